@@ -1,0 +1,50 @@
+#include "UtError.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+int Error::cErrors = 0;
+int Error::cWarnings = 0;
+bool Error::cVerbose = false;
+bool Error::cQuiet = false;
+
+void Error::report(Type type, const std::string & /*location*/, const std::string &message, bool fatal)
+{
+    if (type == warning) {
+        ++cWarnings;
+        if (!cQuiet && cVerbose)
+            std::cout << "Warning - " << message << '\n';
+    } else {
+        ++cErrors;
+        if (!cQuiet)
+            std::cout << "Error - " << message << '\n';
+    }
+    if (!cQuiet)
+        std::cout.flush();
+    if (fatal)
+        terminate(1);
+}
+
+void Error::report(Type type, const std::string &location, const std::ostringstream &message, bool fatal)
+{
+    // Callers used to end their text with a NUL; keep only what precedes one.
+    std::string text = message.str();
+    std::string::size_type nul = text.find('\0');
+    if (nul != std::string::npos)
+        text.erase(nul);
+    report(type, location, text, fatal);
+}
+
+void Error::terminate(int status)
+{
+    if (!cQuiet) {
+        std::cout.flush();
+        std::cout << "Errors    : " << cErrors << '\n';
+        if (cVerbose)
+            std::cout << "Warnings  : " << cWarnings << '\n';
+        std::cout << '\n';
+        std::cout.flush();
+    }
+    std::exit(status);
+}

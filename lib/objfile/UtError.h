@@ -1,0 +1,34 @@
+#ifndef KY_UTERROR_H
+#define KY_UTERROR_H
+
+#include <sstream>
+#include <string>
+
+// Diagnostics of every console tool: counts errors and warnings, prints them
+// on standard output and ends the run with the closing summary.
+class Error
+{
+public:
+    enum Type { error = 0, warning = 1 };
+
+    static void verbose(bool on) { cVerbose = on; }
+    static void quiet(bool on) { cQuiet = on; }
+    static bool isQuiet() { return cQuiet; }
+    static int errors() { return cErrors; }
+    static int warnings() { return cWarnings; }
+
+    // `location` names the reporting operation; it is never printed.
+    static void report(Type type, const std::string &location, const std::string &message, bool fatal);
+    // The stream's text is copied; the caller keeps its stream.
+    static void report(Type type, const std::string &location, const std::ostringstream &message, bool fatal);
+
+    [[noreturn]] static void terminate(int status);
+
+private:
+    static int cErrors;
+    static int cWarnings;
+    static bool cVerbose;
+    static bool cQuiet;
+};
+
+#endif

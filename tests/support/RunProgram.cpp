@@ -1,0 +1,124 @@
+#include "RunProgram.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kytest {
+
+namespace {
+
+std::string slurpFd(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
+
+int tempFd()
+{
+    char name[] = "/tmp/kytest-out-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd >= 0)
+        unlink(name);
+    return fd;
+}
+
+} // namespace
+
+RunResult runProgram(const std::string &program, const std::vector<std::string> &args, const std::string &workDir)
+{
+    RunResult result;
+    int outFd = tempFd();
+    int errFd = tempFd();
+    if (outFd < 0 || errFd < 0)
+        return result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!workDir.empty() && chdir(workDir.c_str()) != 0)
+            _exit(127);
+        int nullFd = open("/dev/null", O_RDONLY);
+        dup2(nullFd, 0);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(program.c_str()));
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = slurpFd(outFd);
+    result.err = slurpFd(errFd);
+    close(outFd);
+    close(errFd);
+    return result;
+}
+
+std::string binPath(const std::string &name)
+{
+    return std::string(KY_TEST_BIN_DIR) + "/" + name;
+}
+
+namespace {
+
+// Dates in outputs are compared as UTC, and the programs the tests start
+// inherit the setting.
+struct UtcForEveryTest
+{
+    UtcForEveryTest()
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+} utcForEveryTest;
+
+} // namespace
+
+TempDir::TempDir()
+{
+    char name[] = "/tmp/kytest-XXXXXX";
+    if (mkdtemp(name))
+        cPath = name;
+}
+
+TempDir::~TempDir()
+{
+    if (!cPath.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(cPath, ignored);
+    }
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool fileExists(const std::string &path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+} // namespace kytest

@@ -1,0 +1,46 @@
+#ifndef KY_TEST_RUNPROGRAM_H
+#define KY_TEST_RUNPROGRAM_H
+
+#include <string>
+#include <vector>
+
+namespace kytest {
+
+struct RunResult
+{
+    int status = -1;     // exit status, or -1 when the program did not exit normally
+    std::string out;     // everything it wrote to standard output
+    std::string err;     // everything it wrote to standard error
+};
+
+// Runs a program with arguments (no shell involved) in the given folder and
+// collects its output and exit status.
+RunResult runProgram(const std::string &program, const std::vector<std::string> &args,
+                     const std::string &workDir = std::string());
+
+// The path of a built program in the build tree.
+std::string binPath(const std::string &name);
+
+// A fresh private folder under the system's temporary folder, removed with
+// everything in it when the object goes.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return cPath; }
+    std::string file(const std::string &name) const { return cPath + "/" + name; }
+
+private:
+    std::string cPath;
+};
+
+std::string readFile(const std::string &path);
+void writeFile(const std::string &path, const std::string &bytes);
+bool fileExists(const std::string &path);
+
+} // namespace kytest
+
+#endif
