@@ -9,10 +9,8 @@ FileInfo::FileInfo(const std::string &name)
     std::string rest = name;
     std::string::size_type sep = name.find_last_of("/\\");
     if (sep != std::string::npos) {
-        cPath = name.substr(0, sep);
         // The root folder keeps its slash, so "/a.o" stays in "/".
-        if (cPath.empty() && name[0] == '/')
-            cPath = "/";
+        cPath = (sep == 0 && name[0] == '/') ? name.substr(0, 1) : name.substr(0, sep);
         rest = name.substr(sep + 1);
     }
     std::string::size_type dot = rest.rfind('.');
@@ -26,9 +24,10 @@ FileInfo::FileInfo(const std::string &name)
 
 std::string FileInfo::fullName() const
 {
-    if (cPath == "/")
-        return "/" + name();
-    return cPath + "/" + name();
+    std::string full = cPath == "/" ? std::string() : cPath;
+    full += '/';
+    full += name();
+    return full;
 }
 
 bool FileInfo::pathExists() const
