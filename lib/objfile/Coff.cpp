@@ -1,0 +1,188 @@
+#include "Coff.h"
+
+#include <cstring>
+
+#include "ByteCodec.h"
+#include "UtAssert.h"
+#include "UtError.h"
+
+Coff::Coff() = default;
+
+Coff::Coff(const Coff &other)
+{
+    init(other);
+}
+
+Coff &Coff::operator=(const Coff &other)
+{
+    if (this != &other)
+        init(other);
+    return *this;
+}
+
+Coff::~Coff() = default;
+
+void Coff::init(const Coff &other)
+{
+    cName = other.cName;
+    cFileHdr = other.cFileHdr;
+    cOptHdr = other.cOptHdr;
+    cScnNum = other.cScnNum;
+    cScnHdr = other.cScnHdr;
+    cRawData = other.cRawData;
+    cRelocInfo = other.cRelocInfo;
+    cLineInfo = other.cLineInfo;
+    cSymbolTbl = other.cSymbolTbl;
+    cAuxKind = other.cAuxKind;
+    cStringTbl = other.cStringTbl;
+}
+
+namespace {
+
+bool isLongName(const char (&field)[SYMNMLEN])
+{
+    return getLe32(reinterpret_cast<const unsigned char *>(field)) == 0;
+}
+
+std::string inlineName(const char (&field)[SYMNMLEN])
+{
+    char text[SYMNMLEN + 1] = {};
+    std::memcpy(text, field, SYMNMLEN);
+    return text;
+}
+
+// Looks a long name up by exact offset; an offset inside a string finds
+// nothing. A miss ends the program: the name cannot be recovered.
+const std::string &lookUp(const Coff::StringTbl &strings, uint32_t offset, const char *message)
+{
+    auto found = strings.find(offset);
+    if (found == strings.end())
+        Error::report(Error::error, "Coff::getName()", message, true);
+    return found->second;
+}
+
+void storeName(char (&field)[SYMNMLEN], const Coff::StringTbl &strings, const std::string &name, const char *kind)
+{
+    // An empty name would read back as the long form with offset 0, which no
+    // string has: storing one is a fault of the caller.
+    KY_ASSERT(!name.empty());
+    std::string text = name.substr(0, name.find('\0'));
+    std::memset(field, 0, SYMNMLEN);
+    if (text.size() <= SYMNMLEN) {
+        std::memcpy(field, text.data(), text.size());
+        return;
+    }
+    for (const auto &[offset, string] : strings)
+        if (string == text) {
+            putLe32(reinterpret_cast<unsigned char *>(field) + 4, offset);
+            return;
+        }
+    Error::report(Error::error, "Coff::setName()",
+                  std::string("Could not find ") + kind + " name '" + name + "' in string table.", true);
+}
+
+} // namespace
+
+bool Coff::needsString(const scnhdr &header)
+{
+    return isLongName(header._s_name);
+}
+
+bool Coff::needsString(const syment &entry)
+{
+    return isLongName(entry._n_name);
+}
+
+std::string Coff::getName(const scnhdr &header, const StringTbl &strings)
+{
+    if (!needsString(header))
+        return inlineName(header._s_name);
+    return lookUp(strings, nameOffset(header), "Unable to find section name in string table.");
+}
+
+std::string Coff::getName(const syment &entry, const StringTbl &strings)
+{
+    if (!needsString(entry))
+        return inlineName(entry._n_name);
+    return lookUp(strings, nameOffset(entry), "Unable to find symbol name in string table.");
+}
+
+std::string Coff::getName(const aux_file &entry, const StringTbl &strings)
+{
+    return lookUp(strings, entry.x_offset, "Unable to find aux_file name in string table.");
+}
+
+void Coff::setName(scnhdr &header, const StringTbl &strings, const std::string &name)
+{
+    storeName(header._s_name, strings, name, "section");
+}
+
+void Coff::setName(syment &entry, const StringTbl &strings, const std::string &name)
+{
+    storeName(entry._n_name, strings, name, "symbol");
+}
+
+Coff::ScnType Coff::getScnType(const scnhdr &header)
+{
+    // Several kind bits: the first in this order decides.
+    if (isTextScn(header))
+        return text;
+    if (isDataScn(header))
+        return data;
+    if (isBssScn(header))
+        return bss;
+    if (isRomDataScn(header))
+        return romdata;
+    if (isActRecScn(header))
+        return actrec;
+    return none;
+}
+
+bool Coff::isAbs(const scnhdr &header)
+{
+    return (header.s_flags & STYP_ABS) != 0;
+}
+
+bool Coff::isShared(const scnhdr &header)
+{
+    return (header.s_flags & STYP_SHARED) != 0;
+}
+
+bool Coff::isOverlay(const scnhdr &header)
+{
+    return (header.s_flags & STYP_OVERLAY) != 0;
+}
+
+bool Coff::isAccess(const scnhdr &header)
+{
+    return (header.s_flags & STYP_ACCESS) != 0;
+}
+
+void Coff::setScnFlags(scnhdr &header, ScnType type, bool absolute, bool shared, bool access)
+{
+    // Replaces the flags: an overlay bit set earlier is dropped on purpose.
+    uint32_t flags = absolute ? STYP_ABS : 0;
+    if (shared)
+        flags |= STYP_SHARED;
+    if (access)
+        flags |= STYP_ACCESS;
+    switch (type) {
+    case text: flags |= STYP_TEXT; break;
+    case data: flags |= STYP_DATA; break;
+    case bss: flags |= STYP_BSS; break;
+    case romdata: flags |= STYP_ROMDATA; break;
+    case actrec: flags |= STYP_ACTREC; break;
+    default: break;
+    }
+    header.s_flags = flags;
+}
+
+bool Coff::isExtDefinition(const syment &entry)
+{
+    return entry.n_sclass == C_EXT && entry.n_scnum > 0;
+}
+
+bool Coff::isExtReference(const syment &entry)
+{
+    return entry.n_sclass == C_EXT && entry.n_scnum == 0;
+}

@@ -1,0 +1,137 @@
+#ifndef KY_COFF_H
+#define KY_COFF_H
+
+// One object file in memory. The members are public: the linker, the
+// converters, the disassembler and the librarian read and change them
+// directly; the member functions are the operations several tools share.
+//
+// The source is split by phase: Coff.cpp (the model and its helpers),
+// CoffRead.cpp (make), CoffWrite.cpp (preWrite, size, fixupAuxFcns, write),
+// CoffVerify.cpp (verify) and CoffPrint.cpp (print and the record printers).
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "CoffFile.h"
+#include "Data.h"
+
+class Coff
+{
+public:
+    // The kind of a section, derived from the kind bits of s_flags.
+    enum ScnType { none = 0, text = 1, data = 2, bss = 3, romdata = 4, actrec = 5 };
+
+    // String-table offset to string. The keys are the offsets the writer's
+    // packing gives: the lowest is 4, each next one the previous plus the
+    // previous string's length plus 1; no string is empty.
+    using StringTbl = std::map<uint32_t, std::string>;
+
+    std::string cName;                                           // file name; every message names it
+    filehdr cFileHdr;                                            // all zero until someone sets it
+    opthdr cOptHdr;                                              // all zero until someone sets it
+    std::map<int, std::string> cScnNum;                          // section number (1 to S) to name
+    std::map<std::string, scnhdr> cScnHdr;                       // section headers by name
+    std::map<std::string, Data> cRawData;                        // contents by section name
+    std::map<std::string, std::vector<reloc>> cRelocInfo;        // relocations by section name, file order
+    std::map<std::string, std::vector<coff_lineno>> cLineInfo;   // line numbers by section name, file order
+    std::vector<syment> cSymbolTbl;                              // every 18-byte entry, aux entries in place
+    std::vector<int> cAuxKind;                                   // AuxKind of each entry of cSymbolTbl
+    StringTbl cStringTbl;
+
+    Coff();
+    Coff(const Coff &other);
+    Coff &operator=(const Coff &other);
+    ~Coff();
+
+    // Replaces every member with a deep copy of the other's.
+    void init(const Coff &other);
+
+    // --- Names by the long-name rule ----------------------------------------
+    // True when the name lives in the string table.
+    static bool needsString(const scnhdr &header);
+    static bool needsString(const syment &entry);
+    // A long name whose offset is no key of the table ends the program.
+    static std::string getName(const scnhdr &header, const StringTbl &strings);
+    static std::string getName(const syment &entry, const StringTbl &strings);
+    static std::string getName(const aux_file &entry, const StringTbl &strings);
+    // A long name must already be in the table (lowest offset wins); one that
+    // is not ends the program. The name must not be empty.
+    static void setName(scnhdr &header, const StringTbl &strings, const std::string &name);
+    static void setName(syment &entry, const StringTbl &strings, const std::string &name);
+
+    // --- Section kind and placement -----------------------------------------
+    static ScnType getScnType(const scnhdr &header);
+    static bool isAbs(const scnhdr &header);
+    static bool isShared(const scnhdr &header);
+    static bool isOverlay(const scnhdr &header);
+    static bool isAccess(const scnhdr &header);
+    // Replaces s_flags; the overlay bit is never set and an old one is lost.
+    static void setScnFlags(scnhdr &header, ScnType type, bool absolute, bool shared, bool access);
+
+    // --- External symbols ----------------------------------------------------
+    static bool isExtDefinition(const syment &entry);
+    static bool isExtReference(const syment &entry);
+
+    // --- Reading --------------------------------------------------------------
+    // A new object that the caller owns, or null after the failure has been
+    // reported through Error.
+    static Coff *make(const std::string &name);
+    // Reads the image that starts at `base` in an open binary stream (a library
+    // member in place); every stored position counts from `base`. The stream's
+    // position is not restored.
+    static Coff *make(FILE *stream, int32_t base, const std::string &name);
+
+    // --- Writing --------------------------------------------------------------
+    // Lays the model out: counts, positions, time stamp, magic and the line
+    // pointers of aux_fcn entries. False, after reporting, when a count does
+    // not fit its 16-bit field; the model is then left unchanged.
+    bool preWrite();
+    // The length of the image write() would write now; changes nothing.
+    uint32_t size() const;
+    // The next-to-last step of preWrite().
+    void fixupAuxFcns();
+    // Writes the image to the file cName. On failure no file is left behind
+    // and an older file of that name stays as it was.
+    bool write();
+    // Writes the image at `base` of an open binary stream.
+    bool write(FILE *stream, int32_t base);
+
+    // --- Verification and dump ------------------------------------------------
+    // Checks every cross reference; reports each fault; changes nothing.
+    bool verify() const;
+    // The readable dump. Adds an empty header and empty lists for numbered
+    // sections that lack them.
+    void print(std::ostream &out);
+
+private:
+    // False, after reporting under `location`, when a count does not fit
+    // its 16-bit field in the file.
+    bool checkCounts(const char *location) const;
+    bool writeImage(FILE *stream, int32_t base);
+};
+
+// The record printers of the dump text; each writes one record and a line end.
+void print(const filehdr &r, std::ostream &out);
+void print(const opthdr &r, std::ostream &out);
+void print(const scnhdr &r, std::ostream &out);
+void print(const reloc &r, std::ostream &out);
+void print(const gnu_lineno &r, std::ostream &out);
+void print(const coff_lineno &r, std::ostream &out);
+void print(const syment &r, std::ostream &out);
+void print(const aux_file &r, std::ostream &out);
+void print(const aux_scn &r, std::ostream &out);
+void print(const aux_tag &r, std::ostream &out);
+void print(const aux_eos &r, std::ostream &out);
+void print(const aux_fcn &r, std::ostream &out);
+void print(const aux_arr &r, std::ostream &out);
+void print(const aux_eobf &r, std::ostream &out);
+void print(const aux_bobf &r, std::ostream &out);
+void print(const aux_var &r, std::ostream &out);
+void print(const aux_field &r, std::ostream &out);
+void print(const aux_fcn_calls &r, std::ostream &out);
+
+#endif

@@ -1,0 +1,420 @@
+// Reading an object file into a new Coff: the current layout as it is, the
+// older layout converted to the current records on the way.
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <sys/types.h>
+#include <vector>
+
+#include "ByteCodec.h"
+#include "Coff.h"
+#include "UtError.h"
+
+namespace {
+
+// Zero-filled contents (a section with a size but no file position) are
+// not backed by the file, so the file length cannot bound them. No memory
+// of the supported families comes near this in all, while corrupt sizes of
+// up to 4 GiB each must not turn into allocations.
+constexpr uint64_t MAX_ZERO_FILLED = 16u * 1024 * 1024;
+
+// Reads parts of one object image. Every position is checked against the
+// length of the stream in 64-bit arithmetic before anything is allocated or
+// read, so a corrupt size or pointer can neither overflow nor make the
+// reader allocate more than the file holds.
+class ImageReader
+{
+public:
+    ImageReader(FILE *stream, int32_t base, const std::string &name) : cStream(stream), cBase(base), cName(name)
+    {
+        if (fseeko(cStream, 0, SEEK_END) == 0) {
+            off_t end = ftello(cStream);
+            if (end > 0)
+                cLength = static_cast<uint64_t>(end);
+        }
+    }
+
+    // True when `count` bytes at image position `pos` lie inside the stream.
+    bool fits(uint64_t pos, uint64_t count) const
+    {
+        if (cBase < 0)
+            return false;
+        uint64_t start = static_cast<uint64_t>(cBase) + pos;
+        return start <= cLength && count <= cLength - start;
+    }
+
+    bool read(uint64_t pos, uint64_t count, unsigned char *out)
+    {
+        if (!fits(pos, count))
+            return false;
+        if (count == 0)
+            return true;
+        if (fseeko(cStream, static_cast<off_t>(cBase + pos), SEEK_SET) != 0)
+            return false;
+        return std::fread(out, 1, count, cStream) == count;
+    }
+
+    // The parts of an image never overlap, so all the section parts taken
+    // together fit in what the stream holds after the base. Headers that
+    // point many sections at the same bytes must not multiply the memory a
+    // small file costs.
+    bool take(uint64_t count)
+    {
+        if (cBase < 0 || count > cLength - std::min<uint64_t>(cLength, cBase) - cTaken)
+            return false;
+        cTaken += count;
+        return true;
+    }
+
+    template <class Record>
+    bool readRecord(uint64_t pos, uint32_t size, Record &record)
+    {
+        unsigned char image[SCNHSZ];
+        if (!read(pos, size, image))
+            return false;
+        decode(image, record);
+        return true;
+    }
+
+    // Reports "Coff file '<name>" and the text, as the reader's failures do.
+    void fail(const char *text) const
+    {
+        Error::report(Error::error, "Coff::make()", "Coff file '" + cName + text, false);
+    }
+
+private:
+    FILE *cStream;
+    int64_t cBase;
+    std::string cName;
+    uint64_t cLength = 0;
+    uint64_t cTaken = 0;
+};
+
+class CoffReader
+{
+public:
+    CoffReader(FILE *stream, int32_t base, const std::string &name) : cIn(stream, base, name), cCoff(new Coff)
+    {
+        cCoff->cName = name;
+    }
+
+    Coff *read()
+    {
+        if (readHeaders() && readStringTable() && readSymbolTable() && readSections())
+            return cCoff.release();
+        return nullptr;
+    }
+
+private:
+    bool readHeaders();
+    uint64_t endOfLocatedParts();
+    bool readStringTable();
+    bool readSymbolTable();
+    void convertOldAuxFile(unsigned char *entry);
+    bool readSections();
+    bool readContents(const std::string &name, const scnhdr &header);
+    bool readLineNumbers(const std::string &name, const scnhdr &header);
+    bool readRelocations(const std::string &name, const scnhdr &header);
+
+    uint64_t scnhdrPos(uint32_t j) const { return FILHSZ + uint64_t(cCoff->cFileHdr.f_opthdr) + uint64_t(SCNHSZ) * j; }
+
+    ImageReader cIn;
+    std::unique_ptr<Coff> cCoff;
+    bool cOlder = false;
+    uint64_t cZeroFilled = 0;  // bytes of zero-filled contents so far
+    uint32_t cNextString = 4;  // the offset the next string of the table gets
+};
+
+bool CoffReader::readHeaders()
+{
+    filehdr &header = cCoff->cFileHdr;
+    if (!cIn.readRecord(0, FILHSZ, header)) {
+        cIn.fail("' could not read file header.");
+        return false;
+    }
+    if (header.f_magic != COFF_MAGIC) {
+        cIn.fail("' does not appear to be a valid COFF file.");
+        return false;
+    }
+    if (header.f_opthdr != OPTHSZ) {
+        // Still readable: counted as an error all the same, as it always was.
+        cOlder = true;
+        cIn.fail("' missing optional file header.");
+        return true;
+    }
+    if (!cIn.readRecord(FILHSZ, OPTHSZ, cCoff->cOptHdr)) {
+        cIn.fail("' could not read optional file header.");
+        return false;
+    }
+    return true;
+}
+
+// Where the string table of a file without symbols starts: right after the
+// last part that the headers locate, where the writer puts it. Headers that
+// cannot be read are passed over here; reading the sections reports them.
+uint64_t CoffReader::endOfLocatedParts()
+{
+    const uint64_t relSize = cOlder ? GNU_RELSZ : RELSZ;
+    const uint64_t lineSize = cOlder ? GNU_LINESZ : LINESZ;
+    uint64_t end = scnhdrPos(cCoff->cFileHdr.f_nscns);
+    for (uint32_t j = 0; j < cCoff->cFileHdr.f_nscns; ++j) {
+        scnhdr h;
+        if (!cIn.readRecord(scnhdrPos(j), SCNHSZ, h))
+            break;
+        if (h.s_scnptr && h.s_size)
+            end = std::max(end, uint64_t(h.s_scnptr) + h.s_size);
+        if (h.s_relptr && h.s_nreloc)
+            end = std::max(end, h.s_relptr + relSize * h.s_nreloc);
+        if (h.s_lnnoptr && h.s_nlnno)
+            end = std::max(end, h.s_lnnoptr + lineSize * h.s_nlnno);
+    }
+    return end;
+}
+
+bool CoffReader::readStringTable()
+{
+    const filehdr &header = cCoff->cFileHdr;
+    uint64_t pos = header.f_symptr == 0 && header.f_nsyms == 0
+        ? endOfLocatedParts()
+        : header.f_symptr + uint64_t(SYMESZ) * header.f_nsyms;
+    unsigned char lengthField[4];
+    if (!cIn.read(pos, 4, lengthField)) {
+        cIn.fail("' could not read string table length.");
+        return false;
+    }
+    uint32_t length = getLe32(lengthField);
+    if (length <= 4)
+        return true;
+    uint64_t bodySize = length - 4;
+    if (!cIn.fits(pos + 4, bodySize)) {
+        cIn.fail("' could not read string table.");
+        return false;
+    }
+    std::vector<unsigned char> body(bodySize);
+    if (!cIn.read(pos + 4, bodySize, body.data())) {
+        cIn.fail("' could not read string table.");
+        return false;
+    }
+    // An empty string ends the table; whatever follows it is not read. A
+    // last string without its zero byte is kept, ending at the body's end.
+    const char *text = reinterpret_cast<const char *>(body.data());
+    uint64_t at = 0;
+    while (at < bodySize && text[at] != '\0') {
+        const void *nul = std::memchr(text + at, '\0', bodySize - at);
+        uint64_t end = nul ? uint64_t(static_cast<const char *>(nul) - text) : bodySize;
+        cCoff->cStringTbl.emplace_hint(cCoff->cStringTbl.end(), uint32_t(at + 4), std::string(text + at, end - at));
+        at = end + 1;
+        cNextString = uint32_t(at + 4);
+    }
+    return true;
+}
+
+// An older-layout aux_file holds the file name itself; the current layout
+// keeps it in the string table. Bytes 8 to 17 stay as they were.
+void CoffReader::convertOldAuxFile(unsigned char *entry)
+{
+    size_t length = 0;
+    while (length < AUXESZ && entry[length] != '\0')
+        ++length;
+    uint32_t offset = 0;
+    // An empty name gets no string: an empty string would end the table
+    // for whoever reads the written file, losing every string after it.
+    if (length > 0) {
+        offset = cNextString;
+        cCoff->cStringTbl.emplace(offset, std::string(reinterpret_cast<const char *>(entry), length));
+        cNextString += uint32_t(length) + 1;
+    }
+    putLe32(entry, offset);
+    putLe32(entry + 4, 0);
+}
+
+bool CoffReader::readSymbolTable()
+{
+    const filehdr &header = cCoff->cFileHdr;
+    const uint64_t tableSize = uint64_t(SYMESZ) * header.f_nsyms;
+    if (!cIn.fits(header.f_symptr, tableSize)) {
+        cIn.fail("' could not read symbol table.");
+        return false;
+    }
+    std::vector<unsigned char> table(tableSize);
+    if (!cIn.read(header.f_symptr, tableSize, table.data())) {
+        cIn.fail("' could not read symbol table.");
+        return false;
+    }
+    std::vector<syment> &symbols = cCoff->cSymbolTbl;
+    std::vector<int> &kinds = cCoff->cAuxKind;
+    symbols.reserve(header.f_nsyms);
+    kinds.reserve(header.f_nsyms);
+    const uint32_t count = header.f_nsyms;
+    for (uint32_t i = 0; i < count; ++i) {
+        syment entry;
+        decode(&table[uint64_t(SYMESZ) * i], entry);
+        symbols.push_back(entry);
+        kinds.push_back(AUX_NONE);
+        int kind = hasAux(entry);
+        if (cOlder && kind == AUX_FILE && uint64_t(i) + 1 < count)
+            convertOldAuxFile(&table[uint64_t(SYMESZ) * (i + 1)]);
+        if (kind == AUX_NONE)
+            continue;
+        // A symbol whose aux entries run past the table keeps none of them,
+        // and the walk ends with it.
+        uint64_t numAux = entry.n_numaux;
+        if (i + numAux >= count)
+            break;
+        for (uint32_t a = 1; a <= numAux; ++a) {
+            syment aux;
+            decode(&table[uint64_t(SYMESZ) * (i + a)], aux);
+            symbols.push_back(aux);
+            kinds.push_back(a == 1 ? kind : AUX_FCN_CALLS);
+        }
+        i += uint32_t(numAux);
+    }
+    return true;
+}
+
+bool CoffReader::readSections()
+{
+    for (uint32_t j = 0; j < cCoff->cFileHdr.f_nscns; ++j) {
+        scnhdr header;
+        if (!cIn.readRecord(scnhdrPos(j), SCNHSZ, header)) {
+            cIn.fail("' could not read section header.");
+            return false;
+        }
+        // A long name that the string table lacks ends the program here.
+        std::string name = Coff::getName(header, cCoff->cStringTbl);
+        cCoff->cScnHdr[name] = header;
+        cCoff->cScnNum[int(j + 1)] = name;
+        if (header.s_size == 0)
+            continue;
+        if (!readContents(name, header) || !readLineNumbers(name, header) || !readRelocations(name, header))
+            return false;
+    }
+    return true;
+}
+
+bool CoffReader::readContents(const std::string &name, const scnhdr &header)
+{
+    bool inFile = header.s_scnptr != 0;
+    bool bounded = inFile ? cIn.fits(header.s_scnptr, header.s_size) && cIn.take(header.s_size)
+                          : header.s_size <= MAX_ZERO_FILLED - cZeroFilled;
+    if (!bounded) {
+        cIn.fail("' could not read raw data.");
+        return false;
+    }
+    if (!inFile)
+        cZeroFilled += header.s_size;
+    Data contents(header.s_size);
+    if (inFile && !cIn.read(header.s_scnptr, header.s_size, contents.bytes())) {
+        cIn.fail("' could not read raw data.");
+        return false;
+    }
+    cCoff->cRawData[name] = std::move(contents);
+    return true;
+}
+
+bool CoffReader::readLineNumbers(const std::string &name, const scnhdr &header)
+{
+    const uint32_t count = header.s_nlnno;
+    if (count == 0)
+        return true;
+    const uint32_t entrySize = cOlder ? GNU_LINESZ : LINESZ;
+    const uint64_t blockSize = uint64_t(entrySize) * count;
+    if (!cIn.fits(header.s_lnnoptr, blockSize) || !cIn.take(blockSize)) {
+        cIn.fail("' could not read line numbers.");
+        return false;
+    }
+    std::vector<unsigned char> block(blockSize);
+    if (!cIn.read(header.s_lnnoptr, blockSize, block.data())) {
+        cIn.fail("' could not read line numbers.");
+        return false;
+    }
+    std::vector<coff_lineno> *lines = nullptr;
+    auto append = [&](const coff_lineno &line) {
+        if (!lines) {
+            lines = &cCoff->cLineInfo[name];
+            lines->reserve(lines->size() + count);
+        }
+        lines->push_back(line);
+    };
+    uint32_t function = 0;  // older layout: the function of the lines that follow
+    for (uint32_t k = 0; k < count; ++k) {
+        const unsigned char *image = &block[uint64_t(entrySize) * k];
+        if (!cOlder) {
+            coff_lineno line;
+            decode(image, line);
+            append(line);
+            continue;
+        }
+        gnu_lineno old;
+        decode(image, old);
+        if (old.l_lnno == 0) {
+            function = old.l_symndx;
+            continue;
+        }
+        coff_lineno line;
+        line.l_srcndx = 0;
+        line.l_lnno = old.l_lnno;
+        line.l_paddr = old.l_paddr;
+        line.l_flags = LINENO_HASFCN;
+        line.l_fcnndx = function;
+        append(line);
+    }
+    return true;
+}
+
+bool CoffReader::readRelocations(const std::string &name, const scnhdr &header)
+{
+    const uint32_t count = header.s_nreloc;
+    if (count == 0)
+        return true;
+    const uint32_t entrySize = cOlder ? GNU_RELSZ : RELSZ;
+    const uint64_t blockSize = uint64_t(entrySize) * count;
+    if (!cIn.fits(header.s_relptr, blockSize) || !cIn.take(blockSize)) {
+        cIn.fail("' could not read relocation info.");
+        return false;
+    }
+    std::vector<unsigned char> block(blockSize);
+    if (!cIn.read(header.s_relptr, blockSize, block.data())) {
+        cIn.fail("' could not read relocation info.");
+        return false;
+    }
+    std::vector<reloc> &relocs = cCoff->cRelocInfo[name];
+    relocs.reserve(relocs.size() + count);
+    for (uint32_t k = 0; k < count; ++k) {
+        const unsigned char *image = &block[uint64_t(entrySize) * k];
+        reloc entry;
+        if (cOlder) {
+            // The older entry's own type field is not used.
+            gnu_reloc old;
+            decode(image, old);
+            entry.r_vaddr = old.r_vaddr;
+            entry.r_symndx = old.r_symndx;
+            entry.r_offset = 0;
+            entry.r_type = RELOCT_LOW;
+        } else {
+            decode(image, entry);
+        }
+        relocs.push_back(entry);
+    }
+    return true;
+}
+
+} // namespace
+
+Coff *Coff::make(FILE *stream, int32_t base, const std::string &name)
+{
+    return CoffReader(stream, base, name).read();
+}
+
+Coff *Coff::make(const std::string &name)
+{
+    FILE *stream = std::fopen(name.c_str(), "rb");
+    if (!stream) {
+        Error::report(Error::error, "Coff::make()", "Could not open Coff file '" + name + "' for reading.", false);
+        return nullptr;
+    }
+    Coff *coff = make(stream, 0, name);
+    std::fclose(stream);
+    return coff;
+}

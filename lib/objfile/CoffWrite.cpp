@@ -1,0 +1,331 @@
+// Laying out and writing an object file in the current layout.
+
+#include <algorithm>
+#include <ctime>
+#include <iostream>
+#include <utility>
+
+#include "ByteCodec.h"
+#include "Coff.h"
+#include "OutputFile.h"
+#include "UtDebug.h"
+#include "UtError.h"
+#include "UtMisc.h"
+
+namespace {
+
+// The largest count a 16-bit field of the file headers holds.
+constexpr size_t MAX_COUNT = 0xFFFF;
+
+// Where each part of the image starts and how long it is. Sections are
+// taken in section-number order, as the image holds them, so the layout
+// always describes exactly the bytes that are written.
+struct Layout
+{
+    uint64_t secHdrStart = FILHSZ + OPTHSZ, secHdrLength = 0;
+    uint64_t rawDataStart = 0, rawDataLength = 0;
+    uint64_t relocStart = 0, relocLength = 0;
+    uint64_t lineStart = 0, lineLength = 0;
+    uint64_t symbolStart = 0, symbolLength = 0;
+    uint64_t stringStart = 0, stringLength = 0;
+
+    uint64_t end() const { return stringStart + stringLength; }
+};
+
+std::string h(uint64_t value)
+{
+    return hexPrint(uint32_t(value), 4);
+}
+
+void traceLayout(const Layout &l)
+{
+    std::cout << "secHdrStart=" << h(l.secHdrStart) << ", secHdrLength=" << h(l.secHdrLength) << '\n'
+              << "rawDataStart=" << h(l.rawDataStart) << ", rawDataLength=" << h(l.rawDataLength) << '\n'
+              << "relocStart=" << h(l.relocStart) << ", relocLength=" << h(l.relocLength) << '\n'
+              << "lineStart=" << h(l.lineStart) << ", lineLength=" << h(l.lineLength) << '\n'
+              << "symbolStart=" << h(l.symbolStart) << ", symbolLength=" << h(l.symbolLength) << '\n'
+              << "stringStart=" << h(l.stringStart) << ", stringLength=" << h(l.stringLength) << '\n';
+}
+
+template <class Map>
+const typename Map::mapped_type *findIn(const Map &map, const std::string &name)
+{
+    auto found = map.find(name);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+// The length of the string table as the writer packs it.
+uint64_t stringTableLength(const Coff::StringTbl &strings)
+{
+    uint64_t length = 4;
+    for (const auto &entry : strings)
+        length += entry.second.size() + 1;
+    return length;
+}
+
+// Writes one record image; false when the stream did not take all of it.
+template <class Record>
+bool put(FILE *stream, const Record &record, uint32_t size)
+{
+    unsigned char image[SCNHSZ];
+    encode(record, image);
+    return std::fwrite(image, 1, size, stream) == size;
+}
+
+} // namespace
+
+namespace {
+
+Layout computeLayout(const Coff &coff)
+{
+    Layout l;
+    l.secHdrLength = uint64_t(SCNHSZ) * coff.cScnNum.size();
+    for (const auto &[number, name] : coff.cScnNum) {
+        const scnhdr *header = findIn(coff.cScnHdr, name);
+        const Data *contents = findIn(coff.cRawData, name);
+        if (contents && !(header && isBssScn(*header)))
+            l.rawDataLength += contents->size();
+        if (const auto *relocs = findIn(coff.cRelocInfo, name))
+            l.relocLength += uint64_t(RELSZ) * relocs->size();
+        if (const auto *lines = findIn(coff.cLineInfo, name))
+            l.lineLength += uint64_t(LINESZ) * lines->size();
+    }
+    l.symbolLength = uint64_t(SYMESZ) * coff.cSymbolTbl.size();
+    l.stringLength = stringTableLength(coff.cStringTbl);
+    l.rawDataStart = l.secHdrStart + l.secHdrLength;
+    l.relocStart = l.rawDataStart + l.rawDataLength;
+    l.lineStart = l.relocStart + l.relocLength;
+    l.symbolStart = l.lineStart + l.lineLength;
+    l.stringStart = l.symbolStart + l.symbolLength;
+    return l;
+}
+
+} // namespace
+
+bool Coff::checkCounts(const char *location) const
+{
+    // The file holds these counts in 16-bit fields: refuse rather than write
+    // a truncated count that would misplace everything after it.
+    if (cScnNum.size() > MAX_COUNT) {
+        Error::report(Error::error, location, "Coff file '" + cName + "' has more than 65535 sections.", false);
+        return false;
+    }
+    for (const auto &[number, name] : cScnNum) {
+        const auto *relocs = findIn(cRelocInfo, name);
+        if (relocs && relocs->size() > MAX_COUNT) {
+            Error::report(Error::error, location,
+                          "Coff file '" + cName + "', section '" + name + "' has more than 65535 relocation entries.",
+                          false);
+            return false;
+        }
+        const auto *lines = findIn(cLineInfo, name);
+        if (lines && lines->size() > MAX_COUNT) {
+            Error::report(Error::error, location,
+                          "Coff file '" + cName + "', section '" + name + "' has more than 65535 line numbers.", false);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Coff::preWrite()
+{
+    if (!checkCounts("Coff::preWrite()"))
+        return false;
+    const bool trace = bool(Debug("Coff::preWrite"));
+    if (trace)
+        std::cout << '\n' << "Coff::preWrite" << '\n';
+
+    // 1. Where every part starts.
+    const Layout l = computeLayout(*this);
+    if (trace)
+        traceLayout(l);
+
+    // 2. The file header's counts, time stamp and symbol-table position.
+    cFileHdr.f_nscns = uint16_t(cScnNum.size());
+    cFileHdr.f_timdat = uint32_t(std::time(nullptr));
+    cFileHdr.f_nsyms = uint32_t(cSymbolTbl.size());
+    cFileHdr.f_symptr = cSymbolTbl.empty() ? 0 : uint32_t(l.symbolStart);
+
+    // 3. Each section's counts and positions, with running positions.
+    uint64_t rawPos = l.rawDataStart, relocPos = l.relocStart, linePos = l.lineStart;
+    for (const auto &[number, name] : cScnNum) {
+        if (trace)
+            std::cout << "scnNum=" << number << ", secName=" << name << '\n';
+        scnhdr &header = cScnHdr[name];
+        const bool bssScn = isBssScn(header);
+        const uint32_t byteCount = cRawData[name].size();
+        if (trace)
+            std::cout << "raw data: size=" << h(byteCount) << ", ptr=" << h(rawPos) << '\n';
+        header.s_size = byteCount;
+        header.s_scnptr = byteCount == 0 || bssScn ? 0 : uint32_t(rawPos);
+        if (!bssScn)
+            rawPos += byteCount;
+
+        const size_t relocCount = cRelocInfo[name].size();
+        if (trace)
+            std::cout << "reloc: num=" << relocCount << ", ptr=" << h(relocPos) << '\n';
+        header.s_nreloc = uint16_t(relocCount);
+        header.s_relptr = relocCount > 0 ? uint32_t(relocPos) : 0;
+        relocPos += uint64_t(RELSZ) * relocCount;
+
+        const size_t lineCount = cLineInfo[name].size();
+        if (trace)
+            std::cout << "line: num=" << lineCount << ", ptr=" << h(linePos) << '\n';
+        header.s_nlnno = uint16_t(lineCount);
+        header.s_lnnoptr = lineCount > 0 ? uint32_t(linePos) : 0;
+        linePos += uint64_t(LINESZ) * lineCount;
+    }
+
+    // 4. The line pointers of the functions' aux entries.
+    fixupAuxFcns();
+
+    // 5. The magic number.
+    cFileHdr.f_magic = COFF_MAGIC;
+    if (trace)
+        std::cout.flush();
+    return true;
+}
+
+uint32_t Coff::size() const
+{
+    const bool trace = bool(Debug("Coff::size"));
+    const Layout l = computeLayout(*this);
+    if (trace) {
+        std::cout << '\n' << "Coff::size" << '\n';
+        traceLayout(l);
+        std::cout << "fileLength=" << h(l.end()) << '\n';
+        std::cout.flush();
+    }
+    return uint32_t(l.end());
+}
+
+void Coff::fixupAuxFcns()
+{
+    const bool trace = bool(Debug("Coff::fixupAuxFcns"));
+    // Per section, its line entries that name a function, ordered by that
+    // function's index and then by position, so each function finds its
+    // entries without walking the whole list again.
+    std::map<std::string, std::vector<std::pair<uint32_t, uint32_t>>> byFunction;
+    auto entriesOf = [&](const std::string &name) -> const std::vector<std::pair<uint32_t, uint32_t>> & {
+        auto [slot, added] = byFunction.try_emplace(name);
+        if (added) {
+            if (const auto *lines = findIn(cLineInfo, name)) {
+                for (uint32_t pos = 0; pos < lines->size(); ++pos)
+                    if (hasFcnIndex((*lines)[pos]))
+                        slot->second.emplace_back((*lines)[pos].l_fcnndx, pos);
+                std::stable_sort(slot->second.begin(), slot->second.end(),
+                                 [](const auto &a, const auto &b) { return a.first < b.first; });
+            }
+        }
+        return slot->second;
+    };
+
+    const size_t count = cSymbolTbl.size();
+    for (size_t i = 0; i < count; i += size_t(1) + cSymbolTbl[i].n_numaux) {
+        const syment &symbol = cSymbolTbl[i];
+        // A function whose aux entry lies past the table has nothing to set.
+        if (hasAux(symbol) != AUX_FCN || i + 1 >= count)
+            continue;
+        auto number = cScnNum.find(symbol.n_scnum);
+        if (number == cScnNum.end())
+            continue;
+        const std::string &section = number->second;
+        const scnhdr *header = findIn(cScnHdr, section);
+        if (!header)
+            continue;
+        const auto &entries = entriesOf(section);
+        auto range = std::equal_range(entries.begin(), entries.end(), std::make_pair(uint32_t(i), uint32_t(0)),
+                                      [](const auto &a, const auto &b) { return a.first < b.first; });
+        // Every match sets the pointer, so the last entry in list order wins.
+        for (auto match = range.first; match != range.second; ++match) {
+            aux_fcn fcn = asAux<aux_fcn>(cSymbolTbl[i + 1]);
+            const uint32_t pointer = header->s_lnnoptr + LINESZ * match->second;
+            if (trace)
+                std::cout << "Coff::fixupAuxFcns() - symbol '" << getName(symbol, cStringTbl) << "' in section '"
+                          << section << "'  from " << h(fcn.x_lnnoptr) << " to " << h(pointer) << '\n';
+            fcn.x_lnnoptr = pointer;
+            cSymbolTbl[i + 1] = asSyment(fcn);
+        }
+    }
+    if (trace)
+        std::cout.flush();
+}
+
+bool Coff::writeImage(FILE *stream, int32_t base)
+{
+    auto fail = [this](const char *text) {
+        Error::report(Error::error, "Coff::write()", "Coff file '" + cName + text, false);
+        return false;
+    };
+    // The position is not checked: a failed seek shows in the writes.
+    std::fseek(stream, base, SEEK_SET);
+
+    if (!put(stream, cFileHdr, FILHSZ))
+        return fail("' could not write file header.");
+    if (!put(stream, cOptHdr, OPTHSZ))
+        return fail("' could not write optional file header.");
+    for (const auto &[number, name] : cScnNum) {
+        const scnhdr *header = findIn(cScnHdr, name);
+        if (!put(stream, header ? *header : scnhdr(), SCNHSZ))
+            return fail("' could not write section header.");
+    }
+    for (const auto &[number, name] : cScnNum) {
+        const scnhdr *header = findIn(cScnHdr, name);
+        const Data &contents = cRawData[name];
+        if ((header && isBssScn(*header)) || contents.size() == 0)
+            continue;
+        if (std::fwrite(contents.bytes(), 1, contents.size(), stream) != contents.size())
+            return fail("' could not write raw data.");
+    }
+    for (const auto &[number, name] : cScnNum)
+        for (const reloc &entry : cRelocInfo[name])
+            if (!put(stream, entry, RELSZ))
+                return fail("' could not write reloc.");
+    for (const auto &[number, name] : cScnNum)
+        for (const coff_lineno &entry : cLineInfo[name])
+            if (!put(stream, entry, LINESZ))
+                return fail("' could not write lineinfo.");
+    for (const syment &entry : cSymbolTbl)
+        if (!put(stream, entry, SYMESZ))
+            return fail("' could not write symbol.");
+    unsigned char length[4];
+    putLe32(length, uint32_t(stringTableLength(cStringTbl)));
+    if (std::fwrite(length, 1, 4, stream) != 4)
+        return fail("' could not write string table length.");
+    for (const auto &[offset, text] : cStringTbl)
+        if (std::fwrite(text.c_str(), 1, text.size() + 1, stream) != text.size() + 1)
+            return fail("' could not write string.");
+    return true;
+}
+
+bool Coff::write(FILE *stream, int32_t base)
+{
+    if (!checkCounts("Coff::write()"))
+        return false;
+    return writeImage(stream, base);
+}
+
+bool Coff::write()
+{
+    if (!checkCounts("Coff::write()"))
+        return false;
+    // Written under a temporary name and renamed on success, so a failed
+    // write leaves no partial file and an older file of that name intact.
+    OutputFile out(cName);
+    if (!out.isOpen()) {
+        Error::report(Error::error, "Coff::write()", "Could not open Coff file '" + cName + "' for writing.", false);
+        return false;
+    }
+    if (!writeImage(out.file(), 0)) {
+        out.discard();
+        return false;
+    }
+    if (!out.commit()) {
+        // Buffered bytes that cannot reach the disk show only when the file
+        // is flushed, closed or renamed.
+        Error::report(Error::error, "Coff::write()", "Coff file '" + cName + "' could not be written.", false);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,173 @@
+// ky2hex: converts a linked object file to Intel HEX for a device programmer.
+
+#include "Coff.h"
+#include "Hexfile.h"
+#include "UtError.h"
+#include "UtMisc.h"
+#include "Version.h"
+#include "coff2hex.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <list>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct CommandLine
+{
+    Hex::HexFormat format = Hex::INHX32;
+    std::vector<AddrRange> ranges;
+    std::string coffName;
+};
+
+// An argument that starts with "/" but names an existing file or folder is
+// an absolute path, not an option.
+bool looksLikeOption(const std::string &arg)
+{
+    if (arg.empty())
+        return false;
+    if (arg[0] == '-')
+        return true;
+    return arg[0] == '/' && access(arg.c_str(), F_OK) != 0;
+}
+
+bool isQuietSwitch(const std::string &arg)
+{
+    return looksLikeOption(arg) && (arg == "-q" || arg == "/q" || arg == "-Q" || arg == "/Q");
+}
+
+void printUsage()
+{
+    if (Error::isQuiet())
+        return;
+    std::cout << "Usage: ky2hex [/a <hexformat>] [/r 0xBBBB-0xEEEE]... [/q] <coffFile>\n"
+              << "   where, <hexformat> is {INHX32, INHX8S, INHX8M} \n"
+              << "          0xBBBB is the beginning program memory address of a range to include\n"
+              << "          0xEEEE is the ending program memory address of a range to include\n"
+              << "   If no /r option is present, all rom sections will be included.\n"
+              << "\n";
+}
+
+// Command-line mistakes end the run at once, without the error summary.
+[[noreturn]] void stopWithUsage()
+{
+    printUsage();
+    std::cout.flush();
+    std::exit(1);
+}
+
+[[noreturn]] void stopWithMessage(const char *message)
+{
+    if (!Error::isQuiet())
+        std::cout << message << '\n';
+    std::cout.flush();
+    std::exit(1);
+}
+
+// "B-E": exactly two pieces, E not below B.
+bool parseRange(const std::string &text, AddrRange &range)
+{
+    const std::list<std::string> pieces = split(text, '-');
+    if (pieces.size() != 2)
+        return false;
+    const uint32_t start = str2ul(pieces.front());
+    const uint32_t end = str2ul(pieces.back());
+    if (end < start)
+        return false;
+    range = AddrRange(start, end);
+    return true;
+}
+
+CommandLine parseCommandLine(int argc, char **argv)
+{
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        if (looksLikeOption(option) && option.size() > 1)
+            option[1] = asciiLower(option[1]);
+        else
+            option.clear();
+        if (option == "-r" || option == "/r") {
+            if (++i >= argc)
+                stopWithUsage();
+            AddrRange range;
+            if (!parseRange(argv[i], range))
+                stopWithMessage("/r requires 0xBBBB-0xEEEE where 0xEEEE >= 0xBBBB");
+            line.ranges.push_back(range);
+        } else if (option == "-q" || option == "/q") {
+            // Taken by the scan before the banner.
+        } else if (option == "-v" || option == "/v") {
+            Error::verbose(true);
+        } else if (option == "-a" || option == "/a") {
+            const std::string value = ++i < argc ? argv[i] : "";
+            if (value == "INHX8M")
+                line.format = Hex::INHX8M;
+            else if (value == "INHX8S")
+                line.format = Hex::INHX8S;
+            else if (value == "INHX32")
+                line.format = Hex::INHX32;
+            else
+                stopWithMessage("-a switch requires {INHX32, INHX8S, INHX8M}");
+        } else if (line.coffName.empty()) {
+            line.coffName = argv[i];
+        } else {
+            stopWithUsage();
+        }
+    }
+    if (line.coffName.empty())
+        stopWithUsage();
+    return line;
+}
+
+bool sameFile(const std::string &a, const std::string &b)
+{
+    if (a == b)
+        return true;
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev
+           && sa.st_ino == sb.st_ino;
+}
+
+// An object named like its own hex file would be replaced by it.
+bool checkOutputNames(const Hex &hex, Hex::HexFormat format, const std::string &coffName)
+{
+    for (const std::string &name : hex.fileNames(format)) {
+        if (sameFile(name, coffName)) {
+            Error::report(Error::error, "main()",
+                          "Hex file '" + name + "' would overwrite the Coff file '" + coffName + "'.", false);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (isQuietSwitch(argv[i]))
+            Error::quiet(true);
+    if (!Error::isQuiet())
+        std::cout << Version::coff2hex() << '\n' << Version::notice() << '\n';
+
+    const CommandLine line = parseCommandLine(argc, argv);
+
+    std::unique_ptr<Coff> coff(Coff::make(line.coffName));
+    if (!coff || !coff2hex::checkRomWidth(*coff))
+        Error::terminate(1);
+    if (line.format == Hex::INHX8S && coff->cOptHdr.rom_width_bits == 8)
+        Error::report(Error::error, "main()", "split hex file format not supported for this family", true);
+
+    coff2hex builder;
+    Hex *hex = builder.transform(*coff, line.ranges);
+    if (!hex || !checkOutputNames(*hex, line.format, line.coffName) || !hex->write(line.format))
+        Error::terminate(1);
+    coff.reset();
+    Error::terminate(0);
+}

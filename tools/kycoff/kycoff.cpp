@@ -1,0 +1,36 @@
+// kycoff: prints one object file in readable form, checks its cross
+// references and states its written size.
+#include "Coff.h"
+#include "UtError.h"
+#include "Version.h"
+
+#include <iostream>
+
+int main(int argc, char **argv)
+{
+    std::cout << Version::coffdump() << std::endl;
+    std::cout << Version::notice() << std::endl;
+    std::cout << std::endl;
+
+    if (argc != 2) {
+        // A wrong command line ends without the error summary.
+        std::cout << "Usage: kycoff <coffFile>" << std::endl;
+        return 1;
+    }
+
+    Coff *coff = Coff::make(argv[1]);
+    if (!coff)
+        Error::terminate(1);
+
+    coff->print(std::cout);
+
+    // The dump comes first so that a faulty file can still be inspected;
+    // a failed check shows in the verdict and the error count only.
+    bool passed = coff->verify();
+    std::cout << std::endl;
+    std::cout << (passed ? "Coff::verify() PASSED." : "Coff::verify() FAILED.") << std::endl;
+    std::cout << "Size=" << coff->size() << std::endl;
+
+    delete coff;
+    Error::terminate(0);
+}

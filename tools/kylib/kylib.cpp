@@ -1,0 +1,26 @@
+// kylib: creates, lists and edits library files of relocatable objects.
+#include "ArParser.h"
+#include "Archiver.h"
+#include "UtError.h"
+#include "Version.h"
+
+#include <iostream>
+
+int main(int argc, char *argv[])
+{
+    // Quiet must be known before the banner, so every argument is looked
+    // at first, the program's own name included.
+    for (int i = 0; i < argc; ++i)
+        if (ArParser::isQuietOption(argv[i]))
+            Error::quiet(true);
+
+    if (!Error::isQuiet()) {
+        std::cout << Version::librarian() << '\n' << Version::notice() << '\n' << '\n';
+        std::cout.flush();
+    }
+
+    Archiver archiver;
+    ArParser parser;
+    parser.parse(argc, argv, archiver);
+    Error::terminate(archiver.run() ? 0 : 1);
+}
