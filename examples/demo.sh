@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Takes the sample program as far as the tool chain reaches: the programs
-# that are built are run, in order, on the sample.
+# Takes the sample program as far as the tool chain reaches: the linked
+# sample object is checked and dumped, put into a library and listed, and
+# converted to Intel HEX, whose records are shown.
 set -euo pipefail
 bin=${1:?usage: demo.sh <bin folder>}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-ran=0
-for tool in KYASMWIN kylink ky2hex ky2cod kydis kycoff kycod kylib; do
-  [ -x "$bin/$tool" ] && ran=1
-done
-if [ "$ran" -eq 0 ]; then
-  echo "No programs are built yet; the libraries and tests are."
-fi
+cp "$here/sample.o" "$work/sample.o"
+cd "$work"
+
+echo "== kycoff sample.o (last lines)"
+"$bin/kycoff" sample.o | tail -n 4
+
+echo "== kylib /c sample.lib sample.o, then /t"
+"$bin/kylib" /q /c sample.lib sample.o
+"$bin/kylib" /t sample.lib
+
+echo "== ky2hex /a INHX32 sample.o"
+"$bin/ky2hex" /a INHX32 sample.o
+cat sample.hex
