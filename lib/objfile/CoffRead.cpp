@@ -9,14 +9,15 @@
 
 #include "ByteCodec.h"
 #include "Coff.h"
+#include "UtAssert.h"
 #include "UtError.h"
 
 namespace {
 
 // Zero-filled contents (a section with a size but no file position) are
-// not backed by the file, so the file length cannot bound them. No memory
-// of the supported families comes near this in all, while corrupt sizes of
-// up to 4 GiB each must not turn into allocations.
+// not backed by the file, so the file length cannot bound them. This bounds
+// them all together: no memory of the supported families comes near it,
+// while corrupt sizes of up to 4 GiB each must not turn into allocations.
 constexpr uint64_t MAX_ZERO_FILLED = 16u * 1024 * 1024;
 
 // Reads parts of one object image. Every position is checked against the
@@ -71,6 +72,7 @@ public:
     bool readRecord(uint64_t pos, uint32_t size, Record &record)
     {
         unsigned char image[SCNHSZ];
+        KY_ASSERT(size <= sizeof image);
         if (!read(pos, size, image))
             return false;
         decode(image, record);

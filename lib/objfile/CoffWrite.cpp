@@ -8,6 +8,7 @@
 #include "ByteCodec.h"
 #include "Coff.h"
 #include "OutputFile.h"
+#include "UtAssert.h"
 #include "UtDebug.h"
 #include "UtError.h"
 #include "UtMisc.h"
@@ -68,13 +69,10 @@ template <class Record>
 bool put(FILE *stream, const Record &record, uint32_t size)
 {
     unsigned char image[SCNHSZ];
+    KY_ASSERT(size <= sizeof image);
     encode(record, image);
     return std::fwrite(image, 1, size, stream) == size;
 }
-
-} // namespace
-
-namespace {
 
 Layout computeLayout(const Coff &coff)
 {

@@ -209,7 +209,10 @@ TEST(CoffRobust, ChangedBytesGiveAModelOrAnError)
                 unsigned char value =
                     random() % 2 ? typical[random() % sizeof typical] : static_cast<unsigned char>(random());
                 changed[at] = char(value);
-                where += " " + std::to_string(at) + "=" + std::to_string(value);
+                where += ' ';
+                where += std::to_string(at);
+                where += '=';
+                where += std::to_string(value);
             }
             images.push_back(changed);
             what.push_back(name + " changed at" + where);

@@ -298,10 +298,10 @@ TEST(CoffWrite, ByNameWritesTheFileOrNothing)
 }
 
 // Run in a child: the file-size limit makes the write fail part-way.
-bool writeUnderSizeLimit(Coff &coff, const kytest::TempDir &dir)
+bool writeUnderSizeLimit(Coff &coff, const kytest::TempDir &dir, rlim_t bytes)
 {
     std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4096, 4096};
+    rlimit limit{bytes, bytes};
     setrlimit(RLIMIT_FSIZE, &limit);
     std::cout.rdbuf(std::cerr.rdbuf());
     bool written = coff.write();
@@ -312,18 +312,29 @@ bool writeUnderSizeLimit(Coff &coff, const kytest::TempDir &dir)
 }
 
 // A write that fails part-way leaves no partial file, and an older file of
-// that name as it was.
+// that name as it was: whether a write call fails, or only the flush of
+// what the stream had buffered.
 TEST(CoffWriteDeathTest, FailedWriteLeavesNothingBehind)
 {
-    kytest::TempDir dir;
-    kytest::writeFile(dir.file("x.o"), "older");
-    CoffBuilder b;
-    b.section(".code", STYP_TEXT, std::vector<uint8_t>(100000, 0x5A));
-    b.name(dir.file("x.o"));
-    b.image();
-    EXPECT_EXIT(
-        std::exit(writeUnderSizeLimit(b.coff(), dir) ? 0 : 2),
-        ::testing::ExitedWithCode(0), "Error - Coff file '.*x.o' could not");
+    struct Case
+    {
+        size_t contents;
+        rlim_t limit;
+        const char *message;
+    } cases[] = {
+        {100000, 4096, "Error - Coff file '.*x.o' could not write raw data."},
+        {1000, 100, "Error - Coff file '.*x.o' could not be written."},
+    };
+    for (const Case &k : cases) {
+        kytest::TempDir dir;
+        kytest::writeFile(dir.file("x.o"), "older");
+        CoffBuilder b;
+        b.section(".code", STYP_TEXT, std::vector<uint8_t>(k.contents, 0x5A));
+        b.name(dir.file("x.o"));
+        b.image();
+        EXPECT_EXIT(std::exit(writeUnderSizeLimit(b.coff(), dir, k.limit) ? 0 : 2), ::testing::ExitedWithCode(0),
+                    k.message);
+    }
 }
 
 TEST(CoffWrite, CountsThatDoNotFitAreRefused)

@@ -88,8 +88,8 @@ public:
     // the model holds them (old-style aux_file entries come from rawAux).
     std::string olderImage(uint16_t optHdrSize = 0);
 
-    // Positions in an image laid out by image(): the section header of
-    // section n (from 1), and the file positions the model holds after it.
+    // Where the header of section n (counted from 1) lies in an image laid
+    // out by image(); the other positions are in the model after image().
     static uint32_t scnhdrOffset(int number) { return FILHSZ + OPTHSZ + SCNHSZ * uint32_t(number - 1); }
 
 private:
