@@ -36,13 +36,7 @@ Coff *member(const std::string &name, const std::vector<std::string> &symbols, u
 // The image Coff::write gives for the model as it stands, without a layout pass.
 std::string imageOf(Coff &coff)
 {
-    FILE *stream = std::tmpfile();
-    EXPECT_TRUE(coff.write(stream, 0));
-    std::string bytes(size_t(std::ftell(stream)), '\0');
-    std::rewind(stream);
-    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), stream), bytes.size());
-    std::fclose(stream);
-    return bytes;
+    return kytest::streamImage(coff);
 }
 
 // Runs an operation and returns what it printed.

@@ -54,13 +54,7 @@ ReadResult read(const std::string &bytes)
 
 std::string writeBack(Coff &coff)
 {
-    FILE *stream = std::tmpfile();
-    EXPECT_TRUE(coff.write(stream, 0));
-    std::string bytes(size_t(std::ftell(stream)), '\0');
-    std::rewind(stream);
-    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), stream), bytes.size());
-    std::fclose(stream);
-    return bytes;
+    return kytest::streamImage(coff);
 }
 
 // A model with something in every part: sections of every kind, contents,

@@ -25,16 +25,7 @@ using kytest::recordImage;
 
 std::string imageOf(Coff &coff, int32_t base = 0, long *endPos = nullptr)
 {
-    FILE *stream = std::tmpfile();
-    EXPECT_TRUE(coff.write(stream, base));
-    if (endPos)
-        *endPos = std::ftell(stream);
-    std::fseek(stream, 0, SEEK_END);
-    std::string bytes(size_t(std::ftell(stream)), '\0');
-    std::rewind(stream);
-    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), stream), bytes.size());
-    std::fclose(stream);
-    return bytes;
+    return kytest::streamImage(coff, base, endPos);
 }
 
 TEST(CoffWrite, EmptyModel)

@@ -167,16 +167,25 @@ std::string CoffBuilder::image()
 {
     EXPECT_TRUE(cCoff.preWrite());
     cCoff.cFileHdr.f_timdat = cTimestamp;
+    std::string bytes = streamImage(cCoff);
+    EXPECT_EQ(bytes.size(), cCoff.size());
+    return bytes;
+}
+
+std::string streamImage(Coff &coff, int32_t base, long *endPos)
+{
     FILE *stream = std::tmpfile();
     EXPECT_NE(stream, nullptr);
     if (!stream)
         return std::string();
-    EXPECT_TRUE(cCoff.write(stream, 0));
+    EXPECT_TRUE(coff.write(stream, base));
+    if (endPos)
+        *endPos = std::ftell(stream);
+    std::fseek(stream, 0, SEEK_END);
     std::string bytes(size_t(std::ftell(stream)), '\0');
     std::rewind(stream);
     EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), stream), bytes.size());
     std::fclose(stream);
-    EXPECT_EQ(bytes.size(), cCoff.size());
     return bytes;
 }
 

@@ -103,6 +103,10 @@ private:
     std::map<std::string, std::vector<gnu_lineno>> cGnuLines;
 };
 
+// The bytes Coff::write(stream, base) gives for the model as it stands,
+// without a layout pass; `endPos` receives where the write left the stream.
+std::string streamImage(Coff &coff, int32_t base = 0, long *endPos = nullptr);
+
 // Byte patches for corrupt files.
 void patch8(std::string &image, size_t offset, uint8_t value);
 void patch16(std::string &image, size_t offset, uint16_t value);
