@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 const char Archive::magic[9] = "!<arch>\n";
@@ -171,7 +173,9 @@ bool Archive::isValidMemberName(const std::string &name)
 
 Archive *Archive::make(const std::string &name)
 {
-    FILE *file = std::fopen(name.c_str(), "rb");
+    // A folder opens for reading here, though it holds no library to read.
+    std::error_code ignored;
+    FILE *file = std::filesystem::is_directory(name, ignored) ? nullptr : std::fopen(name.c_str(), "rb");
     if (!file) {
         std::ostringstream text;
         text << "Could not open library file '" << name << "' for reading.";
@@ -272,14 +276,19 @@ bool Archive::write()
         coff->cFileHdr.f_timdat = timestamp;
     }
 
-    OutputFile out(cName);
-    if (!out.isOpen()) {
+    // A name that no file can take (none, or a folder's) is refused as its
+    // opening would be, not by the rename after every member was written.
+    std::error_code ignored;
+    std::unique_ptr<OutputFile> out;
+    if (!cName.empty() && !std::filesystem::is_directory(cName, ignored))
+        out = std::make_unique<OutputFile>(cName);
+    if (!out || !out->isOpen()) {
         std::ostringstream text;
         text << "Could not open library file '" << cName << "' for writing.";
         report(writeLocation, text);
         return false;
     }
-    if (!out.write(magic, magicSize)) {
+    if (!out->write(magic, magicSize)) {
         std::ostringstream text;
         text << "Could not write archive magic string in library file '" << cName << "'. ";
         report(writeLocation, text);
@@ -296,24 +305,24 @@ bool Archive::write()
         setMagic(header);
         unsigned char bytes[headerSize];
         encodeHeader(header, bytes);
-        if (!out.write(bytes, headerSize)) {
+        if (!out->write(bytes, headerSize)) {
             std::ostringstream text;
             text << "Could not write member header for '" << member << "' in library file '" << cName << "'. ";
             report(writeLocation, text);
             return false;
         }
-        off_t base = ftello(out.file());
+        off_t base = ftello(out->file());
         if (base < 0 || base > INT32_MAX || uint64_t(base) + length > uint64_t(INT32_MAX)) {
             std::ostringstream text;
             text << "Library file '" << cName << "' is too large for member '" << member << "'.";
             report(writeLocation, text);
             return false;
         }
-        if (!coff->write(out.file(), int32_t(base)))
+        if (!coff->write(out->file(), int32_t(base)))
             return false;
         // The reader finds the next header by Coff::size; an image of any
         // other length would make the library unreadable.
-        off_t end = ftello(out.file());
+        off_t end = ftello(out->file());
         if (end != base + off_t(length)) {
             std::ostringstream text;
             text << "Member '" << member << "' could not be written at its computed size in library file '" << cName
@@ -323,7 +332,7 @@ bool Archive::write()
         }
     }
 
-    if (!out.commit()) {
+    if (!out->commit()) {
         std::ostringstream text;
         text << "Could not write library file '" << cName << "'.";
         report(writeLocation, text);

@@ -63,10 +63,11 @@ const std::string &lookUp(const Coff::StringTbl &strings, uint32_t offset, const
 
 void storeName(char (&field)[SYMNMLEN], const Coff::StringTbl &strings, const std::string &name, const char *kind)
 {
-    // An empty name would read back as the long form with offset 0, which no
-    // string has: storing one is a fault of the caller.
-    KY_ASSERT(!name.empty());
-    std::string text = name.substr(0, name.find('\0'));
+    // A name counts up to its first zero character. An empty one would read
+    // back as the long form with offset 0, which no string has: storing one
+    // is a fault of the caller.
+    const std::string text = name.substr(0, name.find('\0'));
+    KY_ASSERT(!text.empty());
     std::memset(field, 0, SYMNMLEN);
     if (text.size() <= SYMNMLEN) {
         std::memcpy(field, text.data(), text.size());

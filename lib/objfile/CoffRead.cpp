@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sys/types.h>
 #include <vector>
@@ -110,7 +111,7 @@ public:
 
 private:
     bool readHeaders();
-    uint64_t endOfLocatedParts();
+    bool endOfLocatedParts(uint64_t &end);
     bool readStringTable();
     bool readSymbolTable();
     void convertOldAuxFile(unsigned char *entry);
@@ -153,17 +154,17 @@ bool CoffReader::readHeaders()
 }
 
 // Where the string table of a file without symbols starts: right after the
-// last part that the headers locate, where the writer puts it. Headers that
-// cannot be read are passed over here; reading the sections reports them.
-uint64_t CoffReader::endOfLocatedParts()
+// last part that the headers locate, where the writer puts it. False when a
+// section header cannot be read: without it the table cannot be found.
+bool CoffReader::endOfLocatedParts(uint64_t &end)
 {
     const uint64_t relSize = cOlder ? GNU_RELSZ : RELSZ;
     const uint64_t lineSize = cOlder ? GNU_LINESZ : LINESZ;
-    uint64_t end = scnhdrPos(cCoff->cFileHdr.f_nscns);
+    end = scnhdrPos(cCoff->cFileHdr.f_nscns);
     for (uint32_t j = 0; j < cCoff->cFileHdr.f_nscns; ++j) {
         scnhdr h;
         if (!cIn.readRecord(scnhdrPos(j), SCNHSZ, h))
-            break;
+            return false;
         if (h.s_scnptr && h.s_size)
             end = std::max(end, uint64_t(h.s_scnptr) + h.s_size);
         if (h.s_relptr && h.s_nreloc)
@@ -171,15 +172,17 @@ uint64_t CoffReader::endOfLocatedParts()
         if (h.s_lnnoptr && h.s_nlnno)
             end = std::max(end, h.s_lnnoptr + lineSize * h.s_nlnno);
     }
-    return end;
+    return true;
 }
 
 bool CoffReader::readStringTable()
 {
     const filehdr &header = cCoff->cFileHdr;
-    uint64_t pos = header.f_symptr == 0 && header.f_nsyms == 0
-        ? endOfLocatedParts()
-        : header.f_symptr + uint64_t(SYMESZ) * header.f_nsyms;
+    uint64_t pos = header.f_symptr + uint64_t(SYMESZ) * header.f_nsyms;
+    if (header.f_symptr == 0 && header.f_nsyms == 0 && !endOfLocatedParts(pos)) {
+        cIn.fail("' could not read section header.");
+        return false;
+    }
     unsigned char lengthField[4];
     if (!cIn.read(pos, 4, lengthField)) {
         cIn.fail("' could not read string table length.");
@@ -411,7 +414,9 @@ Coff *Coff::make(FILE *stream, int32_t base, const std::string &name)
 
 Coff *Coff::make(const std::string &name)
 {
-    FILE *stream = std::fopen(name.c_str(), "rb");
+    // A folder opens for reading here, though it holds no file to read.
+    std::error_code ignored;
+    FILE *stream = std::filesystem::is_directory(name, ignored) ? nullptr : std::fopen(name.c_str(), "rb");
     if (!stream) {
         Error::report(Error::error, "Coff::make()", "Could not open Coff file '" + name + "' for reading.", false);
         return nullptr;

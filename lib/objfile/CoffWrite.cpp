@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <utility>
 
@@ -310,11 +311,18 @@ bool Coff::write()
         return false;
     // Written under a temporary name and renamed on success, so a failed
     // write leaves no partial file and an older file of that name intact.
-    OutputFile out(cName);
-    if (!out.isOpen()) {
+    // A name that no file can take (none, or a folder's) is refused as its
+    // opening would be, not after the whole image has been written.
+    auto cannotOpen = [this] {
         Error::report(Error::error, "Coff::write()", "Could not open Coff file '" + cName + "' for writing.", false);
         return false;
-    }
+    };
+    std::error_code ignored;
+    if (cName.empty() || std::filesystem::is_directory(cName, ignored))
+        return cannotOpen();
+    OutputFile out(cName);
+    if (!out.isOpen())
+        return cannotOpen();
     if (!writeImage(out.file(), 0)) {
         out.discard();
         return false;

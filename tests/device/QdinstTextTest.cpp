@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,69 @@ TEST(QdinstText, EachFamilyKeepsItsOwnText)
     EXPECT_EQ(again, midro);
     EXPECT_STREQ(midro, "RETURN    ");
     EXPECT_STREQ(tarna, "GOTO      0x1ff");
+}
+
+// The ENHAR text rows, listed by name apart from the codec's own grouping:
+// a type filed under the wrong row (an indexed form lost or gained, a branch
+// printed raw) shows here, while the operand fields alone would not tell.
+struct EnharTextRow {
+    std::vector<const char *> names;
+    uint16_t operands[3]; // inserted into a word of each type
+    uint32_t address;
+    unsigned word2;
+    const char *plain;    // extended-mode flag 0
+    const char *extended; // extended-mode flag 1
+    int count;
+};
+
+TEST(QdinstText, EveryEnharTypePrintsByItsRow)
+{
+    const EnharTextRow rows[] = {
+        {{"ADDWF", "ADDWFC", "ANDWF", "BCF", "BSF", "BTFSC", "BTFSS", "BTG", "COMF", "DCFSNZ", "DECF", "DECFSZ",
+          "INCF", "INCFSZ", "INFSNZ", "IORWF", "MOVF", "RLCF", "RLNCF", "RRCF", "RRNCF", "SUBFWB", "SUBWF", "SUBWFB",
+          "SWAPF", "XORWF"},
+         {0x12, 1, 0}, 0, kNoWord2, "0x12,0x1,0x0", "[0x12],0x1", 1},
+        {{"CLRF", "CPFSEQ", "CPFSGT", "CPFSLT", "MOVWF", "MULWF", "NEGF", "SETF", "TSTFSZ"},
+         {0x12, 0, 0}, 0, kNoWord2, "0x12,0x0", "[0x12]", 1},
+        {{"ADDLW", "ADDULNK", "ANDLW", "IORLW", "MOVLB", "MOVLW", "MULLW", "PUSHL", "RETFIE", "RETLW", "RETURN",
+          "SUBLW", "SUBULNK", "WORD2", "XORLW"},
+         {1, 0, 0}, 0, kNoWord2, "0x1", "0x1", 1},
+        {{"ADDFSR", "SUBFSR"}, {1, 5, 0}, 0, kNoWord2, "0x1,0x5", "0x1,0x5", 1},
+        {{"BC", "BN", "BNC", "BNN", "BNOV", "BNZ", "BOV", "BZ"}, {0xFE, 0, 0}, 0x200, kNoWord2, "0x1fe", "0x1fe", 1},
+        {{"BRA", "RCALL"}, {0x7FF, 0, 0}, 0x100, kNoWord2, "0x100", "0x100", 1},
+        {{"CALL"}, {0x12, 1, 0}, 0, 0xF345, "0x68a24,0x1", "0x68a24,0x1", 2},
+        {{"GOTO"}, {0x12, 0, 0}, 0, 0xF345, "0x68a24", "0x68a24", 2},
+        {{"LFSR"}, {2, 0xA, 0}, 0, 0xF0BC, "0x2,0xabc", "0x2,0xabc", 2},
+        {{"MOVFF"}, {0x123, 0, 0}, 0, 0xF456, "0x123,0x456", "0x123,0x456", 2},
+        {{"MOVSF"}, {5, 0, 0}, 0, 0xF123, "[0x5],0x123", "[0x5],0x123", 2},
+        {{"MOVSS"}, {5, 0, 0}, 0, 0xF0A3, "[0x5],[0x23]", "[0x5],[0x23]", 2},
+        {{"CALLW", "CLRWDT", "DAW", "HALT", "LOG", "NOP", "PAUSE", "POP", "PUSH", "RESET", "SLEEP", "STOP", "TBLRD",
+          "TBLRDPOSTDEC", "TBLRDPOSTINC", "TBLRDPREINC", "TBLWT", "TBLWTPOSTDEC", "TBLWTPOSTINC", "TBLWTPREINC",
+          "TRAP", "TRET"},
+         {0, 0, 0}, 0, kNoWord2, "", "", 1},
+    };
+    std::set<InstType> seen;
+    for (const EnharTextRow &row : rows) {
+        for (const char *name : row.names) {
+            SCOPED_TRACE(name);
+            InstType type = 0;
+            ASSERT_EQ(mnemonic2type(name, &type, ENHAR, 1), 1);
+            EXPECT_TRUE(seen.insert(type).second) << "listed twice";
+            uint16_t word = 0;
+            setInstType(&word, type, ENHAR);
+            setOperandOne(&word, row.operands[0], ENHAR);
+            setOperandTwo(&word, row.operands[1], ENHAR);
+            setOperandThree(&word, row.operands[2], ENHAR);
+            ASSERT_EQ(getInstType(word, ENHAR), type);
+            for (int flag : {0, 1}) {
+                uint8_t count = 0;
+                const std::string text = disasm(row.address, word, row.word2, &count, ENHAR, flag);
+                EXPECT_EQ(text, padded(name) + (flag ? row.extended : row.plain)) << "flag " << flag;
+                EXPECT_EQ(count, row.count) << "flag " << flag;
+            }
+        }
+    }
+    EXPECT_EQ(seen.size(), 90u) << "every ENHAR type has a row";
 }
 
 // Every decodable word of every family: short texts, the count of a second

@@ -128,6 +128,12 @@ const std::vector<ConvertCase> convertCases = {
      {":020010001133AA"}, {":02001000224488"}, {{0x20, {0x11, 0x22, 0x33, 0x44}}}},
     {"RangeWithEmptyStartReadsZero", 8, {{".code", code, 0, counting(0, 32)}}, {"-r", "-0x10"},
      {":020000040000FA", ":10000000000102030405060708090A0B0C0D0E0F78", ":0100100010DF"}, {}, {{0, counting(0, 17)}}},
+    // 8-bit words take one byte each and are never padded; the later "-a"
+    // wins, or the split pair would be refused for this family.
+    {"LaterFormatOverridesEarlier", 8, {{".code", code, 0x10, {1, 2, 3}}}, {"/a", "INHX8S", "-a", "INHX32"},
+     {":020000040000FA", ":03001000010203E7"}, {}, {{0x10, {1, 2, 3}}}},
+    {"TwelveBitWordsScaleAndPad", 12, {{".code", code, 0x10, {0xA1, 0xA2, 0xA3}}}, {"/a", "INHX8M"},
+     {":04002000A1A2A300F6"}, {}, {{0x20, {0xA1, 0xA2, 0xA3, 0}}}},
     {"OptionLetterCaseFolded", 14, {{".code", code, 0x7FE, {0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7}}},
      {"/R", "0x0-0x7FF", "-A", "INHX32"}, {":020000040000FA", ":040FFC00C0C1C2C3EB"}, {},
      {{0xFFC, {0xC0, 0xC1, 0xC2, 0xC3}}}},
@@ -303,6 +309,15 @@ TEST(Ky2hexInput, MissingObjectReported)
     const kytest::RunResult run = runProgram(kytest::binPath("ky2hex"), {"none.o"}, dir.path());
     EXPECT_EQ(run.out, banner + "Error - Could not open Coff file 'none.o' for reading.\nErrors    : 1\n\n");
     EXPECT_EQ(run.status, 1);
+}
+
+TEST(Ky2hexInput, VerboseSummaryCountsWarnings)
+{
+    TempDir dir;
+    writeObject(dir.file("prog.o"), 14, {{".code", code, 0, {1, 2}}});
+    const kytest::RunResult run = runProgram(kytest::binPath("ky2hex"), {"/V", "prog.o"}, dir.path());
+    EXPECT_EQ(run.out, banner + "Errors    : 0\nWarnings  : 0\n\n");
+    EXPECT_EQ(run.status, 0);
 }
 
 // An object named like its own hex file is never overwritten.

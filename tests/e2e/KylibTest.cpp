@@ -372,7 +372,7 @@ TEST_F(KylibTest, FailedWritesLeaveNothingBehind)
     std::set<std::string> files = entries();
     kytest::RunResult r = run({"/c", "dir.lib", "a.o"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, banner() + "Error - Could not write library file 'dir.lib'.\n" + summary(1));
+    EXPECT_EQ(r.out, banner() + "Error - Could not open library file 'dir.lib' for writing.\n" + summary(1));
     EXPECT_EQ(entries(), files);
 
     // A folder where the first extracted member should go: the command ends
@@ -381,7 +381,8 @@ TEST_F(KylibTest, FailedWritesLeaveNothingBehind)
     std::filesystem::create_directory(out.file("a.o"));
     r = run({"/x", file("lib.lib")}, out.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, banner() + "Extracting member 'a.o'.\nError - Coff file 'a.o' could not be written.\n" + summary(1));
+    EXPECT_EQ(r.out,
+              banner() + "Extracting member 'a.o'.\nError - Could not open Coff file 'a.o' for writing.\n" + summary(1));
     EXPECT_EQ(entries(out.path()), (std::set<std::string>{"a.o"}));
 
     // An object in the older layout would not read back from a library.

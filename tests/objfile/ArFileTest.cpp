@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -307,6 +308,31 @@ TEST(ArchiveWrite, UnwritableFolder)
     library.cName = "/nonexistent-folder/x.a";
     std::string out = captured([&] { EXPECT_FALSE(library.write()); });
     EXPECT_EQ(out, "Error - Could not open library file '/nonexistent-folder/x.a' for writing.\n");
+}
+
+// A folder opens on this system, and an empty name would only fail at the
+// final rename: both are refused as a file that cannot be opened.
+TEST(ArchiveWrite, FolderOrNoNameCannotBeOpened)
+{
+    kytest::TempDir dir;
+    const std::string folder = dir.file("lib.a");
+    std::filesystem::create_directory(folder);
+    Archive *read = nullptr;
+    EXPECT_EQ(captured([&] { read = Archive::make(folder); }),
+              "Error - Could not open library file '" + folder + "' for reading.\n");
+    EXPECT_EQ(read, nullptr);
+
+    for (const std::string &name : {folder, std::string()}) {
+        Archive library;
+        library.cName = name;
+        library.addMember(member("m.o", {"_m"}));
+        bool written = true;
+        EXPECT_EQ(captured([&] { written = library.write(); }),
+                  "Error - Could not open library file '" + name + "' for writing.\n");
+        EXPECT_FALSE(written);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(ArchiveSymbols, FirstDefinerWinsAndCopiesAreIndependent)

@@ -84,9 +84,11 @@ TEST(CoffNamesDeathTest, UnresolvedNamesEndTheProgram)
 TEST(CoffNamesDeathTest, EmptyNameIsAnInternalFault)
 {
     syment s;
-    EXPECT_DEATH(Coff::setName(s, strings(), ""), "Assertion failed: !name.empty\\(\\)");
+    EXPECT_DEATH(Coff::setName(s, strings(), ""), "Assertion failed: !text.empty\\(\\)");
     scnhdr h;
     EXPECT_DEATH(Coff::setName(h, strings(), ""), "Assertion failed");
+    // A name counts up to its first zero character: this one is empty too.
+    EXPECT_DEATH(Coff::setName(s, strings(), std::string("\0abc", 4)), "Assertion failed: !text.empty\\(\\)");
 }
 
 TEST(CoffSections, KindAndPlacement)

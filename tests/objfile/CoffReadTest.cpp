@@ -131,6 +131,13 @@ TEST(CoffRead, ByNameFormOpensReadsAndCloses)
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(missing);
     EXPECT_EQ(out, "Error - Could not open Coff file '" + dir.file("none.o") + "' for reading.\n");
+
+    // A folder is no file to open, though the system lets it be opened.
+    testing::internal::CaptureStdout();
+    std::unique_ptr<Coff> folder(Coff::make(dir.path()));
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(folder);
+    EXPECT_EQ(out, "Error - Could not open Coff file '" + dir.path() + "' for reading.\n");
 }
 
 TEST(CoffRead, MemberInsideALargerFileCountsFromItsBase)
@@ -153,13 +160,14 @@ size_t field(int section, size_t offset)
 }
 constexpr size_t S_SIZE = 16, S_SCNPTR = 20, S_RELPTR = 24, S_LNNOPTR = 28, S_NRELOC = 32, S_NLNNO = 34;
 
-// One section of one byte, one symbol, no strings: the second section
-// header would start at 76, past the end of the 99-byte file.
-std::string smallWithSections(uint16_t count)
+// One section of one byte, no strings, one symbol or none: the second
+// section header would start at 76, past the end of the file.
+std::string smallWithSections(uint16_t count, bool withSymbol = true)
 {
     CoffBuilder b;
     b.section(".code", STYP_TEXT, {1});
-    b.symbol("s", 0, 1, 0, C_EXT);
+    if (withSymbol)
+        b.symbol("s", 0, 1, 0, C_EXT);
     std::string image = b.image();
     patch16(image, 2, count);
     return image;
@@ -204,6 +212,9 @@ TEST(CoffRead, EveryFaultGetsItsMessage)
         {"symbol count far too large", [&] { auto i = good; patch32(i, 12, 0xFFFFFFFF); return i; }(),
          "could not read string table length."},
         {"more section headers than the file holds", smallWithSections(3), "could not read section header."},
+        // Without symbols the string table is found through the headers.
+        {"no symbols, more section headers than the file holds", smallWithSections(3, false),
+         "could not read section header."},
         {"contents past the end", [&] { auto i = good; patch32(i, field(1, S_SCNPTR), uint32_t(good.size()) - 2); return i; }(),
          "could not read raw data."},
         {"4 GiB of contents", [&] { auto i = good; patch32(i, field(1, S_SIZE), 0xFFFFFFFF); return i; }(),

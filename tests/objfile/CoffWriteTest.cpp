@@ -286,6 +286,17 @@ TEST(CoffWrite, ByNameWritesTheFileOrNothing)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Error - Could not open Coff file '" + dir.file("missing/x.o") + "' for writing.\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+
+    // No name, or a folder's: refused as the opening would be, and nothing
+    // is left in the folder.
+    for (const std::string &name : {std::string(), dir.file("sub"), dir.file("sub/")}) {
+        std::filesystem::create_directories(dir.file("sub"));
+        b.name(name);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(b.coff().write()) << name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error - Could not open Coff file '" + name + "' for writing.\n");
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("sub"))) << name;
+    }
 }
 
 // Run in a child: the file-size limit makes the write fail part-way.
