@@ -14,6 +14,12 @@ struct ErrorCase
     const char *out;
 };
 
+// Names the scenario in test listings instead of dumping the record's bytes.
+void PrintTo(const ErrorCase &c, std::ostream *os)
+{
+    *os << c.scenario;
+}
+
 class ErrorTerminate : public testing::TestWithParam<ErrorCase>
 {
 };
