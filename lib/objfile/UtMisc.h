@@ -6,6 +6,8 @@
 #include <list>
 #include <string>
 
+#include "AsciiCase.h"
+
 // Reads a number: a text of three or more characters whose second character
 // is "x" or "X" is hexadecimal from its third character on, anything else is
 // decimal. Bad text gives a defined value and is never reported.
@@ -22,12 +24,5 @@ uint32_t swapBytes(uint32_t value);
 
 // "0x" and two lower-case hex digits per byte, for 1 to 4 bytes.
 std::string hexPrint(uint32_t value, int bytes);
-
-// ASCII-only case folding, independent of the locale.
-char asciiUpper(char c);
-char asciiLower(char c);
-std::string asciiUpper(const std::string &text);
-std::string asciiLower(const std::string &text);
-bool equalsNoCase(const std::string &a, const std::string &b);
 
 #endif
