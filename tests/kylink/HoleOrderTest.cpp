@@ -132,7 +132,7 @@ TEST(HoleOrderTest, RandomAllocationsMatchTheSortedListModel)
         ListModel model(start, end, width);
 
         for (int step = 0; step < 120; ++step) {
-            const std::string name = "s" + std::to_string(step);
+            const std::string name = std::string("s").append(std::to_string(step));
             const uint32_t length = pick(5) == 0 ? 0 : 1 + pick(pick(3) == 0 ? 24 : 6);
             SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
             switch (pick(6)) {

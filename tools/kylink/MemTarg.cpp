@@ -277,14 +277,14 @@ void Range::print(std::ostream &out) const
 
 Memory::Memory()
     : cMemType(ram), cProtected(false), cHasFill(false), cPhysicalStart(0), cPhysicalEnd(0),
-      cHoles(Range(0, 1, ram, 0)), cWidthBits(0)
+      cHoles(0, 1, ram), cWidthBits(0)
 {
 }
 
 Memory::Memory(const std::string &name, uint32_t start, uint32_t end, MemType type, bool isProtected, bool hasFill,
                const std::string &fill)
     : cName(name), cMemType(type), cProtected(isProtected), cHasFill(hasFill), cFill(fill), cPhysicalStart(start),
-      cPhysicalEnd(end), cHoles(Range(start, uint64_t(end) - start + 1, type, 0)), cWidthBits(0)
+      cPhysicalEnd(end), cHoles(start, uint64_t(end) - start + 1, type), cWidthBits(0)
 {
 }
 
@@ -307,17 +307,17 @@ bool Memory::isLoaded(const std::string &file, const std::string &secName) const
 
 bool Memory::canFit(uint32_t length, uint16_t alignment) const
 {
-    return length == 0 || cHoles.firstFit(length, alignment) != nullptr;
+    return length == 0 || cHoles.firstFit(length, alignment).has_value();
 }
 
 bool Memory::canFit(uint32_t start, uint32_t length) const
 {
-    return length == 0 || cHoles.firstFitAt(start, length) != nullptr;
+    return length == 0 || cHoles.firstFitAt(start, length).has_value();
 }
 
 uint32_t Memory::largestHole() const
 {
-    const Range *hole = cHoles.largest();
+    std::optional<Range> hole = cHoles.largest();
     return hole ? hole->size() : 0;
 }
 
@@ -380,8 +380,8 @@ void Memory::allocateSection(const std::string &secName, uint32_t length, bool i
     KY_ASSERT(!isAllocated (secName));
     KY_ASSERT(canFit (length, alignment));
     cHoles.sortAll();
-    const Range *hole = cHoles.firstFit(length, alignment);
-    bool found = hole != nullptr;
+    std::optional<Range> hole = cHoles.firstFit(length, alignment);
+    bool found = hole.has_value();
     std::vector<Range> remainders;
     if (!found && length == 0) {
         // A full memory still takes an empty section: it is recorded at the
@@ -410,8 +410,8 @@ void Memory::allocateAbsSection(const std::string &secName, uint32_t start, uint
     KY_ASSERT(!isAllocated (secName));
     KY_ASSERT(canFit (start, length));
     cHoles.sortAll();
-    const Range *hole = cHoles.firstFitAt(start, length);
-    bool found = hole != nullptr;
+    std::optional<Range> hole = cHoles.firstFitAt(start, length);
+    bool found = hole.has_value();
     std::vector<Range> remainders;
     if (!found && length == 0) {
         Range section = emptyRange(start);
@@ -430,8 +430,8 @@ void Memory::allocateActRecs(const ActRecSet &records, uint32_t length)
 {
     KY_ASSERT(canFit (length, (unsigned short)1));
     cHoles.sortAll();
-    const Range *hole = cHoles.firstFit(length, 1);
-    bool found = hole != nullptr;
+    std::optional<Range> hole = cHoles.firstFit(length, 1);
+    bool found = hole.has_value();
     std::vector<Range> remainders;
     Range block;
     if (!found && length == 0) {

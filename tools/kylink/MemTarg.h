@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -131,40 +132,55 @@ private:
 class HoleList
 {
 public:
-    HoleList() = default;
-    explicit HoleList(const Range &first) { append(first); }
+    // One hole covering a whole window, width not yet known.
+    HoleList(uint32_t start, uint64_t size, MemType type);
 
     bool empty() const { return cByStart.empty(); }
     size_t count() const { return cByStart.size(); }
-    // The first hole in sorted order that takes the length at the alignment;
-    // null when none does.
-    const Range *firstFit(uint32_t length, uint16_t alignment) const;
+    // The first hole in sorted order that takes the length at the alignment.
+    std::optional<Range> firstFit(uint32_t length, uint16_t alignment) const;
     // The first hole in sorted order that takes the length at a fixed start.
-    const Range *firstFitAt(uint32_t start, uint32_t length) const;
-    // The largest hole (the last in sorted order); null when there is none.
-    const Range *largest() const;
+    std::optional<Range> firstFitAt(uint32_t start, uint32_t length) const;
+    // The largest hole: the last in sorted order.
+    std::optional<Range> largest() const;
 
     // Makes the list as it stands the sorted order.
     void sortAll() { cTailFrom = cNextSeq; }
     // Removes the hole that starts at the location and hands it over.
     Range take(uint32_t start);
-    // Adds a hole at the end of the list.
+    // Adds a free range at the end of the list; it has the list's width.
     void append(const Range &hole);
-    void setWidths(uint16_t widthBits);
+    void setWidths(uint16_t widthBits) { cWidthBits = widthBits; }
 
     // Every hole in list order.
     template <class F>
     void forEach(F &&visit) const;
 
 private:
+    // The tree nodes stay small: type and width are the list's.
     struct Hole {
-        Range range;
+        uint64_t size;
         uint64_t seq;
     };
     using Key = std::pair<uint64_t, uint64_t>;  // (size in locations, sequence)
 
+    // For one alignment above 1: the holes by their start's remainder
+    // modulo the alignment, each group in (size, sequence) order. A hole
+    // takes a section when its size, less the locations skipped to reach an
+    // aligned start, is enough; within one group that skip is the same, so
+    // each group answers with one lookup.
+    using AlignIndex = std::map<uint32_t, std::set<Key>>;
+
+    Range rangeAt(uint32_t start) const { return Range(start, cByStart.at(start).size, cMemType, cWidthBits); }
+    const AlignIndex &alignIndex(uint16_t alignment) const;
+    void index(uint32_t start, const Key &key, bool add);
+
+    MemType cMemType;
+    uint16_t cWidthBits = 0;
     std::map<uint32_t, Hole> cByStart;
     std::map<Key, uint32_t> cBySize;
+    // Built for an alignment when it is first asked for, kept up to date.
+    mutable std::map<uint16_t, AlignIndex> cByAlignment;
     uint64_t cNextSeq = 0;
     // Holes with a sequence number from here on were appended since the last
     // sort and follow the sorted ones, in sequence order.
@@ -179,11 +195,11 @@ void HoleList::forEach(F &&visit) const
         if (key.second >= cTailFrom)
             tail.emplace_back(key.second, start);
         else
-            visit(cByStart.at(start).range);
+            visit(rangeAt(start));
     }
     std::sort(tail.begin(), tail.end());
     for (const auto &entry : tail)
-        visit(cByStart.at(entry.second).range);
+        visit(rangeAt(entry.second));
 }
 
 // Called by Memory::fillHoles once per free hole: user pointer, memory name,
