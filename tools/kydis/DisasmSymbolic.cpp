@@ -35,10 +35,10 @@ std::string Disasm::makeOperand(const Coff &coff, const reloc &entry)
     std::string text = Coff::getName(coff.cSymbolTbl[entry.r_symndx], coff.cStringTbl);
     // In 32 bits, so that the magnitude of -32768 is not lost.
     const int32_t offset = entry.r_offset;
-    if (offset > 0)
-        text += "+" + std::to_string(offset);
-    else if (offset < 0)
-        text += "-" + std::to_string(-offset);
+    if (offset != 0) {
+        text += offset > 0 ? '+' : '-';
+        text += std::to_string(offset > 0 ? offset : -offset);
+    }
     return text;
 }
 
@@ -111,9 +111,13 @@ Disasm::Decoded Disasm::symbolic(const Coff &coff, uint64_t address, int type, u
     }
 
     std::string text = mnemonic + op1();
-    if (hasOperandTwo(type, cFamily))
-        text += "," + number(two);
-    if (hasOperandThree(type, cFamily))
-        text += "," + number(getOperandThree(word, cFamily));
+    if (hasOperandTwo(type, cFamily)) {
+        text += ',';
+        text += number(two);
+    }
+    if (hasOperandThree(type, cFamily)) {
+        text += ',';
+        text += number(getOperandThree(word, cFamily));
+    }
     return {text, uint8_t(hasWord2(type, cFamily) ? 2 : 1)};
 }
