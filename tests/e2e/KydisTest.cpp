@@ -384,6 +384,11 @@ TEST(Kydis, BadObjects)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, banner() + "Error - Could not open Coff file 'missing.o' for reading.\n" + summary(1));
 
+    kytest::writeFile(dir.file("short.o"), "\x34\x12\x01");
+    r = kytest::runProgram(kytest::binPath("kydis"), {"short.o"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, banner() + "Error - Coff file 'short.o' could not read file header.\n" + summary(1));
+
     // A relocation naming no symbol fails verification: nothing is listed.
     kytest::CoffBuilder bad;
     bad.procType(kMidroDevice);

@@ -7,6 +7,10 @@
 // relocation entries on one instruction). Inputs that would reach one are
 // set aside before the disassembler sees them: long section names are made
 // inline, and an object with such relocations is not disassembled.
+//
+// The reader zero-fills a section whose contents are not in the file, up to
+// megabytes; listing that many words is right but slow, so such objects are
+// skipped too, to keep the fuzzer's pace.
 
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +83,14 @@ bool endsTheRun(const Coff &coff)
     return false;
 }
 
+bool tooLarge(const Coff &coff)
+{
+    uint64_t total = 0;
+    for (const auto &[name, contents] : coff.cRawData)
+        total += contents.size();
+    return total > 64 * 1024;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -91,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     inlineSectionNames(image);
 
     std::unique_ptr<Coff> coff = readBytes(image);
-    if (!coff || !coff->verify() || endsTheRun(*coff))
+    if (!coff || tooLarge(*coff) || !coff->verify() || endsTheRun(*coff))
         return 0;
     coff->cOptHdr.proc_type = kDevices[(selector & 0x7F) % (sizeof kDevices / sizeof kDevices[0])];
     if (selector & 0x80)
