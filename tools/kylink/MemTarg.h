@@ -2,7 +2,6 @@
 #define KY_MEMTARG_H
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
