@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -131,26 +132,31 @@ int main(int argc, char **argv)
     mallopt(M_TOP_PAD, 64 << 20);
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const uint32_t counts[] = {5000, 10000, 20000, 40000};
-    std::vector<Timing> best;
-    std::printf("%8s %12s %12s %10s %10s %12s %8s\n", "n", "carve s", "place s", "placed", "holes", "ns/alloc", "growth");
-    for (uint32_t n : counts) {
-        // Each round repeats the run so that every n does the same total
-        // work and lasts long enough to time on a busy machine.
-        const uint32_t repeats = std::max(1u, 80000 / n);
-        Timing fastest{1e9, 1e9, 0, 0};
-        for (int r = 0; r < rounds; ++r) {
+    const size_t sizes = std::size(counts);
+    std::vector<Timing> best(sizes, Timing{1e9, 1e9, 0, 0});
+    // The sizes take turns within each round, so a change in the machine's
+    // load falls on all of them alike; each keeps its fastest round.
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t i = 0; i < sizes; ++i) {
+            // Repeated so that every n does the same total work and lasts
+            // long enough to time on a busy machine.
+            const uint32_t n = counts[i];
+            const uint32_t repeats = std::max(1u, 80000 / n);
             Timing sum{0, 0, 0, 0};
             for (uint32_t k = 0; k < repeats; ++k) {
                 Timing t = run(n);
                 sum = {sum.carve + t.carve / repeats, sum.place + t.place / repeats, t.placed, t.holesLeft};
             }
-            if (sum.carve + sum.place < fastest.carve + fastest.place)
-                fastest = sum;
+            if (sum.carve + sum.place < best[i].carve + best[i].place)
+                best[i] = sum;
         }
-        double growth = best.empty() ? 0 : (fastest.carve + fastest.place) / (best.back().carve + best.back().place);
-        best.push_back(fastest);
-        std::printf("%8u %12.4f %12.4f %10zu %10zu %12.0f %8.2f\n", n, fastest.carve, fastest.place, fastest.placed,
-                    fastest.holesLeft, 1e9 * (fastest.carve + fastest.place) / (n + fastest.placed), growth);
+    }
+    std::printf("%8s %12s %12s %10s %10s %12s %8s\n", "n", "carve s", "place s", "placed", "holes", "ns/alloc", "growth");
+    for (size_t i = 0; i < sizes; ++i) {
+        const Timing &t = best[i];
+        double growth = i == 0 ? 0 : (t.carve + t.place) / (best[i - 1].carve + best[i - 1].place);
+        std::printf("%8u %12.4f %12.4f %10zu %10zu %12.0f %8.2f\n", counts[i], t.carve, t.place, t.placed, t.holesLeft,
+                    1e9 * (t.carve + t.place) / (counts[i] + t.placed), growth);
     }
     std::printf("\nplain list, selection-sorted before every allocation (place phase only):\n");
     for (uint32_t n : {500u, 1000u, 2000u})

@@ -386,9 +386,8 @@ void Memory::allocateSection(const std::string &secName, uint32_t length, bool i
     if (!found && length == 0) {
         // A full memory still takes an empty section: it is recorded at the
         // window's aligned start and splits nothing.
-        Range section = emptyRange(cPhysicalStart);
-        uint64_t start = section.alignedStart(alignment);
-        section = emptyRange(start <= UINT32_MAX ? uint32_t(start) : cPhysicalStart);
+        uint64_t start = emptyRange(cPhysicalStart).alignedStart(alignment);
+        Range section = emptyRange(start <= UINT32_MAX ? uint32_t(start) : cPhysicalStart);
         section.allocate(secName, section.getStart(), 0, remainders, isOverlay);
         cAllocated.insert_or_assign(secName, section);
         return;

@@ -2,7 +2,6 @@
 #define KY_MEMTARG_H
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -135,8 +134,6 @@ public:
     // One hole covering a whole window, width not yet known.
     HoleList(uint32_t start, uint64_t size, MemType type);
 
-    bool empty() const { return cByStart.empty(); }
-    size_t count() const { return cByStart.size(); }
     // The first hole in sorted order that takes the length at the alignment.
     std::optional<Range> firstFit(uint32_t length, uint16_t alignment) const;
     // The first hole in sorted order that takes the length at a fixed start.
