@@ -250,6 +250,11 @@ void LocalGroup::maker(const Block &block, Hook hook, void *context)
                                std::list<Symbol>());
             continue;
         }
+        // A slot with a name but a length of 0 holds no symbol, as in the
+        // symbol table; kept, it would be written back as an empty slot and
+        // end its block early.
+        if (slot[0] == 0)
+            continue;
         Symbol symbol;
         symbol.decode(slot);
         group.Symbols.push_back(symbol);

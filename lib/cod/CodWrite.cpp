@@ -202,8 +202,11 @@ void Cod::makeLocalGroupBlockList(const std::list<LocalGroup> &groups, std::list
         std::memcpy(header + 1, "__LOCAL", 7);
         putLe32(header + 8, static_cast<uint32_t>(group.StartAddr));
         putLe32(header + 12, static_cast<uint32_t>(group.EndAddr));
-        for (const Symbol &symbol : group.Symbols)
+        for (const Symbol &symbol : group.Symbols) {
+            // A slot without a name ends its block's slots for every reader.
+            KY_ASSERT(symbol.NameLen > 0 && symbol.Name[0] != 0);
             symbol.encode(slot());
+        }
     }
     if (!groups.empty())
         blocks.push_back(block);

@@ -205,6 +205,7 @@ TEST(CodRead, LocalGroupsPerBlock)
         {sym + sym + header(3, 4) + sym, {2, 1}, 0},                // continued from an earlier block
         {header(5, 6) + slot("", 16) + sym, {0}, 5},                // an empty slot ends the block
         {header(1, 2) + sym + slot("\x09__LOCALXY", 16) + sym, {1, 1}, 1},
+        {header(1, 2) + slot(std::string("\0named", 6), 16) + sym, {1}, 1},  // a name but no length
         {"", {}, 0},
     };
     for (const Case &c : cases) {
