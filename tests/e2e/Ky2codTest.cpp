@@ -163,6 +163,22 @@ TEST(Ky2cod, ListingOfOneFileAndItsLineRecords)
     EXPECT_EQ(lineRecords(*cod, 0), afterBanner({"0 90 1 0000", "0 80 2 0010", "0 90 3 0000"}));
     ASSERT_EQ(cod->cSourceNames.size(), 1u);
     EXPECT_EQ(cod->cSourceNames.front().name(), main);
+
+    // The dump tool reads the same file.
+    r = kytest::runProgram(kytest::binPath("kycod"), {p.dir.file("prog.cod")});
+    EXPECT_EQ(r.status, 0);
+    std::string lines = "LineInfoTable[0]=\n";
+    for (int i = 0; i < 8; ++i)
+        lines += "LineInfo:    FileNum=  0,  Flags=0x02,  Line=    1,  CodeAddress=0x0000\n";
+    lines += "LineInfo:    FileNum=  0,  Flags=0x90,  Line=    1,  CodeAddress=0x0000\n"
+             "LineInfo:    FileNum=  0,  Flags=0x80,  Line=    2,  CodeAddress=0x0010\n"
+             "LineInfo:    FileNum=  0,  Flags=0x90,  Line=    3,  CodeAddress=0x0000\n"
+             "MemoryMapList[0]=\n"
+             "MemoryMap:    Start=0x0020,  Last=0x0021\n"
+             "RawDataMap[0]=\n"
+             "Code Index=0\n";
+    EXPECT_NE(r.out.find(lines), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("   Processor=3D1013A\n"), std::string::npos);
 }
 
 TEST(Ky2cod, SeveralWordsIllegalOpcodesAndTwoWordInstructions)
