@@ -457,6 +457,30 @@ TEST(Ky2cod, Failures)
     EXPECT_EQ(r.out, consoleBanner() + "Error - Could not open Coff file 'none.o' for reading.\nErrors    : 1\n\n");
 }
 
+// A file that includes itself over and over (only a damaged object says
+// so) is listed to a bounded depth; deeper levels are passed over.
+TEST(Ky2cod, IncludeNestingIsBounded)
+{
+    Project p;
+    const std::string self = p.source("self.asm", {"x", "y"});
+    p.b.section(".code", STYP_TEXT, {0, 0}, 0);
+    for (int level = 0; level < 250; ++level)
+        p.file(self, level == 0 ? 0 : 1);
+    for (int level = 0; level < 250; ++level)
+        p.eof();
+    kytest::RunResult r = p.run({"-v", p.object()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, consoleBanner() + "Warning - Source file '" + self +
+                         "' is included too deeply.\nThis file will not be present in the list file.\n"
+                         "Errors    : 0\nWarnings  : 1\n\n");
+    std::string expected = banner(true);
+    for (int i = 0; i < 200; ++i)
+        expected += row("", "", "", "x", self);
+    for (int i = 0; i < 200; ++i)
+        expected += row("", "", "", "y", self);
+    EXPECT_EQ(p.listing(), expected);
+}
+
 // A line address outside its section's contents (a damaged object) keeps
 // its row and record but reads no word.
 TEST(Ky2cod, LineAddressOutsideItsSection)

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Cod.h"
 #include "LstLine.h"
@@ -74,7 +75,23 @@ private:
                  int32_t number, uint32_t line, uint8_t &wordsLeft);
     void addLineInfo(uint32_t directory, const LineInfo &record);
     void skipFile(Coff &coff, uint32_t &index);
-    std::string symbolName(Coff &coff, uint32_t index) const;
+    void findSteering(Coff &coff);
+
+    // The symbol entries that steer the listing (".file", ".eof", ".list",
+    // ".nolist"), in table order: the scans look at nothing else, so they
+    // pass over every other entry at once.
+    enum Steer { STEER_FILE, STEER_EOF, STEER_LIST, STEER_NOLIST };
+    struct Steering
+    {
+        uint32_t index;
+        Steer kind;
+    };
+    std::vector<Steering>::const_iterator steeringFrom(uint32_t index) const;
+    std::vector<Steering> cSteering;
+    // Include files open at once; deeper nesting is passed over, so a
+    // damaged object cannot recurse without bound.
+    static constexpr int MAX_INCLUDE_DEPTH = 200;
+    int cDepth = 0;
 
     Target cTarget;
     std::time_t cBannerTime = 0;

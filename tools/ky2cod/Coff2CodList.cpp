@@ -53,11 +53,28 @@ const LineInfo BANNER_RECORD(0, 0x02, 1, 0);
 
 } // namespace
 
-std::string Coff2Cod::symbolName(Coff &coff, uint32_t index) const
+void Coff2Cod::findSteering(Coff &coff)
 {
-    if (coff.cAuxKind[index] != AUX_NONE)
-        return std::string();
-    return Coff::getName(coff.cSymbolTbl[index], coff.cStringTbl);
+    cSteering.clear();
+    for (uint32_t i = 0; i < coff.cSymbolTbl.size(); ++i) {
+        if (coff.cAuxKind[i] != AUX_NONE)
+            continue;
+        const std::string name = Coff::getName(coff.cSymbolTbl[i], coff.cStringTbl);
+        if (name == ".file")
+            cSteering.push_back({i, STEER_FILE});
+        else if (name == ".eof")
+            cSteering.push_back({i, STEER_EOF});
+        else if (name == ".list")
+            cSteering.push_back({i, STEER_LIST});
+        else if (name == ".nolist")
+            cSteering.push_back({i, STEER_NOLIST});
+    }
+}
+
+std::vector<Coff2Cod::Steering>::const_iterator Coff2Cod::steeringFrom(uint32_t index) const
+{
+    return std::lower_bound(cSteering.begin(), cSteering.end(), index,
+                            [](const Steering &entry, uint32_t at) { return entry.index < at; });
 }
 
 void Coff2Cod::writeLine(const std::string &line)
@@ -95,6 +112,8 @@ bool Coff2Cod::createListFile(Coff &coff)
     cTarget.bpw = (uint32_t(getRomWidth(device)) + 7) / 8;
     cTarget.extended = (coff.cFileHdr.f_flags & F_EXTENDED) ? 1 : 0;
     cListFailed = false;
+    cDepth = 0;
+    findSteering(coff);
 
     uint32_t index = 0;
     lstBanner(true);
@@ -124,6 +143,13 @@ bool Coff2Cod::doNextFile(Coff &coff, uint32_t &index)
     fileAux(coff, fileIndex, aux);
     const std::string name = Coff::getName(aux, coff.cStringTbl);
 
+    if (cDepth >= MAX_INCLUDE_DEPTH) {
+        index += 1;
+        Error::report(Error::warning, "Coff2Cod::doNextFile()",
+                      "Source file '" + name + "' is included too deeply.\nThis file will not be present in the list file.",
+                      false);
+        return false;
+    }
     std::error_code ignored;
     std::ifstream source;
     if (!std::filesystem::is_directory(name, ignored))
@@ -136,6 +162,7 @@ bool Coff2Cod::doNextFile(Coff &coff, uint32_t &index)
         return false;
     }
     index += 2;
+    ++cDepth;
 
     uint32_t line = 0;
     uint8_t wordsLeft = 1;
@@ -173,6 +200,7 @@ bool Coff2Cod::doNextFile(Coff &coff, uint32_t &index)
             skipFile(coff, index);
     }
     source.close();
+    --cDepth;
     getEofIndex(coff, index);
     return true;
 }
@@ -224,12 +252,11 @@ void Coff2Cod::skipFile(Coff &coff, uint32_t &index)
 {
     // The index stands on the aux entry of the file that was not read.
     uint32_t depth = 1;
-    for (uint32_t i = index + 1; i < coff.cSymbolTbl.size(); ++i) {
-        const std::string name = symbolName(coff, i);
-        if (name == ".file") {
+    for (auto entry = steeringFrom(index + 1); entry != cSteering.end(); ++entry) {
+        if (entry->kind == STEER_FILE) {
             ++depth;
-        } else if (name == ".eof" && --depth == 0) {
-            index = i + 1;
+        } else if (entry->kind == STEER_EOF && --depth == 0) {
+            index = entry->index + 1;
             return;
         }
     }
@@ -238,10 +265,10 @@ void Coff2Cod::skipFile(Coff &coff, uint32_t &index)
 
 bool Coff2Cod::getNextFileIndex(Coff &coff, uint32_t &index)
 {
-    for (uint32_t i = index; i < coff.cSymbolTbl.size(); ++i) {
+    for (auto entry = steeringFrom(index); entry != cSteering.end(); ++entry) {
         aux_file aux;
-        if (symbolName(coff, i) == ".file" && fileAux(coff, i, aux) && !(aux.x_flags & 1)) {
-            index = i;
+        if (entry->kind == STEER_FILE && fileAux(coff, entry->index, aux) && !(aux.x_flags & 1)) {
+            index = entry->index;
             return true;
         }
     }
@@ -251,9 +278,9 @@ bool Coff2Cod::getNextFileIndex(Coff &coff, uint32_t &index)
 
 bool Coff2Cod::getEofIndex(Coff &coff, uint32_t &index)
 {
-    for (uint32_t i = index; i < coff.cSymbolTbl.size(); ++i)
-        if (symbolName(coff, i) == ".eof") {
-            index = i + 1;
+    for (auto entry = steeringFrom(index); entry != cSteering.end(); ++entry)
+        if (entry->kind == STEER_EOF) {
+            index = entry->index + 1;
             return true;
         }
     index = std::max(index, uint32_t(coff.cSymbolTbl.size()));
@@ -262,12 +289,11 @@ bool Coff2Cod::getEofIndex(Coff &coff, uint32_t &index)
 
 void Coff2Cod::updateListOn(Coff &coff, uint32_t index, uint32_t line)
 {
-    for (uint32_t i = index; i < coff.cSymbolTbl.size(); ++i) {
-        const std::string name = symbolName(coff, i);
-        if (name == ".file" || name == ".eof")
+    for (auto entry = steeringFrom(index); entry != cSteering.end(); ++entry) {
+        if (entry->kind == STEER_FILE || entry->kind == STEER_EOF)
             return;
-        if ((name == ".list" || name == ".nolist") && coff.cSymbolTbl[i].n_value == line) {
-            cListOn = name == ".list";
+        if (coff.cSymbolTbl[entry->index].n_value == line) {
+            cListOn = entry->kind == STEER_LIST;
             return;
         }
     }
@@ -275,15 +301,14 @@ void Coff2Cod::updateListOn(Coff &coff, uint32_t index, uint32_t line)
 
 bool Coff2Cod::hasInclude(Coff &coff, uint32_t index, uint32_t line)
 {
-    for (uint32_t i = index; i < coff.cSymbolTbl.size(); ++i) {
-        const std::string name = symbolName(coff, i);
-        if (name == ".eof")
+    for (auto entry = steeringFrom(index); entry != cSteering.end(); ++entry) {
+        if (entry->kind == STEER_EOF)
             return false;
-        if (name == ".file") {
+        if (entry->kind == STEER_FILE) {
             aux_file aux;
-            if (!fileAux(coff, i, aux) || (aux.x_flags & 1))
+            if (!fileAux(coff, entry->index, aux) || (aux.x_flags & 1))
                 return false;
-            return aux.x_incline == line || (aux.x_incline == 0 && i == index);
+            return aux.x_incline == line || (aux.x_incline == 0 && entry->index == index);
         }
     }
     return false;
