@@ -320,8 +320,9 @@ public:
 private:
     bool writeBlocks(OutputFile &file, const std::string &name);
 
-    // Set by preWrite: the number of blocks the file takes, and whether a
-    // block number would pass the last one a directory can name.
+    // The number of blocks the file takes, counted by preWrite (-1 before
+    // it ran); write() refuses a model that needs more blocks than a
+    // directory can name.
     int64_t cBlockCount = -1;
 };
 

@@ -273,3 +273,16 @@ TEST(CodWrite, ModelOfMoreThan32768BlocksIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Names over a record's capacity are the producer's fault, never the file's.
+TEST(CodRecordDeathTest, NamesOverCapacityAssert)
+{
+    EXPECT_DEATH(Symbol(std::string(13, 'a'), COD_ADDRESS, 0), "Assertion failed: len <= MAX_LENGTH");
+    EXPECT_DEATH(SourceName(std::string(63, 'a')), "Assertion failed: len < MAX_LENGTH");
+    EXPECT_EQ(Symbol(std::string(12, 'a'), COD_ADDRESS, 0).NameLen, 12);
+    EXPECT_EQ(SourceName(std::string(62, 'a')).FileNameLen, 62);
+}
+
+} // namespace
