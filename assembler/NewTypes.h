@@ -1,0 +1,174 @@
+#ifndef KY_NEWTYPES_H
+#define KY_NEWTYPES_H
+
+#include "AsmPorts.h"
+#include "TextOut.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The run state of one assembly. Everything the assembler's modules share
+// lives here rather than in globals, so one process can run many assemblies
+// one after another or side by side (tests, fuzzing).
+
+// How a program address is counted: in words (cores 1 to 4), in bytes (core
+// 7), or not at all (the memory devices).
+enum class AddrUnit : uint8_t { Word, Byte, None };
+
+// Radix codes.
+enum : int32_t { kRadixDecimal = 0, kRadixHex = 1, kRadixOctal = 2 };
+
+// One list line as the COD file's line table records it.
+struct LineRecord
+{
+    uint16_t cFile = 0;
+    uint8_t cFlags = 0;
+    uint32_t cLine = 0;
+    uint32_t cLocation = 0;
+};
+
+// One source file that has been opened: the main file (number 0) or an
+// include file.
+struct SourceFileRecord
+{
+    uint16_t cNumber = 0;
+    std::string cPath;        // as it was opened, case kept
+    uint32_t cLinesRead = 0;  // in the current pass
+    uint32_t cLineCount = 0;  // the last time it was read to its end
+};
+
+// The processor given by "/P" (name slot 0) and the "/D" symbols (slots 1 to
+// 5); applied again at the start of pass 2.
+struct DefineTable
+{
+    static const int32_t kSlots = 6;
+    int32_t cCount = 0;
+    std::array<std::string, kSlots> cNames;
+    std::array<std::string, kSlots> cValues;
+};
+
+// Line-record flag values.
+enum : uint8_t {
+    kLineFirstNoCode = 0x90,
+    kLineFirst = 0x80,
+    kLineNoCodeBit = 0x10,
+    kLineReport = 0x12,
+    kLineOther = 0x02,
+    kLineFirstHeader = 0xFF,
+};
+
+class AsmState
+{
+public:
+    AsmState(MessageSink &messages, StatusSink &status, AbortPoll &abort, AsmEnv &env);
+    AsmState(const AsmState &) = delete;
+    AsmState &operator=(const AsmState &) = delete;
+
+    static const int32_t kErrorCount = 78;
+    static const int32_t kWarningCount = 30;
+    static const int32_t kMessageCount = 19;
+    static const int32_t kMaxIfLevels = 16;
+
+    MessageSink &cMessageSink;
+    StatusSink &cStatusSink;
+    AbortPoll &cAbortPoll;
+    AsmEnv &cEnv;
+
+    // Outcome.
+    int32_t cErrors = 0;
+    int32_t cWarnings = 0;
+    int32_t cWarningsSuppressed = 0;
+    int32_t cMessages = 0;
+    int32_t cMessagesSuppressed = 0;
+    bool cStop = false;
+    bool cPass1 = true;
+    bool cEndOfMain = false;
+    bool cEndSeen = false;
+    bool cUserAbort = false;
+    bool cCommandLineMode = false;
+    int32_t cExitCode = 0;
+    DefineTable cDefines;
+
+    // When the run started, in local time, taken once.
+    uint32_t cRunTime = 0;
+    int32_t cRunYear = 1970;
+    int32_t cRunMonth = 1; // 1 to 12
+    int32_t cRunDay = 1;
+    int32_t cRunHour = 0;
+    int32_t cRunMinute = 0;
+    int32_t cRunSecond = 0;
+
+    // Options and source settings.
+    bool cCaseSensitive = true;
+    bool cErrorSwitch = true;
+    bool cObjectSwitch = false;
+    bool cXrefSwitch = false;
+    bool cMacroExpansion = true;
+    uint8_t cCoreType = 0;
+    int32_t cExtendedMode = 0;
+    int32_t cRadix = kRadixHex;
+    int32_t cCommandRadix = kRadixHex;
+    int32_t cWarningLevel = 0;
+    int32_t cCommandWarningLevel = 0;
+    AddrUnit cAddrUnit = AddrUnit::Word;
+    uint32_t cLocation = 0; // bytes
+    bool cExtendedSupport = false;
+    bool cGenericRow = false;
+
+    // Conditional assembly.
+    int32_t cIfDepth = 0;
+    std::array<bool, kMaxIfLevels> cIfTrue{};
+    std::array<bool, kMaxIfLevels> cIfElseAllowed{};
+
+    // The line being assembled.
+    uint16_t cCurrentFile = 0;
+    uint32_t cCurrentLine = 0;
+    uint32_t cListLocation = 0;
+    int32_t cMacroDepth = 0;
+    bool cMacroCallLine = false; // the line that calls a macro, at depth 1
+    bool cExitmLine = false;     // the EXITM line that ends an expansion
+    std::string cCodeText;       // the list line's object-code column
+    uint8_t cLineFlags = kLineFirstNoCode;
+
+    // Enabled flags of the message tables (errors are always shown).
+    std::array<bool, kErrorCount> cErrorEnabled{};
+    std::array<bool, kWarningCount> cWarningEnabled{};
+    std::array<bool, kMessageCount> cMessageEnabled{};
+
+    // Source files in the order they were first opened.
+    std::vector<SourceFileRecord> cSourceFiles;
+    std::string cMainSourceName;
+
+    // Error file; no file object when none is written.
+    std::string cErrorName;
+    std::unique_ptr<TextOut> cErrorFile;
+
+    // List file and page.
+    std::string cListName;
+    std::unique_ptr<TextOut> cListFile;
+    bool cListSwitch = true;
+    bool cListingOn = true;
+    int32_t cPageLength = 59;
+    int32_t cLinesOnPage = 0;
+    int32_t cPageNumber = 0;
+    int32_t cPageWidth = 132;
+    bool cWrap = true;
+    bool cMemoryMapOn = true;
+    std::string cTitle;
+    std::string cSubtitle;
+    std::string cColumnHeader1 = "LOC  OBJECT CODE     LINE SOURCE TEXT";
+    std::string cColumnHeader2 = "  VALUE";
+    std::vector<LineRecord> cLineRecords;
+
+    // What the status window shows last.
+    std::string cProgressFile;
+    int32_t cProgressPercent = -1;
+
+    // Counter of the ".org_<n>" section names; never reset between passes.
+    uint32_t cOrgSections = 0;
+};
+
+#endif
