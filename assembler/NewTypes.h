@@ -5,6 +5,7 @@
 #include "TextOut.h"
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +49,29 @@ struct DefineTable
     int32_t cCount = 0;
     std::array<std::string, kSlots> cNames;
     std::array<std::string, kSlots> cValues;
+};
+
+// One 64 KB page of the program image: its bytes, which of them were
+// stored, and which 512-byte stretches hold any (a COD code block each).
+struct ImagePage
+{
+    static const uint32_t kSize = 0x10000;
+    static const uint32_t kStretch = 512;
+    std::vector<uint8_t> cBytes = std::vector<uint8_t>(kSize);
+    std::vector<uint8_t> cUsed = std::vector<uint8_t>(kSize / 8);
+    std::array<bool, kSize / kStretch> cStretches{};
+};
+
+// Hex format codes.
+enum : uint8_t {
+    kHexNone = 0,
+    kHexInhx32 = 1,
+    kHexInhx8m = 2,
+    kHexInhx8sLow = 3,
+    kHexInhx8sHigh = 4,
+    kHexInhx16 = 5,
+    kHexS1 = 6,
+    kHexAscii = 9,
 };
 
 // Line-record flag values.
@@ -166,6 +190,38 @@ public:
     // What the status window shows last.
     std::string cProgressFile;
     int32_t cProgressPercent = -1;
+
+    // Processor limits (set by the processor selection).
+    int32_t cLastProgramAddress = 0;
+    int32_t cEepromStart = 0;
+    int32_t cLastEepromAddress = 0; // 0: no data EEPROM
+    bool cExtendedOn = false;       // extended instruction mode in effect
+    std::string cProcessorName;
+    // The word being stored is a configuration or ID word.
+    bool cConfigWord = false;
+
+    // The program image, by page; page 0 always exists. At most 64 pages.
+    std::map<uint32_t, ImagePage> cImage;
+    uint32_t cImagePage = 0; // the page the store works on
+    // The COD file's name, its Source text and the tables other modules
+    // hand it, each as whole 512-byte blocks.
+    std::string cCodName;
+    std::string cCodSource;
+    std::vector<std::array<uint8_t, 512>> cCodSymbolBlocks;
+    std::vector<std::array<uint8_t, 512>> cCodLongSymbolBlocks;
+    std::vector<std::array<uint8_t, 512>> cCodDebugBlocks;
+    uint32_t cCodDebugPos = 0;
+
+    // Data and program memory checks.
+    int32_t cMaxRam = -1;
+    int32_t cMaxRom = -1;
+    std::vector<uint8_t> cRamValid = std::vector<uint8_t>(512);
+    std::vector<std::pair<int32_t, int32_t>> cBadRom; // the newest first
+
+    // Hex output.
+    uint8_t cHexFormat = kHexInhx32;
+    bool cHexFormatGiven = false;
+    std::string cHexBaseName;
 
     // Counter of the ".org_<n>" section names; never reset between passes.
     uint32_t cOrgSections = 0;
