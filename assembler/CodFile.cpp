@@ -4,6 +4,7 @@
 #include "IoFault.h"
 #include "Lister.h"
 #include "Mapper.h"
+#include "ObjFile.h"
 #include "OutputFile.h"
 #include "ToolBox.h"
 
@@ -70,8 +71,12 @@ void storeIntoImage(AsmState &st, uint32_t location, uint8_t byte)
 
 void storeOneByte(AsmState &st, uint8_t byte)
 {
-    if (!st.cPass1)
-        storeIntoImage(st, st.cLocation, byte);
+    if (!st.cPass1) {
+        if (st.cObjectSwitch)
+            objWriteByte(st, byte);
+        else
+            storeIntoImage(st, st.cLocation, byte);
+    }
     ++st.cLocation;
 }
 
@@ -204,6 +209,8 @@ void storeImageWord(AsmState &st, uint32_t word)
         reportError(st, 17);
         st.cLocation = 0;
     }
+    if (!st.cPass1 && st.cObjectSwitch)
+        addLineNumber(st);
 
     uint8_t low = static_cast<uint8_t>(word);
     uint8_t high = static_cast<uint8_t>(word >> 8);
@@ -225,7 +232,12 @@ void storeImageByte(AsmState &st, uint8_t byte)
         checkRomAddress(st, static_cast<int32_t>(st.cLocation));
     if (st.cPass1)
         return;
-    storeIntoImage(st, st.cLocation, byte);
+    if (st.cObjectSwitch) {
+        addLineNumber(st);
+        objWriteByte(st, byte);
+    } else {
+        storeIntoImage(st, st.cLocation, byte);
+    }
     ++st.cLocation;
 }
 

@@ -39,6 +39,26 @@ struct SourceFileRecord
     std::string cPath;        // as it was opened, case kept
     uint32_t cLinesRead = 0;  // in the current pass
     uint32_t cLineCount = 0;  // the last time it was read to its end
+    uint32_t cFileSymbol = 0; // index of its ".file" entry in the object file
+};
+
+// One section of the object file being written.
+struct ObjSection
+{
+    uint16_t cNumber = 0;
+    std::string cName;
+    uint8_t cAccess = 0;
+    uint32_t cAddress = 0;     // start, in program addresses
+    uint32_t cSize = 0;        // bytes
+    uint32_t cContentsAt = 0;  // offsets into the spools
+    uint32_t cRelocsAt = 0;
+    uint32_t cLinesAt = 0;
+    uint32_t cRelocCount = 0;
+    uint32_t cLineCount = 0;
+    uint32_t cFlags = 0;
+    uint32_t cSymbol = 0;      // its section symbol's index
+    std::array<uint8_t, 8> cNameField{};
+    bool cCountsReported = false;
 };
 
 // The processor given by "/P" (name slot 0) and the "/D" symbols (slots 1 to
@@ -222,6 +242,28 @@ public:
     uint8_t cHexFormat = kHexInhx32;
     bool cHexFormatGiven = false;
     std::string cHexBaseName;
+
+    // Object file: its name, headers, sections and in-memory spools.
+    std::string cObjectName;
+    uint32_t cObjectTime = 0;
+    uint16_t cObjectFlags = 0;
+    uint32_t cObjectProcType = 0;
+    uint32_t cObjectRomWidth = 0;
+    uint32_t cObjectRamWidth = 0;
+    std::vector<ObjSection> cSections;
+    int32_t cCurrentSection = -1;
+    int32_t cSwitchSection = -1; // the section noted by the last switch
+    uint32_t cSwitchFlags = 0;
+    int64_t cOverlaySize = -1;   // size of a re-entered overlay section
+    std::vector<uint8_t> cObjContents;
+    std::vector<uint8_t> cObjRelocs;
+    std::vector<uint8_t> cObjLines;
+    std::vector<uint8_t> cObjSymbols;
+    std::vector<uint8_t> cObjStrings;
+    uint32_t cObjSymbolCount = 0;
+    uint16_t cRelocType = 0;     // chosen by the encoder for the operand at hand
+    bool cBytePacking = false;   // data bytes being packed into a word
+    uint32_t cPackedByte = 0;    // the packed byte's own position
 
     // Counter of the ".org_<n>" section names; never reset between passes.
     uint32_t cOrgSections = 0;
