@@ -208,6 +208,11 @@ void closeListFile(AsmState &st)
 
 std::string pageHeaderLine(const AsmState &st)
 {
+    return pageHeaderLine(st, st.cPageNumber);
+}
+
+std::string pageHeaderLine(const AsmState &st, int32_t page)
+{
     std::string name = st.cMainSourceName;
     std::string::size_type sep = name.find_last_of("/\\");
     if (sep != std::string::npos)
@@ -216,7 +221,7 @@ std::string pageHeaderLine(const AsmState &st)
     char text[160];
     std::snprintf(text, sizeof text, "%s %s  %32s   %d-%d-%d  %d:%02d:%02d         PAGE %2d", kProductName,
                   kVersionText, name.c_str(), st.cRunMonth, st.cRunDay, st.cRunYear, st.cRunHour, st.cRunMinute,
-                  st.cRunSecond, st.cPageNumber);
+                  st.cRunSecond, page);
     return text;
 }
 

@@ -41,8 +41,10 @@ void listSourceLine(AsmState &st, const std::string &line);
 void setListLocation(AsmState &st);
 void setColumnHeaders(AsmState &st, const std::string &first, const std::string &second);
 void listTotals(AsmState &st);
-// The first header line of a page.
+// The first header line of a page (of the listing, or of the given page of
+// another report).
 std::string pageHeaderLine(const AsmState &st);
+std::string pageHeaderLine(const AsmState &st, int32_t page);
 
 // ---- Source files ----
 // Returns the index of the new record.

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <map>
+#include <set>
+#include <unordered_map>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +42,26 @@ struct SourceFileRecord
     uint32_t cLinesRead = 0;  // in the current pass
     uint32_t cLineCount = 0;  // the last time it was read to its end
     uint32_t cFileSymbol = 0; // index of its ".file" entry in the object file
+};
+
+// Where a symbol is defined ('*') or used ('.').
+struct SymbolRef
+{
+    uint16_t cFile = 0;
+    char cMark = '.';
+    uint32_t cLine = 0;
+};
+
+struct Symbol
+{
+    uint8_t cKind = 0;
+    int32_t cValue = 0;
+    int32_t cSection = 0;   // object mode: the section current at its definition
+    int32_t cObjIndex = -1; // object mode: its entry in the object file
+    bool cLocalMade = false; // entered by LOCAL inside a macro expansion
+    std::string cText;      // a #define's replacement text
+    std::vector<SymbolRef> cRefs;
+    std::set<std::pair<uint16_t, uint32_t>> cRefLines; // (file, line) already recorded
 };
 
 // One section of the object file being written.
@@ -216,6 +238,13 @@ public:
     int32_t cEepromStart = 0;
     int32_t cLastEepromAddress = 0; // 0: no data EEPROM
     bool cExtendedOn = false;       // extended instruction mode in effect
+    uint32_t cProcessorId = 0;
+    uint32_t cBankMask = 0;
+    uint8_t cBanks = 0;
+    uint8_t cAccessSplit = 0x7F;
+    uint32_t cAccessBoundary = 0xF80;
+    bool cLfsrNote = false;
+    bool cConfig2 = false;
     std::string cProcessorName;
     // The word being stored is a configuration or ID word.
     bool cConfigWord = false;
@@ -264,6 +293,13 @@ public:
     uint16_t cRelocType = 0;     // chosen by the encoder for the operand at hand
     bool cBytePacking = false;   // data bytes being packed into a word
     uint32_t cPackedByte = 0;    // the packed byte's own position
+
+    // Symbols by name; sorted only for the outputs.
+    std::unordered_map<std::string, Symbol> cSymbols;
+    std::string cXrefName;
+    int32_t cMacroCallNumber = 0;  // of the current expansion
+    int32_t cMacroCalls = 0;       // the running counter of macro calls
+    bool cSectionOperand = false;  // a section name is being entered for an operand
 
     // Counter of the ".org_<n>" section names; never reset between passes.
     uint32_t cOrgSections = 0;

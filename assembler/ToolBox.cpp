@@ -1,6 +1,7 @@
 #include "ToolBox.h"
 
 #include "AsciiCase.h"
+#include "AsmInit.h"
 #include "IoFault.h"
 #include "Lister.h"
 
@@ -291,6 +292,23 @@ bool isLegalSymbolName(const std::string &name, bool strict)
         if (!isSymbolChar(name[i]))
             return false;
     return true;
+}
+
+bool isLegalSymbolName(const AsmState &st, const std::string &name, bool strict)
+{
+    if (!isLegalSymbolName(name, strict))
+        return false;
+    if (!strict)
+        return true;
+    int32_t count = 0;
+    const OpcodeRow *instructions = instructionTable(st.cCoreType, count);
+    if (findInstruction(st, instructions, name, count))
+        return false;
+    const PseudoOpRow *pseudoOps = pseudoOpTable(st.cCoreType, count);
+    if (findPseudoOp(pseudoOps, name, count))
+        return false;
+    uint16_t rule = 0;
+    return findDirective(name, rule) == 0;
 }
 
 bool isAssignmentOperator(const std::string &op)

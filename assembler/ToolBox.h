@@ -63,6 +63,9 @@ std::string upperCaseUnquoted(const std::string &text);
 bool isSymbolStart(char c);
 bool isSymbolChar(char c);
 bool isLegalSymbolName(const std::string &name, bool strict);
+// Strict also refuses the instructions, special mnemonics and directives of
+// the current tables.
+bool isLegalSymbolName(const AsmState &st, const std::string &name, bool strict);
 bool isAssignmentOperator(const std::string &op);
 // Precedence of a binary operator, -1 for anything else.
 int32_t operatorPrecedence(const std::string &op);
