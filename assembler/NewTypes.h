@@ -300,6 +300,7 @@ public:
     int32_t cMacroCallNumber = 0;  // of the current expansion
     int32_t cMacroCalls = 0;       // the running counter of macro calls
     bool cSectionOperand = false;  // a section name is being entered for an operand
+    bool cRelocatable = false;     // the last evaluation recorded a relocation
 
     // Counter of the ".org_<n>" section names; never reset between passes.
     uint32_t cOrgSections = 0;
