@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the sample program as far as the tool chain reaches: the linked
-# sample object is checked and dumped, put into a library and listed, and
-# converted to Intel HEX, whose records are shown.
+# sample object is checked, dumped and disassembled, put into a library and
+# listed, and converted to Intel HEX, whose records are shown.
 set -euo pipefail
 bin=${1:?usage: demo.sh <bin folder>}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,6 +12,9 @@ cd "$work"
 
 echo "== kycoff sample.o (last lines)"
 "$bin/kycoff" sample.o | tail -n 4
+
+echo "== kydis sample.o"
+"$bin/kydis" sample.o
 
 echo "== kylib /c sample.lib sample.o, then /t"
 "$bin/kylib" /q /c sample.lib sample.o

@@ -1,0 +1,36 @@
+// kydis: prints the code sections of one object file as assembler text.
+#include "Coff.h"
+#include "Disasm.h"
+#include "UtError.h"
+#include "Version.h"
+
+#include <iostream>
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    std::cout << Version::disasm() << '\n' << Version::notice() << '\n' << '\n';
+
+    if (argc != 2) {
+        // A wrong command line ends without the error summary.
+        std::cout << "Usage: kydis <coffFile>" << std::endl;
+        return 1;
+    }
+
+    std::unique_ptr<Coff> coff(Coff::make(argv[1]));
+    if (!coff)
+        Error::terminate(1);
+    // The listing trusts the section numbers and symbol indexes that
+    // verification checks.
+    if (!coff->verify())
+        Error::terminate(1);
+
+    {
+        Disasm disasm(*coff);
+        disasm.print(std::cout, *coff);
+    }
+    coff.reset();
+    // An entry reported on the way does not stop the listing, but the run
+    // still counts as failed.
+    Error::terminate(Error::errors() == 0 ? 0 : 1);
+}

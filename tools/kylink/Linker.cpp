@@ -1,0 +1,353 @@
+#include "Linker.h"
+
+#include "UtAssert.h"
+#include "UtDebug.h"
+#include "UtMisc.h"
+
+#include <string>
+
+Linker::Linker()
+{
+    // The output model starts laid out, so a dump before the link shows a
+    // consistent header.
+    const bool laidOut = cOutput.preWrite();
+    KY_ASSERT(laidOut);
+}
+
+Linker::~Linker() = default;
+
+std::string Linker::inputKey(size_t input) const
+{
+    KY_ASSERT(input < cCoff.size());
+    return std::to_string(input) + ":" + cCoff[input]->cName;
+}
+
+// --- The link request --------------------------------------------------------------
+
+bool Linker::AddMinHeapSize(uint32_t minHeapSize, std::string &error)
+{
+    if (cMinHeapSizeSet) {
+        error = "multiple min heap sizes declared: '" + std::to_string(cMinHeapSize) + "', '" +
+                std::to_string(minHeapSize) + "'";
+        return false;
+    }
+    cMinHeapSize = minHeapSize;
+    cMinHeapSizeSet = true;
+    return true;
+}
+
+bool Linker::AddMapFile(const std::string &fileName, std::string &error)
+{
+    if (!cMapFile.empty()) {
+        error = "multiple map files declared: '" + cMapFile + "', '" + fileName + "'";
+        return false;
+    }
+    cMapFile = fileName;
+    return true;
+}
+
+bool Linker::AddOutputFile(const std::string &fileName, std::string &error)
+{
+    if (!cOutputFile.empty()) {
+        error = "multiple output files declared: '" + cOutputFile + "', '" + fileName + "'";
+        return false;
+    }
+    cOutputFile = fileName;
+    return true;
+}
+
+namespace {
+
+bool contains(const std::vector<std::string> &list, const std::string &name)
+{
+    for (const std::string &entry : list)
+        if (entry == name)
+            return true;
+    return false;
+}
+
+bool hasMemory(const std::list<Memory> &list, const std::string &name)
+{
+    for (const Memory &memory : list)
+        if (memory.getName() == name)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool Linker::AddObjectFile(const std::string &fileName, std::string &error)
+{
+    if (contains(cObjectFile, fileName)) {
+        // The misspelling is the message users and scripts know.
+        error = "mutliple inclusion of object file '" + fileName + "' ";
+        return false;
+    }
+    cObjectFile.push_back(fileName);
+    return true;
+}
+
+bool Linker::AddLibraryFile(const std::string &fileName, std::string &error)
+{
+    if (contains(cLibraryFile, fileName)) {
+        error = "mutliple inclusion of library file '" + fileName + "' ";
+        return false;
+    }
+    cLibraryFile.push_back(fileName);
+    return true;
+}
+
+bool Linker::verifyUnique(const Memory &memory, bool isShareBank, std::string &error) const
+{
+    const std::string name = memory.getName();
+    if (hasMemory(cCodePage, name) || hasMemory(cDataBanks, name) || hasMemory(cAccessBanks, name) ||
+        (!isShareBank && hasMemory(cShareBanks, name))) {
+        error = "duplicate definition of memory '" + name + "' ";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool overlapsAny(const std::list<Memory> &list, const Memory &memory, std::string &error)
+{
+    for (const Memory &earlier : list)
+        if (memory.overlap(earlier)) {
+            error = "memory '" + memory.getName() + "' overlaps memory '" + earlier.getName() + "' ";
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+bool Linker::verifyCodeNonoverlap(const Memory &memory, std::string &error) const
+{
+    return !overlapsAny(cCodePage, memory, error);
+}
+
+bool Linker::verifyDataNonoverlap(const Memory &memory, std::string &error) const
+{
+    // Program and data memory are separate address spaces.
+    return !overlapsAny(cDataBanks, memory, error) && !overlapsAny(cShareBanks, memory, error) &&
+           !overlapsAny(cAccessBanks, memory, error);
+}
+
+bool Linker::AddCodePage(const Memory &memory, std::string &error)
+{
+    if (!verifyUnique(memory, false, error) || !verifyCodeNonoverlap(memory, error))
+        return false;
+    cCodePage.push_back(memory);
+    return true;
+}
+
+bool Linker::AddDataBank(const Memory &memory, std::string &error)
+{
+    if (!verifyUnique(memory, false, error) || !verifyDataNonoverlap(memory, error))
+        return false;
+    cDataBanks.push_back(memory);
+    return true;
+}
+
+bool Linker::AddAccessBank(const Memory &memory, std::string &error)
+{
+    if (!verifyUnique(memory, false, error) || !verifyDataNonoverlap(memory, error))
+        return false;
+    cAccessBanks.push_back(memory);
+    return true;
+}
+
+bool Linker::AddShareBank(const Memory &memory, std::string &error)
+{
+    if (!verifyUnique(memory, true, error) || !verifyDataNonoverlap(memory, error))
+        return false;
+    // A repeated name is a mirror of one shared region, so it must be as long.
+    for (const Memory &mirror : cShareBanks)
+        if (mirror.getName() == memory.getName() && mirror.size() != memory.size()) {
+            error = "inconsistent length definitions of SHAREBANK '" + memory.getName() + "' ";
+            return false;
+        }
+    cShareBanks.push_back(memory);
+    return true;
+}
+
+bool Linker::AddSectionDesc(const SectionDesc &section, std::string &error)
+{
+    for (const SectionDesc &earlier : cSectionDescs)
+        if (earlier == section) {
+            error = "duplicate definitions of SECTION '" + section.getName() + "' ";
+            return false;
+        }
+    const std::string rom = section.getLoadMemory();
+    if (!rom.empty() && !hasMemory(cCodePage, rom)) {
+        error = "undefined CODEPAGE '" + rom + "' for SECTION '" + section.getName() + "' ";
+        return false;
+    }
+    const std::string ram = section.getRunMemory();
+    if (!ram.empty() && !hasMemory(cDataBanks, ram) && !hasMemory(cShareBanks, ram) &&
+        !hasMemory(cAccessBanks, ram)) {
+        error = "undefined DATABANK/SHAREBANK '" + ram + "' for SECTION '" + section.getName() + "' ";
+        return false;
+    }
+    cSectionDescs.push_back(section);
+    return true;
+}
+
+bool Linker::AddStackDesc(const StackDesc &stack, std::string &error)
+{
+    if (cStackDescSet) {
+        error = "multiple STACK definitions ";
+        return false;
+    }
+    const std::string ram = stack.getRunMemory();
+    if (!ram.empty() && !hasMemory(cDataBanks, ram) && !hasMemory(cShareBanks, ram) &&
+        !hasMemory(cAccessBanks, ram)) {
+        error = "undefined DATABANK/SHAREBANK '" + ram + "' for STACK. ";
+        return false;
+    }
+    cStackDesc = stack;
+    cStackDescSet = true;
+    return true;
+}
+
+bool Linker::AddLibPath(const std::string &directory, std::string &)
+{
+    cLibPath.push_back(directory);
+    return true;
+}
+
+bool Linker::AddStrip(bool strip, std::string &)
+{
+    cStrip = strip;
+    return true;
+}
+
+// --- The driver ----------------------------------------------------------------------
+
+bool Linker::run(std::string &error)
+{
+    if (cOutputFile.empty())
+        cOutputFile = "a.out";
+
+    // Find and read the object files.
+    if (!buildCoffs(error))
+        return false;
+    // Find and read the library files.
+    if (!buildLibs(error))
+        return false;
+    // Refuse outputs that would overwrite each other or an input.
+    if (!verifyOutputNames(error))
+        return false;
+    // Import the library members that define names still undefined.
+    if (!importLibraryMembers(error))
+        return false;
+    // From here on the set of inputs is fixed and no input file is read.
+
+    // Fix the target device, its family and word widths; all inputs agree.
+    if (!verifyProcessor(error))
+        return false;
+    // Configuration settings come from one source and one object per address.
+    if (!verifyConfigurationSettings(error))
+        return false;
+
+    // The phases that place, relocate and write the program are not part of
+    // this linker yet, so no link can succeed: say so rather than pretend.
+    error = "this linker cannot yet place sections or write an output object.";
+    return false;
+}
+
+uint64_t Linker::calcProgMemSize() const
+{
+    uint64_t locations = 0;
+    for (const Memory &page : cCodePage)
+        locations += page.size();
+    return locations;
+}
+
+int Linker::bytesPerLocation(MemType type) const
+{
+    KY_ASSERT(type == rom || type == ram);
+    const uint16_t width = type == rom ? cRomWidthBits : cRamWidthBits;
+    KY_ASSERT(width != 0);
+    return (width + 7) / 8;
+}
+
+// --- Developer dump -------------------------------------------------------------------
+
+namespace {
+
+void printMemories(std::ostream &out, const char *label, const std::list<Memory> &list)
+{
+    int row = 0;
+    for (const Memory &memory : list) {
+        out << label << row++ << "]=\n   ";
+        memory.print(out);
+    }
+    out << '\n';
+}
+
+} // namespace
+
+void Linker::print(std::ostream &out)
+{
+    out << "Linker:\n";
+    out << "  cMinHeapSize=" << hexPrint(cMinHeapSize, 4) << '\n';
+    out << "  cStackDesc=";
+    cStackDesc.print(out);
+    out << "  cMapFile=" << cMapFile << '\n';
+    out << "  cOutputFile=" << cOutputFile << '\n';
+    out << '\n';
+
+    for (size_t i = 0; i < cObjectFile.size(); ++i)
+        out << "  cObjectFile[" << i << "]=" << cObjectFile[i] << '\n';
+    out << '\n';
+    for (size_t i = 0; i < cLibraryFile.size(); ++i)
+        out << "  cLibraryFile[" << i << "]=" << cLibraryFile[i] << '\n';
+    out << '\n';
+
+    printMemories(out, "  cCodePage[", cCodePage);
+    printMemories(out, "  cDataBanks[", cDataBanks);
+    printMemories(out, "  cShareBanks[", cShareBanks);
+    printMemories(out, "  cAccessBanks[", cAccessBanks);
+    int row = 0;
+    for (const SectionDesc &section : cSectionDescs) {
+        out << "  cSectionDesc[" << row++ << "]=\n   ";
+        section.print(out);
+    }
+    out << '\n';
+
+    for (size_t i = 0; i < cLibPath.size(); ++i)
+        out << "  cLibPath[" << i << "]=" << cLibPath[i] << '\n';
+    out << '\n';
+    out << "  cStrip=" << (cStrip ? 1 : 0) << '\n';
+
+    if (Debug("Linker::print")) {
+        for (const auto &coff : cCoff) {
+            out << "  cCoff[" << coff->cName << "]=";
+            coff->print(out);
+            out << '\n';
+        }
+        out << '\n';
+        out << "  cOutput=";
+        cOutput.print(out);
+        out << '\n';
+    }
+
+    out << "------- Linker Internals: \n";
+    for (const auto &[name, size] : cScnSize) {
+        out << "cScnSize[" << name << "]=" << size << '\n';
+        out << "cScnType[" << name << "]=" << int(cScnType[name]) << '\n';
+        out << "cScnAbs[" << name << "]=" << (cScnAbs[name] ? 1 : 0) << '\n';
+        out << "cScnShare[" << name << "]=" << (cScnShare[name] ? 1 : 0) << '\n';
+        out << "cScnAccess[" << name << "]=" << (cScnAccess[name] ? 1 : 0) << '\n';
+        if (cScnAbs[name]) {
+            out << "cScnAbsStart[" << name << "]=" << hexPrint(cScnAbsStart[name], 4) << '\n';
+            out << "cScnAbsSize[" << name << "]=" << hexPrint(cScnAbsSize[name], 4) << '\n';
+        }
+        auto placed = cScnMem.find(name);
+        if (placed != cScnMem.end())
+            out << "cScnMem[" << name << "]=" << placed->second->getName() << '\n';
+        out << '\n';
+    }
+}

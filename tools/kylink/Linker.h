@@ -1,0 +1,167 @@
+#ifndef KY_LINKER_H
+#define KY_LINKER_H
+
+// The linker core: one object that takes the link request through
+// ParserClient and runs the link phases on it. Every phase is a member
+// function that reads and writes the members below; nothing passes between
+// phases otherwise.
+//
+// The source is split by phase: Linker.cpp (request intake, the driver, the
+// developer dump), LinkerInputs.cpp (objects, libraries, member import),
+// LinkerProcessor.cpp (processor and configuration checks) and
+// LinkerErrorMap.cpp (the partial map).
+
+#include "ArFile.h"
+#include "Coff.h"
+#include "Data.h"
+#include "MemTarg.h"
+#include "ParserClient.h"
+#include "SecDesc.h"
+#include "StkDesc.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+class Linker : public ParserClient
+{
+public:
+    // One node of the call graph of the overlay analysis: a defined function.
+    struct Func
+    {
+        const syment *cSym = nullptr;
+        std::string cName;
+        bool cHasActRec = false;
+        int cIsInterrupt = 0;
+    };
+
+    Linker();
+    ~Linker();
+    Linker(const Linker &) = delete;
+    Linker &operator=(const Linker &) = delete;
+
+    // --- The link request ------------------------------------------------------
+    bool AddMinHeapSize(uint32_t minHeapSize, std::string &error) override;
+    bool AddMapFile(const std::string &fileName, std::string &error) override;
+    bool AddOutputFile(const std::string &fileName, std::string &error) override;
+    bool AddObjectFile(const std::string &fileName, std::string &error) override;
+    bool AddLibraryFile(const std::string &fileName, std::string &error) override;
+    bool AddCodePage(const Memory &memory, std::string &error) override;
+    bool AddDataBank(const Memory &memory, std::string &error) override;
+    bool AddShareBank(const Memory &memory, std::string &error) override;
+    bool AddAccessBank(const Memory &memory, std::string &error) override;
+    bool AddSectionDesc(const SectionDesc &section, std::string &error) override;
+    bool AddStackDesc(const StackDesc &stack, std::string &error) override;
+    bool AddLibPath(const std::string &directory, std::string &error) override;
+    bool AddStrip(bool strip, std::string &error) override;
+
+    bool verifyUnique(const Memory &memory, bool isShareBank, std::string &error) const;
+    bool verifyCodeNonoverlap(const Memory &memory, std::string &error) const;
+    bool verifyDataNonoverlap(const Memory &memory, std::string &error) const;
+
+    // --- The link --------------------------------------------------------------
+    // True when the output (and the map, if one was named) was written; false
+    // with the message in `error`, or with `error` empty when the failing step
+    // has reported for itself.
+    bool run(std::string &error);
+    void print(std::ostream &out);
+
+    // Program locations declared by all CODEPAGE memories.
+    uint64_t calcProgMemSize() const;
+    // Bytes per location of program (rom) or data (ram) memory; valid once
+    // the target is known.
+    int bytesPerLocation(MemType type) const;
+
+    // --- Phases: inputs --------------------------------------------------------
+    bool buildCoffs(std::string &error);
+    bool buildLibs(std::string &error);
+    bool verifyOutputNames(std::string &error);
+    bool importLibraryMembers(std::string &error);
+
+    // --- Phases: target checks -------------------------------------------------
+    bool verifyProcessor(std::string &error);
+    bool verifyConfigurationSettings(std::string &error);
+
+    // --- The partial map -------------------------------------------------------
+    void writeErrorMapFile();
+
+    // The key under which an input's contributions are recorded in the
+    // memories: unique per input even when two inputs share a name.
+    std::string inputKey(size_t input) const;
+
+    // --- Members, in the order of the request and the phases that fill them ----
+    bool cMinHeapSizeSet = false;
+    bool cStackDescSet = false;
+    uint32_t cMinHeapSize = 32;  // stored and dumped; no phase reads it
+    StackDesc cStackDesc{0, ""};
+    std::string cStackName = ".stack";
+    std::string cMapFile;
+    std::string cOutputFile;
+    std::vector<std::string> cObjectFile;   // replaced by the paths found
+    std::vector<std::string> cLibraryFile;  // replaced by the paths found
+    // Lists, so the Memory* of cScnMem stay valid while phases change the
+    // memories in place.
+    std::list<Memory> cCodePage;
+    std::list<Memory> cDataBanks;
+    std::list<Memory> cShareBanks;  // one name may occur once per mirror
+    std::list<Memory> cAccessBanks;
+    std::list<SectionDesc> cSectionDescs;
+    std::vector<std::string> cLibPath;
+    bool cStrip = false;
+
+    std::vector<std::unique_ptr<Archive>> cArchives;  // cLibraryFile order
+    // The inputs: the object files in request order, then the library
+    // members in import order. Every later phase walks them in this order.
+    std::vector<std::unique_ptr<Coff>> cCoff;
+    Coff cOutput;
+
+    uint16_t cRomWidthBits = 0;
+    uint16_t cRamWidthBits = 0;
+    int cDevice = 0;   // device id of the target; 0 until verifyProcessor
+    int cInstSet = 0;  // InstSet of the target; 0 until verifyProcessor
+    bool cExtended = false;
+
+    std::map<std::string, uint32_t> cScnSize;
+    std::map<std::string, Coff::ScnType> cScnType;
+    std::map<std::string, bool> cScnAbs;
+    std::map<std::string, bool> cScnShare;
+    std::map<std::string, bool> cScnOverlay;
+    std::map<std::string, bool> cScnAccess;
+    std::map<std::string, uint32_t> cScnAbsStart;
+    std::map<std::string, uint32_t> cScnAbsSize;
+    std::map<std::string, const syment *> cScnActRecFunc;
+    std::map<std::string, Memory *> cScnMem;
+    std::map<std::string, syment *> cExtSymDef;
+    std::map<const syment *, syment *> cExtRefDef;
+    std::vector<std::unique_ptr<Func>> cFuncs;
+    std::map<const syment *, std::set<const syment *>> cCallGraph;
+    std::map<const syment *, std::set<const syment *>> cInterferenceGraph;
+    // Index in the output symbol table of each input's first symbol, by the
+    // input's position in cCoff.
+    std::vector<uint32_t> cSymIndexBase;
+    std::string cInitTableName = ".cinit";
+    Data cInitTable;
+    syment cCinitSym;
+    syment cStackSym;
+    syment cStksizeSym;
+    int cFillCount = 0;
+};
+
+// Leaves `it` on the first element of `list` whose getName() is `name`
+// (exact bytes) and returns true; false with `it` at the end otherwise.
+template <class List, class Iterator>
+bool hasName(List &list, Iterator &it, const std::string &name)
+{
+    for (it = list.begin(); it != list.end(); ++it)
+        if (it->getName() == name)
+            return true;
+    return false;
+}
+
+#endif

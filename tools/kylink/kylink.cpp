@@ -1,0 +1,7 @@
+#include "Linker.h"
+#include "kylink.h"
+
+int main(int argc, char *argv[])
+{
+    kylinkMain<Linker>(argc, argv);
+}
