@@ -25,16 +25,14 @@ const uint32_t kGenericExtendedProcType = 0x4620;
 
 void put16(std::vector<uint8_t> &out, uint16_t value)
 {
-    uint8_t b[2];
-    putLe16(b, value);
-    out.insert(out.end(), b, b + 2);
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
 }
 
 void put32(std::vector<uint8_t> &out, uint32_t value)
 {
-    uint8_t b[4];
-    putLe32(b, value);
-    out.insert(out.end(), b, b + 4);
+    put16(out, static_cast<uint16_t>(value));
+    put16(out, static_cast<uint16_t>(value >> 16));
 }
 
 void encodeFileHeader(std::vector<uint8_t> &out, uint16_t sections, uint32_t time, uint32_t symbolsAt,

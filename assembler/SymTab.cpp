@@ -10,6 +10,15 @@
 
 namespace {
 
+// The name of a LOCAL symbol: "_", the expansion's call number, the name.
+std::string localName(int32_t callNumber, const std::string &name)
+{
+    std::string prefixed(1, '_');
+    prefixed.append(std::to_string(callNumber));
+    prefixed.append(name);
+    return prefixed.size() > kMaxSymbolName ? prefixed.substr(0, kMaxSymbolName) : prefixed;
+}
+
 std::string cut(const std::string &name)
 {
     return name.size() > kMaxSymbolName ? name.substr(0, kMaxSymbolName) : name;
@@ -21,11 +30,11 @@ std::string resolve(const AsmState &st, const std::string &name)
 {
     std::string plain = cut(name);
     if (st.cMacroDepth > 0) {
-        std::string local = cut("_" + std::to_string(st.cMacroCallNumber) + plain);
+        std::string local = localName(st.cMacroCallNumber, plain);
         if (st.cSymbols.count(local))
             return local;
     }
-    std::string outside = cut("_0" + plain);
+    std::string outside = localName(0, plain);
     if (st.cSymbols.count(outside))
         return outside;
     return plain;
@@ -122,7 +131,7 @@ void defineLocalSymbol(AsmState &st, const std::string &name, int32_t value)
         return;
     }
     int32_t number = st.cMacroDepth > 0 ? st.cMacroCallNumber : 0;
-    defineResolved(st, cut("_" + std::to_string(number) + given), kKindLocal, value, true);
+    defineResolved(st, localName(number, given), kKindLocal, value, true);
 }
 
 void defineAddressLabel(AsmState &st, const std::string &name)

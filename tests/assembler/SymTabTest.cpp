@@ -220,8 +220,11 @@ TEST_F(SymTabTest, ReferencesAndTheCrossReferenceFile)
 TEST_F(SymTabTest, CrossReferencePages)
 {
     setXrefFileName(st(), cDir.file("prog.XRF"));
-    for (int32_t i = 0; i < 60; ++i)
-        defineSymbol(st(), "S" + std::to_string(100 + i), kKindConstant, i);
+    for (int32_t i = 0; i < 60; ++i) {
+        std::string name(1, 'S');
+        name += std::to_string(100 + i);
+        defineSymbol(st(), name, kKindConstant, i);
+    }
     writeXrefFile(st());
     std::vector<std::string> xrf = lines(kytest::readFile(cDir.file("prog.XRF")));
     // 59 lines a page: 7 header lines and 52 entries, then a form feed.
