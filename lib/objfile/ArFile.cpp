@@ -2,6 +2,7 @@
 #include "ArFile.h"
 
 #include "Coff.h"
+#include "FileImage.h"
 #include "OutputFile.h"
 #include "UtDebug.h"
 #include "UtError.h"
@@ -193,13 +194,16 @@ Archive *Archive::make(const std::string &name)
         return nullptr;
     };
 
-    char head[magicSize];
-    if (std::fread(head, 1, magicSize, file) != magicSize) {
+    // The library is read once; every member is a span of its image, and
+    // the members' contents share it.
+    const std::shared_ptr<const FileImage> image = FileImage::read(file, 0);
+    const unsigned char *bytes = image->data();
+    if (!image->readable(0, magicSize)) {
         std::ostringstream text;
         text << "Could not read archive magic string in library file '" << name << "'.";
         return fail(text);
     }
-    if (std::memcmp(head, magic, magicSize) != 0) {
+    if (std::memcmp(bytes, magic, magicSize) != 0) {
         std::ostringstream text;
         text << "File '" << name << "' is not a valid library file.";
         return fail(text);
@@ -209,35 +213,32 @@ Archive *Archive::make(const std::string &name)
     // as long as Coff::size computes; ar_size is not consulted.
     uint64_t position = magicSize;
     for (;;) {
-        if (position > INT32_MAX || fseeko(file, off_t(position), SEEK_SET) != 0)
+        // Member positions are signed 32-bit offsets in the file. The end of
+        // the file, or a short tail after the last member, ends the library.
+        if (position > INT32_MAX || !image->readable(position, headerSize))
             break;
-        unsigned char bytes[headerSize];
-        // End of file, or a short tail after the last member, ends the library.
-        if (std::fread(bytes, 1, headerSize, file) != headerSize)
-            break;
+        ar_hdr header;
+        decodeHeader(bytes + position, header);
         position += headerSize;
-        // Member positions are signed 32-bit offsets in the file.
-        if (position > INT32_MAX || fseeko(file, off_t(position), SEEK_SET) != 0) {
+        if (position > INT32_MAX) {
             std::ostringstream text;
             text << "Library file '" << name << "' has a missing member object file.";
             return fail(text);
         }
-        ar_hdr header;
-        decodeHeader(bytes, header);
         std::string member = memberName(getName(header));
         if (!isValidMemberName(member)) {
             std::ostringstream text;
             text << "Library file '" << name << "' has a member with the invalid name '" << member << "'.";
             return fail(text);
         }
-        Coff *coff = Coff::make(file, int32_t(position), member);
+        std::unique_ptr<Coff> coff = Coff::read(image, position, member);
         if (!coff) {
             std::ostringstream text;
             text << "Could not build member '" << member << "' in library file '" << name << "'. ";
             return fail(text);
         }
-        library->cCoffs.push_back(coff);
         position += coff->size();
+        library->cCoffs.push_back(coff.release());
     }
 
     std::fclose(file);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <utility>
+#include <vector>
 
 #include "ByteCodec.h"
 #include "Coff.h"
@@ -56,24 +57,50 @@ const typename Map::mapped_type *findIn(const Map &map, const std::string &name)
     return found == map.end() ? nullptr : &found->second;
 }
 
-// The length of the string table as the writer packs it.
-uint64_t stringTableLength(const Coff::StringTbl &strings)
+// Records are encoded into one block that goes to the stream in large
+// writes; contents go out straight from where they are held. Each part of
+// the image ends with flush(), so a failed write is still reported with the
+// message of the part it belongs to.
+class BlockWriter
 {
-    uint64_t length = 4;
-    for (const auto &entry : strings)
-        length += entry.second.size() + 1;
-    return length;
-}
+public:
+    explicit BlockWriter(FILE *stream) : cStream(stream)
+    {
+        // Reused by every write of the run: the block is allocated once.
+        static std::vector<unsigned char> block(BLOCK_SIZE);
+        cBlock = block.data();
+    }
 
-// Writes one record image; false when the stream did not take all of it.
-template <class Record>
-bool put(FILE *stream, const Record &record, uint32_t size)
-{
-    unsigned char image[SCNHSZ];
-    KY_ASSERT(size <= sizeof image);
-    encode(record, image);
-    return std::fwrite(image, 1, size, stream) == size;
-}
+    template <class Record>
+    bool put(const Record &record, uint32_t size)
+    {
+        if (cUsed + size > BLOCK_SIZE && !flush())
+            return false;
+        encode(record, cBlock + cUsed);
+        cUsed += size;
+        return true;
+    }
+
+    bool flush()
+    {
+        const size_t used = cUsed;
+        cUsed = 0;
+        return std::fwrite(cBlock, 1, used, cStream) == used;
+    }
+
+    // Bytes held elsewhere: whatever is in the block goes first.
+    bool direct(const void *bytes, size_t count)
+    {
+        return flush() && (count == 0 || std::fwrite(bytes, 1, count, cStream) == count);
+    }
+
+private:
+    static constexpr size_t BLOCK_SIZE = 256 * 1024;
+
+    FILE *cStream;
+    unsigned char *cBlock;
+    size_t cUsed = 0;
+};
 
 Layout computeLayout(const Coff &coff)
 {
@@ -90,7 +117,7 @@ Layout computeLayout(const Coff &coff)
             l.lineLength += uint64_t(LINESZ) * lines->size();
     }
     l.symbolLength = uint64_t(SYMESZ) * coff.cSymbolTbl.size();
-    l.stringLength = stringTableLength(coff.cStringTbl);
+    l.stringLength = coff.cStringTbl.length();
     l.rawDataStart = l.secHdrStart + l.secHdrLength;
     l.relocStart = l.rawDataStart + l.rawDataLength;
     l.lineStart = l.relocStart + l.relocLength;
@@ -259,42 +286,52 @@ bool Coff::writeImage(FILE *stream, int32_t base)
     };
     // The position is not checked: a failed seek shows in the writes.
     std::fseek(stream, base, SEEK_SET);
+    BlockWriter out(stream);
 
-    if (!put(stream, cFileHdr, FILHSZ))
+    if (!out.put(cFileHdr, FILHSZ) || !out.flush())
         return fail("' could not write file header.");
-    if (!put(stream, cOptHdr, OPTHSZ))
+    if (!out.put(cOptHdr, OPTHSZ) || !out.flush())
         return fail("' could not write optional file header.");
+    const scnhdr none;
     for (const auto &[number, name] : cScnNum) {
         const scnhdr *header = findIn(cScnHdr, name);
-        if (!put(stream, header ? *header : scnhdr(), SCNHSZ))
+        if (!out.put(header ? *header : none, SCNHSZ))
             return fail("' could not write section header.");
     }
+    if (!out.flush())
+        return fail("' could not write section header.");
     for (const auto &[number, name] : cScnNum) {
         const scnhdr *header = findIn(cScnHdr, name);
         const Data &contents = cRawData[name];
         if ((header && isBssScn(*header)) || contents.size() == 0)
             continue;
-        if (std::fwrite(contents.bytes(), 1, contents.size(), stream) != contents.size())
+        if (!out.direct(contents.bytes(), contents.size()))
             return fail("' could not write raw data.");
     }
     for (const auto &[number, name] : cScnNum)
         for (const reloc &entry : cRelocInfo[name])
-            if (!put(stream, entry, RELSZ))
+            if (!out.put(entry, RELSZ))
                 return fail("' could not write reloc.");
+    if (!out.flush())
+        return fail("' could not write reloc.");
     for (const auto &[number, name] : cScnNum)
         for (const coff_lineno &entry : cLineInfo[name])
-            if (!put(stream, entry, LINESZ))
+            if (!out.put(entry, LINESZ))
                 return fail("' could not write lineinfo.");
+    if (!out.flush())
+        return fail("' could not write lineinfo.");
     for (const syment &entry : cSymbolTbl)
-        if (!put(stream, entry, SYMESZ))
+        if (!out.put(entry, SYMESZ))
             return fail("' could not write symbol.");
+    if (!out.flush())
+        return fail("' could not write symbol.");
     unsigned char length[4];
-    putLe32(length, uint32_t(stringTableLength(cStringTbl)));
-    if (std::fwrite(length, 1, 4, stream) != 4)
+    putLe32(length, cStringTbl.length());
+    if (!out.direct(length, 4))
         return fail("' could not write string table length.");
-    for (const auto &[offset, text] : cStringTbl)
-        if (std::fwrite(text.c_str(), 1, text.size() + 1, stream) != text.size() + 1)
-            return fail("' could not write string.");
+    const std::string_view strings = cStringTbl.body();
+    if (!out.direct(strings.data(), strings.size()))
+        return fail("' could not write string.");
     return true;
 }
 

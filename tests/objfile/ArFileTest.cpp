@@ -109,6 +109,48 @@ TEST(ArchiveLayout, MembersFollowEachOtherByTheirSize)
     EXPECT_EQ(bytes.substr(second + 280), imageOf(b));
 }
 
+// This process's resident memory in bytes.
+uint64_t residentBytes()
+{
+    FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    unsigned long kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %lu kB", &kib) == 1)
+            break;
+    std::fclose(status);
+    return uint64_t(kib) * 1024;
+}
+
+// Zero-filled contents cost nothing until written: a small library whose
+// many members each declare 16 MiB of uninitialised data reads and lays
+// out without touching gigabytes.
+TEST(ArchiveRead, ZeroFilledMembersCostNoMemory)
+{
+    kytest::TempDir dir;
+    Archive library;
+    library.cName = dir.file("bss.lib");
+    for (int m = 0; m < 182; ++m) {
+        CoffBuilder b;
+        b.name("m" + std::to_string(m) + ".o");
+        b.bssSection(".udata", 16u * 1024 * 1024);
+        b.image();
+        library.addMember(new Coff(b.coff()));
+    }
+    ASSERT_TRUE(library.write());
+    ASSERT_LT(kytest::readFile(library.cName).size(), 100000u);
+
+    const uint64_t before = residentBytes();
+    std::unique_ptr<Archive> read(Archive::make(library.cName));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->cCoffs.size(), 182u);
+    for (Coff *coff : read->cCoffs)
+        ASSERT_TRUE(coff->preWrite());
+    EXPECT_LT(residentBytes() - std::min(before, residentBytes()), uint64_t(64) * 1024 * 1024);
+}
+
 TEST(ArchiveRoundTrip, MembersAndDefinitionsComeBackEqual)
 {
     kytest::TempDir dir;

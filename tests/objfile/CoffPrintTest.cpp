@@ -78,8 +78,8 @@ Coff everything()
     c.cOptHdr.proc_type = 0x2550;
     c.cOptHdr.rom_width_bits = 14;
     c.cOptHdr.ram_width_bits = 8;
-    c.cStringTbl[4] = "long_section_name";
-    c.cStringTbl[22] = "main.asm";
+    c.addString("long_section_name");  // offset 4
+    c.addString("main.asm");           // offset 22
 
     scnhdr code;
     setInline(code._s_name, ".code", 5);

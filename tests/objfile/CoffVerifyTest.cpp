@@ -86,7 +86,7 @@ Coff sample()
     coff.cName = "t.o";
     coff.cFileHdr.f_magic = COFF_MAGIC;
     coff.cFileHdr.f_opthdr = OPTHSZ;
-    coff.cStringTbl[4] = "a_long_symbol_name";
+    coff.addString("a_long_symbol_name");  // offset 4
     addSection(coff, 1, ".text");
     addSection(coff, 2, ".data");
     addSymbol(coff, symbolEntry("_main", 1));

@@ -27,9 +27,9 @@ int main(int argc, char **argv)
     // The dump comes first so that a faulty file can still be inspected;
     // a failed check shows in the verdict and the error count only.
     bool passed = coff->verify();
-    std::cout << std::endl;
-    std::cout << (passed ? "Coff::verify() PASSED." : "Coff::verify() FAILED.") << std::endl;
-    std::cout << "Size=" << coff->size() << std::endl;
+    std::cout << '\n';
+    std::cout << (passed ? "Coff::verify() PASSED." : "Coff::verify() FAILED.") << '\n';
+    std::cout << "Size=" << coff->size() << '\n';
 
     delete coff;
     Error::terminate(0);
