@@ -35,6 +35,46 @@ void Coff::init(const Coff &other)
     cSymbolTbl = other.cSymbolTbl;
     cAuxKind = other.cAuxKind;
     cStringTbl = other.cStringTbl;
+    // The other's index points into the other's maps.
+    reindex();
+}
+
+namespace {
+
+template <class Map>
+typename Map::mapped_type *entryOf(Map &map, const std::string &name)
+{
+    auto found = map.find(name);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+} // namespace
+
+void Coff::reindex()
+{
+    cScnIndex.clear();
+    cScnIndex.reserve(cScnNum.size());
+    for (const auto &[number, name] : cScnNum) {
+        ScnRef ref;
+        ref.number = number;
+        ref.name = &name;
+        ref.header = entryOf(cScnHdr, name);
+        ref.contents = entryOf(cRawData, name);
+        ref.relocs = entryOf(cRelocInfo, name);
+        ref.lines = entryOf(cLineInfo, name);
+        cScnIndex.push_back(ref);
+    }
+}
+
+const Coff::ScnRef *Coff::section(int number) const
+{
+    // Numbers run 1 to S without gaps in a well-formed model.
+    if (number >= 1 && size_t(number) <= cScnIndex.size() && cScnIndex[size_t(number) - 1].number == number)
+        return &cScnIndex[size_t(number) - 1];
+    for (const ScnRef &ref : cScnIndex)
+        if (ref.number == number)
+            return &ref;
+    return nullptr;
 }
 
 uint32_t Coff::addSymbol(const syment &entry)

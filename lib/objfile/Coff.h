@@ -48,6 +48,22 @@ public:
     std::vector<int> cAuxKind;                                   // AuxKind of each entry of cSymbolTbl
     StringTbl cStringTbl;
 
+    // One numbered section and where its parts are held: null where the
+    // model has no entry for it.
+    struct ScnRef
+    {
+        int number = 0;
+        const std::string *name = nullptr;
+        scnhdr *header = nullptr;
+        Data *contents = nullptr;
+        std::vector<reloc> *relocs = nullptr;
+        std::vector<coff_lineno> *lines = nullptr;
+    };
+    // The sections in number order, so no lookup walks number to name to
+    // map. Rebuilt by the reader, by preWrite, by copying and by reindex();
+    // whoever adds or removes sections or map entries calls reindex().
+    std::vector<ScnRef> cScnIndex;
+
     Coff();
     Coff(const Coff &other);
     Coff &operator=(const Coff &other);
@@ -76,6 +92,11 @@ public:
     {
         return addAux(asSyment(entry));
     }
+
+    // Rebuilds cScnIndex from the maps; adds nothing to them.
+    void reindex();
+    // The section of that number, or null.
+    const ScnRef *section(int number) const;
 
     // --- Names by the long-name rule ----------------------------------------
     // True when the name lives in the string table.
@@ -148,6 +169,10 @@ private:
     // False, after reporting under `location`, when a count does not fit
     // its 16-bit field in the file.
     bool checkCounts(const char *location) const;
+    // Gives every numbered section an entry in the maps that the writer
+    // completes (contents, relocations, line numbers, and with `headers` the
+    // header), then reindexes.
+    void completeSections(bool headers);
     bool writeImage(FILE *stream, int32_t base);
 };
 

@@ -93,8 +93,10 @@ public:
 
     std::unique_ptr<Coff> read()
     {
-        if (readHeaders() && readStringTable() && readSymbolTable() && readSections())
+        if (readHeaders() && readStringTable() && readSymbolTable() && readSections()) {
+            cCoff->reindex();
             return std::move(cCoff);
+        }
         return nullptr;
     }
 

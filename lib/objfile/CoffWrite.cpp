@@ -154,6 +154,18 @@ bool Coff::checkCounts(const char *location) const
     return true;
 }
 
+void Coff::completeSections(bool headers)
+{
+    for (const auto &[number, name] : cScnNum) {
+        if (headers)
+            cScnHdr.try_emplace(name);
+        cRawData.try_emplace(name);
+        cRelocInfo.try_emplace(name);
+        cLineInfo.try_emplace(name);
+    }
+    reindex();
+}
+
 bool Coff::preWrite()
 {
     if (!checkCounts("Coff::preWrite()"))
@@ -175,12 +187,14 @@ bool Coff::preWrite()
 
     // 3. Each section's counts and positions, with running positions.
     uint64_t rawPos = l.rawDataStart, relocPos = l.relocStart, linePos = l.lineStart;
-    for (const auto &[number, name] : cScnNum) {
+    // A numbered section without a header or lists gains empty ones.
+    completeSections(true);
+    for (const ScnRef &scn : cScnIndex) {
         if (trace)
-            std::cout << "scnNum=" << number << ", secName=" << name << '\n';
-        scnhdr &header = cScnHdr[name];
+            std::cout << "scnNum=" << scn.number << ", secName=" << *scn.name << '\n';
+        scnhdr &header = *scn.header;
         const bool bssScn = isBssScn(header);
-        const uint32_t byteCount = cRawData[name].size();
+        const uint32_t byteCount = scn.contents->size();
         if (trace)
             std::cout << "raw data: size=" << h(byteCount) << ", ptr=" << h(rawPos) << '\n';
         header.s_size = byteCount;
@@ -188,14 +202,14 @@ bool Coff::preWrite()
         if (!bssScn)
             rawPos += byteCount;
 
-        const size_t relocCount = cRelocInfo[name].size();
+        const size_t relocCount = scn.relocs->size();
         if (trace)
             std::cout << "reloc: num=" << relocCount << ", ptr=" << h(relocPos) << '\n';
         header.s_nreloc = uint16_t(relocCount);
         header.s_relptr = relocCount > 0 ? uint32_t(relocPos) : 0;
         relocPos += uint64_t(RELSZ) * relocCount;
 
-        const size_t lineCount = cLineInfo[name].size();
+        const size_t lineCount = scn.lines->size();
         if (trace)
             std::cout << "line: num=" << lineCount << ", ptr=" << h(linePos) << '\n';
         header.s_nlnno = uint16_t(lineCount);
@@ -229,6 +243,7 @@ uint32_t Coff::size() const
 void Coff::fixupAuxFcns()
 {
     const bool trace = bool(Debug("Coff::fixupAuxFcns"));
+    reindex();
     // Per section, its line entries that name a function, ordered by that
     // function's index and then by position, so each function finds its
     // entries without walking the whole list again.
@@ -253,14 +268,12 @@ void Coff::fixupAuxFcns()
         // A function whose aux entry lies past the table has nothing to set.
         if (hasAux(symbol) != AUX_FCN || i + 1 >= count)
             continue;
-        auto number = cScnNum.find(symbol.n_scnum);
-        if (number == cScnNum.end())
+        const ScnRef *scn = section(symbol.n_scnum);
+        if (!scn || !scn->header)
             continue;
-        const std::string &section = number->second;
-        const scnhdr *header = findIn(cScnHdr, section);
-        if (!header)
-            continue;
-        const auto &entries = entriesOf(section);
+        const std::string &scnName = *scn->name;
+        const scnhdr *header = scn->header;
+        const auto &entries = entriesOf(scnName);
         auto range = std::equal_range(entries.begin(), entries.end(), std::make_pair(uint32_t(i), uint32_t(0)),
                                       [](const auto &a, const auto &b) { return a.first < b.first; });
         // Every match sets the pointer, so the last entry in list order wins.
@@ -269,7 +282,7 @@ void Coff::fixupAuxFcns()
             const uint32_t pointer = header->s_lnnoptr + LINESZ * match->second;
             if (trace)
                 std::cout << "Coff::fixupAuxFcns() - symbol '" << getName(symbol, cStringTbl) << "' in section '"
-                          << section << "'  from " << h(fcn.x_lnnoptr) << " to " << h(pointer) << '\n';
+                          << scnName << "'  from " << h(fcn.x_lnnoptr) << " to " << h(pointer) << '\n';
             fcn.x_lnnoptr = pointer;
             cSymbolTbl[i + 1] = asSyment(fcn);
         }
@@ -292,30 +305,29 @@ bool Coff::writeImage(FILE *stream, int32_t base)
         return fail("' could not write file header.");
     if (!out.put(cOptHdr, OPTHSZ) || !out.flush())
         return fail("' could not write optional file header.");
+    // A numbered section without contents or lists gains empty ones.
+    completeSections(false);
     const scnhdr none;
-    for (const auto &[number, name] : cScnNum) {
-        const scnhdr *header = findIn(cScnHdr, name);
-        if (!out.put(header ? *header : none, SCNHSZ))
+    for (const ScnRef &scn : cScnIndex)
+        if (!out.put(scn.header ? *scn.header : none, SCNHSZ))
             return fail("' could not write section header.");
-    }
     if (!out.flush())
         return fail("' could not write section header.");
-    for (const auto &[number, name] : cScnNum) {
-        const scnhdr *header = findIn(cScnHdr, name);
-        const Data &contents = cRawData[name];
-        if ((header && isBssScn(*header)) || contents.size() == 0)
+    for (const ScnRef &scn : cScnIndex) {
+        const Data &contents = *scn.contents;
+        if ((scn.header && isBssScn(*scn.header)) || contents.size() == 0)
             continue;
         if (!out.direct(contents.bytes(), contents.size()))
             return fail("' could not write raw data.");
     }
-    for (const auto &[number, name] : cScnNum)
-        for (const reloc &entry : cRelocInfo[name])
+    for (const ScnRef &scn : cScnIndex)
+        for (const reloc &entry : *scn.relocs)
             if (!out.put(entry, RELSZ))
                 return fail("' could not write reloc.");
     if (!out.flush())
         return fail("' could not write reloc.");
-    for (const auto &[number, name] : cScnNum)
-        for (const coff_lineno &entry : cLineInfo[name])
+    for (const ScnRef &scn : cScnIndex)
+        for (const coff_lineno &entry : *scn.lines)
             if (!out.put(entry, LINESZ))
                 return fail("' could not write lineinfo.");
     if (!out.flush())
