@@ -140,7 +140,7 @@ int main(int argc, char **argv)
 
     const CommandLine line = parseCommandLine(argc, argv);
 
-    std::unique_ptr<Coff> coff(Coff::make(line.coffName));
+    std::unique_ptr<Coff> coff = Coff::read(line.coffName);
     if (!coff || !coff2hex::checkRomWidth(*coff))
         Error::terminate(1);
     if (line.format == Hex::INHX8S && coff->cOptHdr.rom_width_bits == 8)
