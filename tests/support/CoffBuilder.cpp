@@ -166,6 +166,13 @@ std::string CoffBuilder::image()
     return bytes;
 }
 
+uint32_t rawEntry(Coff &coff, const syment &entry, int kind)
+{
+    coff.cSymbolTbl.push_back(entry);
+    coff.cAuxKind.push_back(kind);
+    return uint32_t(coff.cSymbolTbl.size() - 1);
+}
+
 std::string streamImage(Coff &coff, int32_t base, long *endPos)
 {
     FILE *stream = std::tmpfile();
