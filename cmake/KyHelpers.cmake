@@ -32,3 +32,12 @@ function(ky_add_fuzz)
 endfunction()
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+
+# ky_install_program(<target>)
+# Every program of the suite installs into <prefix>/bin with
+# `cmake --install <build> --prefix <prefix>`; each program's CMakeLists.txt
+# calls this once for its executable.
+include(GNUInstallDirs)
+function(ky_install_program target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()

@@ -1,15 +1,26 @@
-// Reads and writes a synthetic object file of about 10 MB (200,000 symbol
-// entries, 1,000 sections, 100,000 relocations, 100,000 line numbers) and
-// times it against copying the same file with cp, the two measured in turn
-// in one run. The peak memory of a run is taken from a fresh process that
-// only reads and writes the file, against one that does nothing.
+// Reads and writes two synthetic object files and times each against cp of
+// the same file, the two measured in turn in one run (medians):
+//
+//   mix        200,000 symbol-table entries (sections, functions with aux
+//              entries, labels), 1,000 sections of 3,000 bytes, 100,000
+//              relocations, 100,000 line numbers (about 10 MB)
+//   long-name  200,000 symbols with 13-character names in the string table,
+//              1,000 sections of 4,000 bytes, 100,000 relocations, 100,000
+//              line numbers (about 13 MB)
+//
+// For each: the peak memory of a fresh process that only reads and writes
+// the file, against one that does nothing. Then the time to copy a model
+// whose string table holds 150,000 strings, and kycoff on the long-name
+// file: its time and the number of write calls it makes.
 //
 //   coff_bench [rounds]
+//   coff_bench --make mix|long <path>   writes one of the files (time stamp 0)
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -22,98 +33,93 @@
 
 namespace {
 
-constexpr int SECTIONS = 1000;
-constexpr int ENTRIES_PER_SECTION = 200;  // 200,000 symbol-table entries in all
-constexpr int FUNCTIONS_PER_SECTION = 40;
+using Clock = std::chrono::steady_clock;
+
+struct Shape
+{
+    const char *name;
+    int sections;
+    int bytesPerSection;
+    int entriesPerSection;    // symbol-table entries, aux entries included
+    int functionsPerSection;  // each a symbol with one aux_fcn entry
+    bool longLabels;          // labels with 13-character names in the string table
+};
+
 constexpr int RELOCS_PER_SECTION = 100;
 constexpr int LINES_PER_SECTION = 100;
-constexpr int BYTES_PER_SECTION = 3000;
 
-uint32_t addString(Coff &coff, const std::string &text)
-{
-    uint32_t next = 4;
-    if (!coff.cStringTbl.empty()) {
-        const auto &last = *coff.cStringTbl.rbegin();
-        next = last.first + uint32_t(last.second.size()) + 1;
-    }
-    coff.cStringTbl.emplace_hint(coff.cStringTbl.end(), next, text);
-    return next;
-}
+const Shape MIX{"mix", 1000, 3000, 200, 40, false};
+const Shape LONG_NAMES{"long-name", 1000, 4000, 200, 0, true};
 
-void addSymbol(Coff &coff, const std::string &name, uint32_t value, int16_t scnum, uint16_t type, int8_t sclass,
-               uint8_t numaux)
+void setOptionalHeader(Coff &coff)
 {
-    syment s;
-    if (name.size() > SYMNMLEN) {
-        uint32_t offset = addString(coff, name);
-        s._n_name[4] = char(offset);
-        s._n_name[5] = char(offset >> 8);
-        s._n_name[6] = char(offset >> 16);
-        s._n_name[7] = char(offset >> 24);
-    } else {
-        Coff::setName(s, coff.cStringTbl, name);
-    }
-    s.n_value = value;
-    s.n_scnum = scnum;
-    s.n_type = type;
-    s.n_sclass = sclass;
-    s.n_numaux = numaux;
-    coff.cSymbolTbl.push_back(s);
-    coff.cAuxKind.push_back(0);
-}
-
-void addAux(Coff &coff, const syment &aux, int kind)
-{
-    coff.cSymbolTbl.push_back(aux);
-    coff.cAuxKind.push_back(kind);
-}
-
-Coff synthetic(const std::string &path)
-{
-    Coff coff;
-    coff.cName = path;
     coff.cFileHdr.f_opthdr = OPTHSZ;
     coff.cOptHdr.magic = OPTMAGIC;
     coff.cOptHdr.vstamp = OPTVSTAMP;
     coff.cOptHdr.proc_type = 0x2550;
     coff.cOptHdr.rom_width_bits = 14;
     coff.cOptHdr.ram_width_bits = 8;
+}
+
+syment symbolEntry(Coff &coff, const std::string &name, uint32_t value, int16_t scnum, uint16_t type, int8_t sclass)
+{
+    syment s;
+    if (name.size() > SYMNMLEN)
+        coff.addString(name);
+    Coff::setName(s, coff.cStringTbl, name);
+    s.n_value = value;
+    s.n_scnum = scnum;
+    s.n_type = type;
+    s.n_sclass = sclass;
+    return s;
+}
+
+Coff synthetic(const Shape &shape, const std::string &path)
+{
+    Coff coff;
+    coff.cName = path;
+    setOptionalHeader(coff);
     uint32_t state = 12345;
     auto next = [&state] { return state = state * 1103515245 + 12345; };
-    for (int n = 1; n <= SECTIONS; ++n) {
+    for (int n = 1; n <= shape.sections; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, ".s%05d", n);
         scnhdr header;
         Coff::setName(header, coff.cStringTbl, name);
         Coff::setScnFlags(header, Coff::text, false, false, false);
-        header.s_paddr = header.s_vaddr = uint32_t(n) * BYTES_PER_SECTION;
+        header.s_paddr = header.s_vaddr = uint32_t(n) * uint32_t(shape.bytesPerSection);
         coff.cScnNum[n] = name;
         coff.cScnHdr[name] = header;
-        Data contents(BYTES_PER_SECTION);
-        for (int i = 0; i < BYTES_PER_SECTION; ++i)
+        Data contents(uint32_t(shape.bytesPerSection));
+        for (int i = 0; i < shape.bytesPerSection; ++i)
             contents.bytes()[i] = static_cast<unsigned char>(next() >> 16);
         coff.cRawData[name] = std::move(contents);
 
         const uint32_t first = uint32_t(coff.cSymbolTbl.size());
-        addSymbol(coff, name, 0, int16_t(n), 0, C_STAT, 1);
-        addAux(coff, asSyment(aux_scn{BYTES_PER_SECTION, RELOCS_PER_SECTION, LINES_PER_SECTION}), AUX_SCN);
+        coff.addSymbol(symbolEntry(coff, name, 0, int16_t(n), 0, C_STAT));
+        coff.addAux(aux_scn{uint32_t(shape.bytesPerSection), RELOCS_PER_SECTION, LINES_PER_SECTION});
         std::vector<uint32_t> functions;
-        for (int f = 0; f < FUNCTIONS_PER_SECTION; ++f) {
-            functions.push_back(uint32_t(coff.cSymbolTbl.size()));
-            addSymbol(coff, "function_number_" + std::to_string(n * 100 + f), uint32_t(f * 64), int16_t(n),
-                      DT_FCN << 4, C_EXT, 1);
-            addAux(coff, asSyment(aux_fcn{}), AUX_FCN);
+        for (int f = 0; f < shape.functionsPerSection; ++f) {
+            functions.push_back(coff.addSymbol(symbolEntry(coff, "function_number_" + std::to_string(n * 100 + f),
+                                                           uint32_t(f * 64), int16_t(n), DT_FCN << 4, C_EXT)));
+            coff.addAux(aux_fcn{});
         }
-        for (int l = 0; l < ENTRIES_PER_SECTION - 2 - 2 * FUNCTIONS_PER_SECTION; ++l) {
-            char label[16];
-            std::snprintf(label, sizeof label, "L%07d", n * 1000 + l);
-            addSymbol(coff, label, uint32_t(l * 8), int16_t(n), 0, C_LABEL, 0);
+        if (functions.empty())
+            functions.push_back(first);
+        const int labels = shape.entriesPerSection - 2 - 2 * shape.functionsPerSection;
+        for (int l = 0; l < labels; ++l) {
+            char label[24];
+            if (shape.longLabels)
+                std::snprintf(label, sizeof label, "label_%07d", n * 1000 + l);
+            else
+                std::snprintf(label, sizeof label, "L%07d", n * 1000 + l);
+            coff.addSymbol(symbolEntry(coff, label, uint32_t(l * 8), int16_t(n), 0, shape.longLabels ? C_EXT : C_LABEL));
         }
         auto &relocs = coff.cRelocInfo[name];
         for (int r = 0; r < RELOCS_PER_SECTION; ++r) {
             reloc entry;
             entry.r_vaddr = uint32_t(r * 2);
-            entry.r_symndx = first + uint32_t(next() % ENTRIES_PER_SECTION);
+            entry.r_symndx = first + uint32_t(next() % uint32_t(shape.entriesPerSection));
             entry.r_type = RELOCT_CALL;
             relocs.push_back(entry);
         }
@@ -123,25 +129,46 @@ Coff synthetic(const std::string &path)
             entry.l_lnno = uint16_t(l + 1);
             entry.l_paddr = uint32_t(l * 2);
             entry.l_flags = LINENO_HASFCN;
-            entry.l_fcnndx = functions[size_t(l) * FUNCTIONS_PER_SECTION / LINES_PER_SECTION];
+            entry.l_fcnndx = functions[size_t(l) * functions.size() / LINES_PER_SECTION];
             lines.push_back(entry);
         }
     }
     return coff;
 }
 
-using Clock = std::chrono::steady_clock;
+bool makeFile(const Shape &shape, const std::string &path)
+{
+    Coff coff = synthetic(shape, path);
+    if (!coff.preWrite())
+        return false;
+    coff.cFileHdr.f_timdat = 0;
+    return coff.write();
+}
 
 double seconds(Clock::time_point since)
 {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// Runs a program and waits; true when it ran and exited with status 0.
-bool run(const std::vector<std::string> &argv)
+struct ChildRun
 {
+    bool ok = false;
+    long writeCalls = -1;  // write system calls the child made
+};
+
+// Runs a program, its standard output sent to `out` (none: inherited), and
+// waits; the child's write count is read before it is reaped.
+ChildRun run(const std::vector<std::string> &argv, const char *out = nullptr)
+{
+    ChildRun result;
     pid_t pid = fork();
     if (pid == 0) {
+        if (out) {
+            int fd = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0)
+                _exit(127);
+            close(fd);
+        }
         std::vector<char *> args;
         for (const auto &a : argv)
             args.push_back(const_cast<char *>(a.c_str()));
@@ -149,8 +176,20 @@ bool run(const std::vector<std::string> &argv)
         execvp(args[0], args.data());
         _exit(127);
     }
+    siginfo_t info{};
+    if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) == 0) {
+        std::string ioPath = "/proc/" + std::to_string(pid) + "/io";
+        if (FILE *io = std::fopen(ioPath.c_str(), "r")) {
+            char line[128];
+            while (std::fgets(line, sizeof line, io))
+                if (std::sscanf(line, "syscw: %ld", &result.writeCalls) == 1)
+                    break;
+            std::fclose(io);
+        }
+    }
     int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return result;
 }
 
 // This process's peak resident memory in bytes, from the kernel's
@@ -196,6 +235,93 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+long fileSize(const std::string &path)
+{
+    struct stat info{};
+    return stat(path.c_str(), &info) == 0 ? long(info.st_size) : -1;
+}
+
+bool benchReadWrite(const Shape &shape, const std::string &folder, const std::string &self, int rounds)
+{
+    const std::string input = folder + "/" + shape.name + ".o", output = folder + "/out.o",
+                      copy = folder + "/copy.o";
+    if (!makeFile(shape, input))
+        return false;
+    const long size = fileSize(input);
+    std::printf("\n%s object: %.2f MB, %d sections of %d bytes, %d symbol-table entries, %d relocations, "
+                "%d line numbers\n",
+                shape.name, double(size) / 1e6, shape.sections, shape.bytesPerSection,
+                shape.sections * shape.entriesPerSection, shape.sections * RELOCS_PER_SECTION,
+                shape.sections * LINES_PER_SECTION);
+
+    // Side by side: each round copies with cp, then reads and writes.
+    std::vector<double> cpTimes, coffTimes;
+    for (int round = 0; round < rounds; ++round) {
+        auto start = Clock::now();
+        if (!run({"cp", input, copy}).ok)
+            return false;
+        cpTimes.push_back(seconds(start));
+        start = Clock::now();
+        if (!readAndWrite(input, output))
+            return false;
+        coffTimes.push_back(seconds(start));
+    }
+    const double cpTime = median(cpTimes), coffTime = median(coffTimes);
+    std::printf("  cp:                 median %8.2f ms over %d rounds\n", cpTime * 1e3, rounds);
+    std::printf("  read + write:       median %8.2f ms over %d rounds\n", coffTime * 1e3, rounds);
+    std::printf("  ratio to cp:        %.2f (target at most 3)\n", coffTime / cpTime);
+
+    const long idle = childPeak(self + " --idle");
+    const long peak = childPeak(self + " --read-write " + input + " " + output);
+    if (idle < 0 || peak < 0)
+        return false;
+    std::printf("  peak memory:        %.2f MB for a run that reads and writes, %.2f MB for one that does nothing\n",
+                double(peak) / 1e6, double(idle) / 1e6);
+    std::printf("  peak / file size:   %.2f in all, %.2f above the idle process (target at most 2)\n",
+                double(peak) / double(size), double(peak - idle) / double(size));
+    std::remove(output.c_str());
+    std::remove(copy.c_str());
+    return true;
+}
+
+void benchModelCopy(int rounds)
+{
+    Coff model;
+    setOptionalHeader(model);
+    for (int i = 0; i < 150000; ++i)
+        model.addString("string_" + std::to_string(i));
+    std::vector<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        auto start = Clock::now();
+        Coff copy(model);
+        times.push_back(seconds(start));
+        if (copy.cStringTbl.size() != model.cStringTbl.size())
+            std::abort();
+    }
+    std::printf("\ncopy of a model with 150,000 strings: median %.3f ms over %d rounds (target under 1 ms)\n",
+                median(times) * 1e3, rounds);
+}
+
+bool benchDump(const std::string &folder, int rounds)
+{
+    const std::string input = folder + "/long-name.o", dump = folder + "/dump.txt";
+    const std::string kycoff = std::string(KY_BENCH_BIN_DIR) + "/kycoff";
+    std::vector<double> times;
+    long writes = -1;
+    for (int round = 0; round < rounds; ++round) {
+        auto start = Clock::now();
+        ChildRun result = run({kycoff, input}, dump.c_str());
+        times.push_back(seconds(start));
+        if (!result.ok)
+            return false;
+        writes = result.writeCalls;
+    }
+    std::printf("\nkycoff on the long-name object: median %.2f ms over %d rounds, %ld write calls, %.2f MB of text\n",
+                median(times) * 1e3, rounds, writes, double(fileSize(dump)) / 1e6);
+    std::remove(dump.c_str());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -211,55 +337,23 @@ int main(int argc, char **argv)
         std::printf("%ld\n", peakMemory());
         return 0;
     }
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    if (argc == 4 && std::string(argv[1]) == "--make") {
+        const std::string kind = argv[2];
+        return kind == "mix" ? !makeFile(MIX, argv[3]) : kind == "long" ? !makeFile(LONG_NAMES, argv[3]) : 2;
+    }
+    const int rounds = argc > 1 ? std::max(11, std::atoi(argv[1])) : 15;
 
     char folder[] = "/tmp/coff-bench-XXXXXX";
     if (!mkdtemp(folder))
         return 1;
-    const std::string input = std::string(folder) + "/in.o", output = std::string(folder) + "/out.o",
-                      copy = std::string(folder) + "/copy.o";
-    {
-        Coff coff = synthetic(input);
-        if (!coff.preWrite() || !coff.write())
-            return 1;
-    }
-    struct stat info{};
-    stat(input.c_str(), &info);
-    const double megabytes = double(info.st_size) / 1e6;
-    std::printf("object file: %.2f MB, %d sections, %d symbol-table entries, %d relocations, %d line numbers\n",
-                megabytes, SECTIONS, SECTIONS * ENTRIES_PER_SECTION, SECTIONS * RELOCS_PER_SECTION,
-                SECTIONS * LINES_PER_SECTION);
-
-    // Side by side: each round copies with cp, then reads and writes.
-    std::vector<double> cpTimes, coffTimes;
-    for (int round = 0; round < rounds; ++round) {
-        auto start = Clock::now();
-        if (!run({"cp", input, copy}))
-            return 1;
-        cpTimes.push_back(seconds(start));
-        start = Clock::now();
-        if (!readAndWrite(input, output))
-            return 1;
-        coffTimes.push_back(seconds(start));
-    }
-    const double cpTime = median(cpTimes), coffTime = median(coffTimes);
-    std::printf("cp:                 median %8.2f ms over %d rounds\n", cpTime * 1e3, rounds);
-    std::printf("read + write:       median %8.2f ms over %d rounds\n", coffTime * 1e3, rounds);
-    std::printf("ratio:              %.2f (target below 10)\n", coffTime / cpTime);
-
     const std::string self = argv[0];
-    const long idle = childPeak(self + " --idle");
-    const long peak = childPeak(self + " --read-write " + input + " " + output);
-    if (idle < 0 || peak < 0)
-        return 1;
-    std::printf("peak memory:        %.2f MB for a run that reads and writes, %.2f MB for one that does nothing\n",
-                double(peak) / 1e6, double(idle) / 1e6);
-    std::printf("peak / file size:   %.2f in all, %.2f above the idle process (target below 4)\n",
-                double(peak) / double(info.st_size), double(peak - idle) / double(info.st_size));
-
-    std::remove(input.c_str());
-    std::remove(output.c_str());
-    std::remove(copy.c_str());
+    bool ok = benchReadWrite(MIX, folder, self, rounds) && benchReadWrite(LONG_NAMES, folder, self, rounds);
+    if (ok) {
+        benchModelCopy(rounds);
+        ok = benchDump(folder, rounds);
+    }
+    std::remove((std::string(folder) + "/mix.o").c_str());
+    std::remove((std::string(folder) + "/long-name.o").c_str());
     rmdir(folder);
-    return 0;
+    return ok ? 0 : 1;
 }

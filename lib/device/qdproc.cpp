@@ -1,20 +1,16 @@
 #include "qdproc.h"
 
+#include "AsciiCase.h"
 #include "UtAssert.h"
 #include "qdprocTable.h"
 
 namespace {
 
-char foldAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Case-blind on ASCII letters only, so the answer never depends on the locale.
 bool sameName(const char *a, const char *b)
 {
     for (; *a && *b; ++a, ++b)
-        if (foldAscii(*a) != foldAscii(*b))
+        if (asciiUpper(*a) != asciiUpper(*b))
             return false;
     return *a == *b;
 }

@@ -2,7 +2,9 @@
 #include "ArFile.h"
 
 #include "Coff.h"
+#include "FileImage.h"
 #include "OutputFile.h"
+#include "UtAssert.h"
 #include "UtDebug.h"
 #include "UtError.h"
 
@@ -78,8 +80,6 @@ Archive::~Archive()
 void Archive::clear()
 {
     cSymbols.clear();
-    for (Coff *coff : cCoffs)
-        delete coff;
     cCoffs.clear();
 }
 
@@ -91,8 +91,8 @@ void Archive::init(const Archive &other)
     // members only, not both sets.
     clear();
     cName = other.cName;
-    for (const Coff *coff : other.cCoffs)
-        cCoffs.push_back(new Coff(*coff));
+    for (const auto &coff : other.cCoffs)
+        cCoffs.push_back(std::make_unique<Coff>(*coff));
     makeSymbols();
 }
 
@@ -173,6 +173,11 @@ bool Archive::isValidMemberName(const std::string &name)
 
 Archive *Archive::make(const std::string &name)
 {
+    return read(name).release();
+}
+
+std::unique_ptr<Archive> Archive::read(const std::string &name)
+{
     // A folder opens for reading here, though it holds no library to read.
     std::error_code ignored;
     FILE *file = std::filesystem::is_directory(name, ignored) ? nullptr : std::fopen(name.c_str(), "rb");
@@ -183,23 +188,25 @@ Archive *Archive::make(const std::string &name)
         return nullptr;
     }
 
-    Archive *library = new Archive;
+    auto library = std::make_unique<Archive>();
     library->cName = name;
-    // Every failure below reports, deletes what was read and closes.
-    auto fail = [&](const std::ostringstream &text) -> Archive * {
+    // Every failure below reports, drops what was read and closes.
+    auto fail = [&](const std::ostringstream &text) -> std::unique_ptr<Archive> {
         report(makeLocation, text);
-        delete library;
         std::fclose(file);
         return nullptr;
     };
 
-    char head[magicSize];
-    if (std::fread(head, 1, magicSize, file) != magicSize) {
+    // The library is read once; every member is a span of its image, and
+    // the members' contents share it.
+    const std::shared_ptr<const FileImage> image = FileImage::read(file, 0);
+    const unsigned char *bytes = image->data();
+    if (!image->readable(0, magicSize)) {
         std::ostringstream text;
         text << "Could not read archive magic string in library file '" << name << "'.";
         return fail(text);
     }
-    if (std::memcmp(head, magic, magicSize) != 0) {
+    if (std::memcmp(bytes, magic, magicSize) != 0) {
         std::ostringstream text;
         text << "File '" << name << "' is not a valid library file.";
         return fail(text);
@@ -209,35 +216,34 @@ Archive *Archive::make(const std::string &name)
     // as long as Coff::size computes; ar_size is not consulted.
     uint64_t position = magicSize;
     for (;;) {
-        if (position > INT32_MAX || fseeko(file, off_t(position), SEEK_SET) != 0)
+        // Member positions are signed 32-bit offsets in the file. The end of
+        // the file, or a short tail after the last member, ends the library.
+        if (position > INT32_MAX || !image->readable(position, headerSize))
             break;
-        unsigned char bytes[headerSize];
-        // End of file, or a short tail after the last member, ends the library.
-        if (std::fread(bytes, 1, headerSize, file) != headerSize)
-            break;
+        ar_hdr header;
+        decodeHeader(bytes + position, header);
         position += headerSize;
-        // Member positions are signed 32-bit offsets in the file.
-        if (position > INT32_MAX || fseeko(file, off_t(position), SEEK_SET) != 0) {
+        if (position > INT32_MAX) {
             std::ostringstream text;
             text << "Library file '" << name << "' has a missing member object file.";
             return fail(text);
         }
-        ar_hdr header;
-        decodeHeader(bytes, header);
         std::string member = memberName(getName(header));
         if (!isValidMemberName(member)) {
             std::ostringstream text;
             text << "Library file '" << name << "' has a member with the invalid name '" << member << "'.";
             return fail(text);
         }
-        Coff *coff = Coff::make(file, int32_t(position), member);
+        std::unique_ptr<Coff> coff = Coff::read(image, position, member);
         if (!coff) {
             std::ostringstream text;
             text << "Could not build member '" << member << "' in library file '" << name << "'. ";
             return fail(text);
         }
-        library->cCoffs.push_back(coff);
         position += coff->size();
+        // The definitions are taken in one pass at the end, which reports
+        // the duplicates.
+        library->cCoffs.push_back(std::move(coff));
     }
 
     std::fclose(file);
@@ -253,7 +259,7 @@ bool Archive::write()
     // Every member is checked and laid out before the file is touched. A
     // member keeps its time stamp, but its positions are made to agree with
     // Coff::size, by which the reader steps to the next member.
-    for (Coff *coff : cCoffs) {
+    for (const auto &coff : cCoffs) {
         std::string member = memberName(coff->cName);
         if (!isValidMemberName(member)) {
             std::ostringstream text;
@@ -295,7 +301,7 @@ bool Archive::write()
         return false;
     }
 
-    for (Coff *coff : cCoffs) {
+    for (const auto &coff : cCoffs) {
         std::string member = memberName(coff->cName);
         uint32_t length = coff->size();
         ar_hdr header;
@@ -347,7 +353,8 @@ bool Archive::makeSymbols()
 {
     bool result = true;
     cSymbols.clear();
-    for (Coff *coff : cCoffs) {
+    for (const auto &member : cCoffs) {
+        Coff *coff = member.get();
         for (size_t i = 0; i < coff->cSymbolTbl.size(); ++i) {
             if (i < coff->cAuxKind.size() && coff->cAuxKind[i] != AUX_NONE)
                 continue;
@@ -373,66 +380,87 @@ bool Archive::makeSymbols()
     return result;
 }
 
-bool Archive::isMember(const Coff *coff) const
-{
-    return std::find(cCoffs.begin(), cCoffs.end(), coff) != cCoffs.end();
-}
-
 bool Archive::hasExtDefinition(const std::string &symbol) const
 {
+    return cSymbols.count(symbol) != 0;
+}
+
+const Coff *Archive::definer(const std::string &symbol) const
+{
     auto found = cSymbols.find(symbol);
-    return found != cSymbols.end() && isMember(found->second);
+    return found == cSymbols.end() ? nullptr : found->second;
 }
 
 Coff *Archive::getCoff(const std::string &symbol) const
 {
-    auto found = cSymbols.find(symbol);
-    if (found == cSymbols.end() || !isMember(found->second))
-        return nullptr;
-    return new Coff(*found->second);
+    const Coff *member = definer(symbol);
+    return member ? new Coff(*member) : nullptr;
 }
 
 // --- Member bookkeeping ----------------------------------------------------------
 
+void Archive::indexSymbolsOf(Coff *coff)
+{
+    for (size_t i = 0; i < coff->cSymbolTbl.size(); ++i) {
+        const syment &entry = coff->cSymbolTbl[i];
+        if ((i < coff->cAuxKind.size() && coff->cAuxKind[i] != AUX_NONE) || !Coff::isExtDefinition(entry))
+            continue;
+        // An unresolvable name would end the program here; makeSymbols
+        // reports it when the library is checked.
+        if (Coff::needsString(entry) && !coff->cStringTbl.contains(nameOffset(entry)))
+            continue;
+        cSymbols.try_emplace(std::string(Coff::nameView(entry, coff->cStringTbl)), coff);
+    }
+}
+
+void Archive::reindexSymbols()
+{
+    cSymbols.clear();
+    for (const auto &coff : cCoffs)
+        indexSymbolsOf(coff.get());
+}
+
 Coff *Archive::findMember(const std::string &name) const
 {
     std::string wanted = memberName(name);
-    for (Coff *coff : cCoffs)
+    for (const auto &coff : cCoffs)
         if (memberName(coff->cName) == wanted)
-            return coff;
+            return coff.get();
     return nullptr;
 }
 
-void Archive::addMember(Coff *coff)
+void Archive::addMember(std::unique_ptr<Coff> coff)
 {
-    cCoffs.push_back(coff);
+    KY_ASSERT(coff != nullptr);
+    indexSymbolsOf(coff.get());
+    cCoffs.push_back(std::move(coff));
 }
 
-void Archive::dropSymbolsOf(const Coff *coff)
+bool Archive::replaceMember(const std::string &name, std::unique_ptr<Coff> &&coff)
 {
-    std::erase_if(cSymbols, [coff](const auto &entry) { return entry.second == coff; });
-}
-
-bool Archive::replaceMember(const std::string &name, Coff *coff)
-{
-    Coff *old = findMember(name);
-    if (!old)
-        return false;
-    dropSymbolsOf(old);
-    std::replace(cCoffs.begin(), cCoffs.end(), old, coff);
-    delete old;
-    return true;
+    KY_ASSERT(coff != nullptr);
+    std::string wanted = memberName(name);
+    for (auto &member : cCoffs) {
+        if (memberName(member->cName) == wanted) {
+            member = std::move(coff);
+            reindexSymbols();
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Archive::removeMember(const std::string &name)
 {
-    Coff *old = findMember(name);
-    if (!old)
-        return false;
-    dropSymbolsOf(old);
-    cCoffs.remove(old);
-    delete old;
-    return true;
+    std::string wanted = memberName(name);
+    for (auto member = cCoffs.begin(); member != cCoffs.end(); ++member) {
+        if (memberName((*member)->cName) == wanted) {
+            cCoffs.erase(member);
+            reindexSymbols();
+            return true;
+        }
+    }
+    return false;
 }
 
 // --- Developer dump ----------------------------------------------------------------
@@ -442,12 +470,11 @@ void Archive::print(std::ostream &out) const
     out << "Archive: " << std::endl;
     out << "  Symbols: " << std::endl;
     for (const auto &[symbol, coff] : cSymbols)
-        if (isMember(coff))
-            out << "    '" << symbol << "' -> " << coff->cName << std::endl;
+        out << "    '" << symbol << "' -> " << coff->cName << std::endl;
     out << std::endl;
     out << "  Members: " << std::endl;
     size_t position = 0;
-    for (Coff *coff : cCoffs) {
+    for (const auto &coff : cCoffs) {
         out << "    Member[" << position++ << "] = ";
         coff->print(out);
         out << std::endl;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -37,8 +38,10 @@ public:
     // Replaces this library by a deep copy of the other and rebuilds the map.
     void init(const Archive &other);
 
-    // Reads a library file; null after reporting why. The caller owns the result.
+    // Reads a library file; null after reporting why. The caller takes the
+    // result into a unique_ptr at once; read() does that itself.
     static Archive *make(const std::string &name);
+    static std::unique_ptr<Archive> read(const std::string &name);
 
     // Writes the library to cName through a temporary file in its folder, so
     // a failure leaves an existing library as it was. Every member is laid
@@ -49,25 +52,32 @@ public:
     // one external definition (each is reported, the first definer stays).
     bool makeSymbols();
 
+    // Lookups by the index cSymbols, which every change of the members keeps
+    // current: no query walks the member list.
     bool hasExtDefinition(const std::string &symbol) const;
-    // A new deep copy of the member defining the symbol, owned by the caller;
+    // The member defining the symbol, read only and still the library's;
     // null when no member defines it.
+    const Coff *definer(const std::string &symbol) const;
+    // A new copy of the member defining the symbol, which the caller takes
+    // into a unique_ptr at once; null when no member defines it.
     Coff *getCoff(const std::string &symbol) const;
 
     // Developer dump of the map and of every member.
     void print(std::ostream &out) const;
 
-    // Member bookkeeping that keeps cSymbols from ever pointing at a member
-    // that is gone: the map entries of a removed or replaced member are
-    // dropped at once, and makeSymbols brings the new member's entries in.
-    // Members are found by memberName of their cName.
+    // Member bookkeeping that keeps cSymbols current: a new member's
+    // definitions enter it (an earlier definer keeps a name), and those of a
+    // removed or replaced member leave it, a later definer taking over.
+    // Definitions whose long names do not resolve stay out until
+    // makeSymbols, which reports them. Members are found by memberName of
+    // their cName.
     Coff *findMember(const std::string &name) const;
-    // Takes ownership and appends the member.
-    void addMember(Coff *coff);
-    // Deletes the member of that name and puts the new one (owned from now
-    // on) in its place; false, and nothing taken, when there is none.
-    bool replaceMember(const std::string &name, Coff *coff);
-    // Deletes the member of that name; false when there is none.
+    // Appends the member.
+    void addMember(std::unique_ptr<Coff> coff);
+    // Puts the new member in place of the one of that name, which goes; false
+    // when there is none, and then `coff` is left as it was.
+    bool replaceMember(const std::string &name, std::unique_ptr<Coff> &&coff);
+    // Removes the member of that name; false when there is none.
     bool removeMember(const std::string &name);
 
     // The name a member is stored and compared by: the text after the last
@@ -90,13 +100,15 @@ public:
     static void decodeHeader(const unsigned char *bytes, ar_hdr &header);
 
     std::string cName;
-    std::list<Coff *> cCoffs;                 // owned, in file order
+    std::list<std::unique_ptr<Coff>> cCoffs;  // in file order
     std::map<std::string, Coff *> cSymbols;   // points into cCoffs, owns nothing
 
 private:
     void clear();
-    void dropSymbolsOf(const Coff *coff);
-    bool isMember(const Coff *coff) const;
+    // Enters the member's definitions that no earlier entry holds.
+    void indexSymbolsOf(Coff *coff);
+    // Rebuilds cSymbols from all members, first definer first, silently.
+    void reindexSymbols();
 };
 
 #endif

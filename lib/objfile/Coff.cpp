@@ -35,6 +35,74 @@ void Coff::init(const Coff &other)
     cSymbolTbl = other.cSymbolTbl;
     cAuxKind = other.cAuxKind;
     cStringTbl = other.cStringTbl;
+    // The other's index points into the other's maps.
+    reindex();
+}
+
+namespace {
+
+template <class Map>
+typename Map::mapped_type *entryOf(Map &map, const std::string &name)
+{
+    auto found = map.find(name);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+} // namespace
+
+void Coff::reindex()
+{
+    cScnIndex.clear();
+    cScnIndex.reserve(cScnNum.size());
+    for (const auto &[number, name] : cScnNum) {
+        ScnRef ref;
+        ref.number = number;
+        ref.name = &name;
+        ref.header = entryOf(cScnHdr, name);
+        ref.contents = entryOf(cRawData, name);
+        ref.relocs = entryOf(cRelocInfo, name);
+        ref.lines = entryOf(cLineInfo, name);
+        cScnIndex.push_back(ref);
+    }
+}
+
+const Coff::ScnRef *Coff::section(int number) const
+{
+    // Numbers run 1 to S without gaps in a well-formed model.
+    if (number >= 1 && size_t(number) <= cScnIndex.size() && cScnIndex[size_t(number) - 1].number == number)
+        return &cScnIndex[size_t(number) - 1];
+    for (const ScnRef &ref : cScnIndex)
+        if (ref.number == number)
+            return &ref;
+    return nullptr;
+}
+
+uint32_t Coff::addSymbol(const syment &entry)
+{
+    KY_ASSERT(cAuxKind.size() == cSymbolTbl.size());
+    cSymbolTbl.push_back(entry);
+    cAuxKind.push_back(AUX_NONE);
+    return uint32_t(cSymbolTbl.size() - 1);
+}
+
+uint32_t Coff::addAux(const syment &entry)
+{
+    KY_ASSERT(cAuxKind.size() == cSymbolTbl.size());
+    // The owner is the last symbol's own entry; the aux entries after it so
+    // far tell which this one is.
+    size_t owner = cSymbolTbl.size();
+    while (owner > 0 && cAuxKind[owner - 1] != AUX_NONE)
+        --owner;
+    KY_ASSERT(owner > 0);
+    syment &symbol = cSymbolTbl[--owner];
+    const size_t number = cSymbolTbl.size() - owner;  // 1 for the first aux entry
+    KY_ASSERT(number <= 255);
+    if (symbol.n_numaux < number)
+        symbol.n_numaux = uint8_t(number);
+    const int kind = number == 1 ? hasAux(symbol) : AUX_FCN_CALLS;
+    cSymbolTbl.push_back(entry);
+    cAuxKind.push_back(kind);
+    return uint32_t(cSymbolTbl.size() - 1);
 }
 
 namespace {
@@ -44,21 +112,21 @@ bool isLongName(const char (&field)[SYMNMLEN])
     return getLe32(reinterpret_cast<const unsigned char *>(field)) == 0;
 }
 
-std::string inlineName(const char (&field)[SYMNMLEN])
+std::string_view inlineName(const char (&field)[SYMNMLEN])
 {
-    char text[SYMNMLEN + 1] = {};
-    std::memcpy(text, field, SYMNMLEN);
-    return text;
+    size_t length = 0;
+    while (length < SYMNMLEN && field[length] != '\0')
+        ++length;
+    return std::string_view(field, length);
 }
 
 // Looks a long name up by exact offset; an offset inside a string finds
 // nothing. A miss ends the program: the name cannot be recovered.
-const std::string &lookUp(const Coff::StringTbl &strings, uint32_t offset, const char *message)
+std::string_view lookUp(const Coff::StringTbl &strings, uint32_t offset, const char *message)
 {
-    auto found = strings.find(offset);
-    if (found == strings.end())
+    if (!strings.contains(offset))
         Error::report(Error::error, "Coff::getName()", message, true);
-    return found->second;
+    return strings.at(offset);
 }
 
 void storeName(char (&field)[SYMNMLEN], const Coff::StringTbl &strings, const std::string &name, const char *kind)
@@ -66,18 +134,18 @@ void storeName(char (&field)[SYMNMLEN], const Coff::StringTbl &strings, const st
     // A name counts up to its first zero character. An empty one would read
     // back as the long form with offset 0, which no string has: storing one
     // is a fault of the caller.
-    const std::string text = name.substr(0, name.find('\0'));
+    const std::string_view text = std::string_view(name).substr(0, name.find('\0'));
     KY_ASSERT(!text.empty());
     std::memset(field, 0, SYMNMLEN);
     if (text.size() <= SYMNMLEN) {
         std::memcpy(field, text.data(), text.size());
         return;
     }
-    for (const auto &[offset, string] : strings)
-        if (string == text) {
-            putLe32(reinterpret_cast<unsigned char *>(field) + 4, offset);
-            return;
-        }
+    uint32_t offset = 0;
+    if (strings.findText(text, offset)) {
+        putLe32(reinterpret_cast<unsigned char *>(field) + 4, offset);
+        return;
+    }
     Error::report(Error::error, "Coff::setName()",
                   std::string("Could not find ") + kind + " name '" + name + "' in string table.", true);
 }
@@ -94,23 +162,33 @@ bool Coff::needsString(const syment &entry)
     return isLongName(entry._n_name);
 }
 
-std::string Coff::getName(const scnhdr &header, const StringTbl &strings)
+std::string_view Coff::nameView(const scnhdr &header, const StringTbl &strings)
 {
     if (!needsString(header))
         return inlineName(header._s_name);
     return lookUp(strings, nameOffset(header), "Unable to find section name in string table.");
 }
 
-std::string Coff::getName(const syment &entry, const StringTbl &strings)
+std::string_view Coff::nameView(const syment &entry, const StringTbl &strings)
 {
     if (!needsString(entry))
         return inlineName(entry._n_name);
     return lookUp(strings, nameOffset(entry), "Unable to find symbol name in string table.");
 }
 
+std::string Coff::getName(const scnhdr &header, const StringTbl &strings)
+{
+    return std::string(nameView(header, strings));
+}
+
+std::string Coff::getName(const syment &entry, const StringTbl &strings)
+{
+    return std::string(nameView(entry, strings));
+}
+
 std::string Coff::getName(const aux_file &entry, const StringTbl &strings)
 {
-    return lookUp(strings, entry.x_offset, "Unable to find aux_file name in string table.");
+    return std::string(lookUp(strings, entry.x_offset, "Unable to find aux_file name in string table."));
 }
 
 void Coff::setName(scnhdr &header, const StringTbl &strings, const std::string &name)

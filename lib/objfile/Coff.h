@@ -12,12 +12,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CoffFile.h"
 #include "Data.h"
+#include "StringTbl.h"
+
+class FileImage;
 
 class Coff
 {
@@ -27,8 +32,9 @@ public:
 
     // String-table offset to string. The keys are the offsets the writer's
     // packing gives: the lowest is 4, each next one the previous plus the
-    // previous string's length plus 1; no string is empty.
-    using StringTbl = std::map<uint32_t, std::string>;
+    // previous string's length plus 1; no string is empty. Copies share the
+    // strings until one of them changes.
+    using StringTbl = ::StringTbl;
 
     std::string cName;                                           // file name; every message names it
     filehdr cFileHdr;                                            // all zero until someone sets it
@@ -42,13 +48,55 @@ public:
     std::vector<int> cAuxKind;                                   // AuxKind of each entry of cSymbolTbl
     StringTbl cStringTbl;
 
+    // One numbered section and where its parts are held: null where the
+    // model has no entry for it.
+    struct ScnRef
+    {
+        int number = 0;
+        const std::string *name = nullptr;
+        scnhdr *header = nullptr;
+        Data *contents = nullptr;
+        std::vector<reloc> *relocs = nullptr;
+        std::vector<coff_lineno> *lines = nullptr;
+    };
+    // The sections in number order, so no lookup walks number to name to
+    // map. Rebuilt by the reader, by preWrite, by copying and by reindex();
+    // whoever adds or removes sections or map entries calls reindex().
+    std::vector<ScnRef> cScnIndex;
+
     Coff();
     Coff(const Coff &other);
     Coff &operator=(const Coff &other);
     ~Coff();
 
-    // Replaces every member with a deep copy of the other's.
+    // Replaces every member with a copy of the other's. Contents and string
+    // table are shared until one side changes them, so this costs no more
+    // than copying the headers and the record lists.
     void init(const Coff &other);
+
+    // Adds a string to cStringTbl at the next offset and returns the offset:
+    // the one place that applies the table's packing rule.
+    uint32_t addString(std::string_view text) { return cStringTbl.add(text); }
+
+    // Appends a symbol's own entry to cSymbolTbl, with kind 0 in cAuxKind;
+    // returns its index. Its n_numaux may already count the aux entries that
+    // addAux appends next, or be 0 and grow with each of them.
+    uint32_t addSymbol(const syment &entry);
+    // Appends an aux entry to the last symbol, with the kind the reader gives
+    // it (hasAux of the symbol for the first, 10 for every further one); the
+    // symbol's n_numaux grows when it does not count the entry yet. Returns
+    // the entry's index. There must be a symbol before it.
+    uint32_t addAux(const syment &entry);
+    template <class Aux>
+    uint32_t addAux(const Aux &entry)
+    {
+        return addAux(asSyment(entry));
+    }
+
+    // Rebuilds cScnIndex from the maps; adds nothing to them.
+    void reindex();
+    // The section of that number, or null.
+    const ScnRef *section(int number) const;
 
     // --- Names by the long-name rule ----------------------------------------
     // True when the name lives in the string table.
@@ -58,6 +106,10 @@ public:
     static std::string getName(const scnhdr &header, const StringTbl &strings);
     static std::string getName(const syment &entry, const StringTbl &strings);
     static std::string getName(const aux_file &entry, const StringTbl &strings);
+    // The same names as views: into the string table or into the entry's
+    // name field, valid while both stay unchanged. Same failures.
+    static std::string_view nameView(const scnhdr &header, const StringTbl &strings);
+    static std::string_view nameView(const syment &entry, const StringTbl &strings);
     // A long name must already be in the table (lowest offset wins); one that
     // is not ends the program. The name must not be empty.
     static void setName(scnhdr &header, const StringTbl &strings, const std::string &name);
@@ -77,12 +129,18 @@ public:
     static bool isExtReference(const syment &entry);
 
     // --- Reading --------------------------------------------------------------
-    // A new object that the caller owns, or null after the failure has been
-    // reported through Error.
-    static Coff *make(const std::string &name);
+    // A new object, or null after the failure has been reported through Error.
+    static std::unique_ptr<Coff> read(const std::string &name);
     // Reads the image that starts at `base` in an open binary stream (a library
     // member in place); every stored position counts from `base`. The stream's
     // position is not restored.
+    static std::unique_ptr<Coff> read(FILE *stream, int32_t base, const std::string &name);
+    // Reads the image that starts at `base` of a file held in memory; the
+    // object's contents share the image.
+    static std::unique_ptr<Coff> read(std::shared_ptr<const FileImage> image, uint64_t base,
+                                      const std::string &name);
+    // The same, for callers that take the result into a unique_ptr at once.
+    static Coff *make(const std::string &name);
     static Coff *make(FILE *stream, int32_t base, const std::string &name);
 
     // --- Writing --------------------------------------------------------------
@@ -111,6 +169,10 @@ private:
     // False, after reporting under `location`, when a count does not fit
     // its 16-bit field in the file.
     bool checkCounts(const char *location) const;
+    // Gives every numbered section an entry in the maps that the writer
+    // completes (contents, relocations, line numbers, and with `headers` the
+    // header), then reindexes.
+    void completeSections(bool headers);
     bool writeImage(FILE *stream, int32_t base);
 };
 

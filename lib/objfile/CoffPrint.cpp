@@ -49,48 +49,49 @@ void printEntry(const syment &entry, int kind, std::ostream &out)
 
 void Coff::print(std::ostream &out)
 {
-    out << "CoffFile: " << std::endl;
-    out << std::endl;
+    out << "CoffFile: " << '\n';
+    out << '\n';
     ::print(cFileHdr, out);
-    out << std::endl;
+    out << '\n';
     ::print(cOptHdr, out);
-    out << std::endl;
+    out << '\n';
 
     for (const auto &[number, name] : cScnNum) {
         // Looked up so that a numbered section lacking a header or a list
         // gains an empty one: printing again then gives the same text.
         ::print(cScnHdr[name], out);
-        out << std::endl;
+        out << '\n';
         const std::vector<coff_lineno> &lines = cLineInfo[name];
         for (const coff_lineno &line : lines)
             ::print(line, out);
         if (!lines.empty())
-            out << std::endl;
+            out << '\n';
         const std::vector<reloc> &relocs = cRelocInfo[name];
         for (const reloc &entry : relocs)
             ::print(entry, out);
         if (!relocs.empty())
-            out << std::endl;
-        out << "Raw Data: " << std::endl;
+            out << '\n';
+        out << "Raw Data: " << '\n';
         auto raw = cRawData.find(name);
         if (raw != cRawData.end()) {
             raw->second.print(out);
-            out << std::endl;
-            out << std::endl;
+            out << '\n';
+            out << '\n';
         }
     }
 
-    out << "Symbol Table: " << std::endl;
+    out << "Symbol Table: " << '\n';
     for (size_t i = 0; i < cSymbolTbl.size(); ++i) {
         out << "Index[" << i << "]= ";
         printEntry(cSymbolTbl[i], i < cAuxKind.size() ? cAuxKind[i] : AUX_NONE, out);
     }
     if (!cSymbolTbl.empty())
-        out << std::endl;
+        out << '\n';
 
-    out << "String Table: " << std::endl;
+    out << "String Table: " << '\n';
     for (const auto &[offset, text] : cStringTbl)
-        out << "Offset[" << offset << "]= " << text << std::endl;
+        out << "Offset[" << offset << "]= " << text << '\n';
     if (!cStringTbl.empty())
-        out << std::endl;
+        out << '\n';
+    out.flush();
 }

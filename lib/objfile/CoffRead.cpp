@@ -10,6 +10,7 @@
 
 #include "ByteCodec.h"
 #include "Coff.h"
+#include "FileImage.h"
 #include "UtAssert.h"
 #include "UtError.h"
 
@@ -21,62 +22,49 @@ namespace {
 // while corrupt sizes of up to 4 GiB each must not turn into allocations.
 constexpr uint64_t MAX_ZERO_FILLED = 16u * 1024 * 1024;
 
-// Reads parts of one object image. Every position is checked against the
-// length of the stream in 64-bit arithmetic before anything is allocated or
-// read, so a corrupt size or pointer can neither overflow nor make the
-// reader allocate more than the file holds.
+// Decodes parts of one object image held in memory. Every position is
+// checked against the bytes the image holds in 64-bit arithmetic before
+// anything is allocated or read, so a corrupt size or pointer can neither
+// overflow nor make the reader allocate more than the file holds.
 class ImageReader
 {
 public:
-    ImageReader(FILE *stream, int32_t base, const std::string &name) : cStream(stream), cBase(base), cName(name)
+    ImageReader(std::shared_ptr<const FileImage> image, uint64_t base, const std::string &name)
+        : cImage(std::move(image)), cBase(base), cName(name)
     {
-        if (fseeko(cStream, 0, SEEK_END) == 0) {
-            off_t end = ftello(cStream);
-            if (end > 0)
-                cLength = static_cast<uint64_t>(end);
-        }
+        cLength = cBase <= cImage->size() ? cImage->size() - cBase : 0;
     }
 
-    // True when `count` bytes at image position `pos` lie inside the stream.
+    // True when `count` bytes at image position `pos` lie inside the image
+    // and could be read.
     bool fits(uint64_t pos, uint64_t count) const
     {
-        if (cBase < 0)
-            return false;
-        uint64_t start = static_cast<uint64_t>(cBase) + pos;
-        return start <= cLength && count <= cLength - start;
+        return pos <= cLength && count <= cLength - pos && cImage->readable(cBase + pos, count);
     }
 
-    bool read(uint64_t pos, uint64_t count, unsigned char *out)
-    {
-        if (!fits(pos, count))
-            return false;
-        if (count == 0)
-            return true;
-        if (fseeko(cStream, static_cast<off_t>(cBase + pos), SEEK_SET) != 0)
-            return false;
-        return std::fread(out, 1, count, cStream) == count;
-    }
+    // The bytes at `pos`; only after fits() said yes.
+    const unsigned char *at(uint64_t pos) const { return cImage->data() + cBase + pos; }
+
+    // A view of `count` bytes at `pos` that keeps the image alive.
+    Data share(uint64_t pos, uint32_t count) const { return Data(count, at(pos), cImage); }
 
     // The parts of an image never overlap, so all the section parts taken
-    // together fit in what the stream holds after the base. Headers that
-    // point many sections at the same bytes must not multiply the memory a
-    // small file costs.
+    // together fit in what the image holds. Headers that point many sections
+    // at the same bytes must not multiply the memory a small file costs.
     bool take(uint64_t count)
     {
-        if (cBase < 0 || count > cLength - std::min<uint64_t>(cLength, cBase) - cTaken)
+        if (count > cLength - cTaken)
             return false;
         cTaken += count;
         return true;
     }
 
     template <class Record>
-    bool readRecord(uint64_t pos, uint32_t size, Record &record)
+    bool readRecord(uint64_t pos, uint32_t size, Record &record) const
     {
-        unsigned char image[SCNHSZ];
-        KY_ASSERT(size <= sizeof image);
-        if (!read(pos, size, image))
+        if (!fits(pos, size))
             return false;
-        decode(image, record);
+        decode(at(pos), record);
         return true;
     }
 
@@ -87,8 +75,8 @@ public:
     }
 
 private:
-    FILE *cStream;
-    int64_t cBase;
+    std::shared_ptr<const FileImage> cImage;
+    uint64_t cBase;
     std::string cName;
     uint64_t cLength = 0;
     uint64_t cTaken = 0;
@@ -97,15 +85,18 @@ private:
 class CoffReader
 {
 public:
-    CoffReader(FILE *stream, int32_t base, const std::string &name) : cIn(stream, base, name), cCoff(new Coff)
+    CoffReader(std::shared_ptr<const FileImage> image, uint64_t base, const std::string &name)
+        : cIn(std::move(image), base, name), cCoff(new Coff)
     {
         cCoff->cName = name;
     }
 
-    Coff *read()
+    std::unique_ptr<Coff> read()
     {
-        if (readHeaders() && readStringTable() && readSymbolTable() && readSections())
-            return cCoff.release();
+        if (readHeaders() && readStringTable() && readSymbolTable() && readSections()) {
+            cCoff->reindex();
+            return std::move(cCoff);
+        }
         return nullptr;
     }
 
@@ -114,7 +105,7 @@ private:
     bool endOfLocatedParts(uint64_t &end);
     bool readStringTable();
     bool readSymbolTable();
-    void convertOldAuxFile(unsigned char *entry);
+    void convertOldAuxFile(syment &entry);
     bool readSections();
     bool readContents(const std::string &name, const scnhdr &header);
     bool readLineNumbers(const std::string &name, const scnhdr &header);
@@ -126,7 +117,6 @@ private:
     std::unique_ptr<Coff> cCoff;
     bool cOlder = false;
     uint64_t cZeroFilled = 0;  // bytes of zero-filled contents so far
-    uint32_t cNextString = 4;  // the offset the next string of the table gets
 };
 
 bool CoffReader::readHeaders()
@@ -183,12 +173,11 @@ bool CoffReader::readStringTable()
         cIn.fail("' could not read section header.");
         return false;
     }
-    unsigned char lengthField[4];
-    if (!cIn.read(pos, 4, lengthField)) {
+    if (!cIn.fits(pos, 4)) {
         cIn.fail("' could not read string table length.");
         return false;
     }
-    uint32_t length = getLe32(lengthField);
+    uint32_t length = getLe32(cIn.at(pos));
     if (length <= 4)
         return true;
     uint64_t bodySize = length - 4;
@@ -196,42 +185,29 @@ bool CoffReader::readStringTable()
         cIn.fail("' could not read string table.");
         return false;
     }
-    std::vector<unsigned char> body(bodySize);
-    if (!cIn.read(pos + 4, bodySize, body.data())) {
-        cIn.fail("' could not read string table.");
-        return false;
-    }
     // An empty string ends the table; whatever follows it is not read. A
     // last string without its zero byte is kept, ending at the body's end.
-    const char *text = reinterpret_cast<const char *>(body.data());
-    uint64_t at = 0;
-    while (at < bodySize && text[at] != '\0') {
-        const void *nul = std::memchr(text + at, '\0', bodySize - at);
-        uint64_t end = nul ? uint64_t(static_cast<const char *>(nul) - text) : bodySize;
-        cCoff->cStringTbl.emplace_hint(cCoff->cStringTbl.end(), uint32_t(at + 4), std::string(text + at, end - at));
-        at = end + 1;
-        cNextString = uint32_t(at + 4);
-    }
+    cCoff->cStringTbl.assignBody(reinterpret_cast<const char *>(cIn.at(pos + 4)), bodySize);
     return true;
 }
 
 // An older-layout aux_file holds the file name itself; the current layout
 // keeps it in the string table. Bytes 8 to 17 stay as they were.
-void CoffReader::convertOldAuxFile(unsigned char *entry)
+void CoffReader::convertOldAuxFile(syment &entry)
 {
+    unsigned char image[AUXESZ];
+    encode(entry, image);
     size_t length = 0;
-    while (length < AUXESZ && entry[length] != '\0')
+    while (length < AUXESZ && image[length] != '\0')
         ++length;
-    uint32_t offset = 0;
     // An empty name gets no string: an empty string would end the table
     // for whoever reads the written file, losing every string after it.
-    if (length > 0) {
-        offset = cNextString;
-        cCoff->cStringTbl.emplace(offset, std::string(reinterpret_cast<const char *>(entry), length));
-        cNextString += uint32_t(length) + 1;
-    }
-    putLe32(entry, offset);
-    putLe32(entry + 4, 0);
+    uint32_t offset = 0;
+    if (length > 0)
+        offset = cCoff->addString(std::string_view(reinterpret_cast<const char *>(image), length));
+    putLe32(image, offset);
+    putLe32(image + 4, 0);
+    decode(image, entry);
 }
 
 bool CoffReader::readSymbolTable()
@@ -242,11 +218,7 @@ bool CoffReader::readSymbolTable()
         cIn.fail("' could not read symbol table.");
         return false;
     }
-    std::vector<unsigned char> table(tableSize);
-    if (!cIn.read(header.f_symptr, tableSize, table.data())) {
-        cIn.fail("' could not read symbol table.");
-        return false;
-    }
+    const unsigned char *table = cIn.at(header.f_symptr);
     std::vector<syment> &symbols = cCoff->cSymbolTbl;
     std::vector<int> &kinds = cCoff->cAuxKind;
     symbols.reserve(header.f_nsyms);
@@ -254,12 +226,18 @@ bool CoffReader::readSymbolTable()
     const uint32_t count = header.f_nsyms;
     for (uint32_t i = 0; i < count; ++i) {
         syment entry;
-        decode(&table[uint64_t(SYMESZ) * i], entry);
+        decode(table + uint64_t(SYMESZ) * i, entry);
         symbols.push_back(entry);
         kinds.push_back(AUX_NONE);
         int kind = hasAux(entry);
-        if (cOlder && kind == AUX_FILE && uint64_t(i) + 1 < count)
-            convertOldAuxFile(&table[uint64_t(SYMESZ) * (i + 1)]);
+        // Converted as soon as it lies inside the table, its name entering
+        // the string table even when the entries that follow do not fit.
+        syment oldFile;
+        const bool converted = cOlder && kind == AUX_FILE && uint64_t(i) + 1 < count;
+        if (converted) {
+            decode(table + uint64_t(SYMESZ) * (i + 1), oldFile);
+            convertOldAuxFile(oldFile);
+        }
         if (kind == AUX_NONE)
             continue;
         // A symbol whose aux entries run past the table keeps none of them,
@@ -268,8 +246,9 @@ bool CoffReader::readSymbolTable()
         if (i + numAux >= count)
             break;
         for (uint32_t a = 1; a <= numAux; ++a) {
-            syment aux;
-            decode(&table[uint64_t(SYMESZ) * (i + a)], aux);
+            syment aux = oldFile;
+            if (a > 1 || !converted)
+                decode(table + uint64_t(SYMESZ) * (i + a), aux);
             symbols.push_back(aux);
             kinds.push_back(a == 1 ? kind : AUX_FCN_CALLS);
         }
@@ -309,12 +288,9 @@ bool CoffReader::readContents(const std::string &name, const scnhdr &header)
     }
     if (!inFile)
         cZeroFilled += header.s_size;
-    Data contents(header.s_size);
-    if (inFile && !cIn.read(header.s_scnptr, header.s_size, contents.bytes())) {
-        cIn.fail("' could not read raw data.");
-        return false;
-    }
-    cCoff->cRawData[name] = std::move(contents);
+    // Contents in the file share the image; zero-filled ones cost nothing
+    // until written.
+    cCoff->cRawData[name] = inFile ? cIn.share(header.s_scnptr, header.s_size) : Data(header.s_size);
     return true;
 }
 
@@ -329,11 +305,7 @@ bool CoffReader::readLineNumbers(const std::string &name, const scnhdr &header)
         cIn.fail("' could not read line numbers.");
         return false;
     }
-    std::vector<unsigned char> block(blockSize);
-    if (!cIn.read(header.s_lnnoptr, blockSize, block.data())) {
-        cIn.fail("' could not read line numbers.");
-        return false;
-    }
+    const unsigned char *block = cIn.at(header.s_lnnoptr);
     std::vector<coff_lineno> *lines = nullptr;
     auto append = [&](const coff_lineno &line) {
         if (!lines) {
@@ -344,7 +316,7 @@ bool CoffReader::readLineNumbers(const std::string &name, const scnhdr &header)
     };
     uint32_t function = 0;  // older layout: the function of the lines that follow
     for (uint32_t k = 0; k < count; ++k) {
-        const unsigned char *image = &block[uint64_t(entrySize) * k];
+        const unsigned char *image = block + uint64_t(entrySize) * k;
         if (!cOlder) {
             coff_lineno line;
             decode(image, line);
@@ -379,15 +351,11 @@ bool CoffReader::readRelocations(const std::string &name, const scnhdr &header)
         cIn.fail("' could not read relocation info.");
         return false;
     }
-    std::vector<unsigned char> block(blockSize);
-    if (!cIn.read(header.s_relptr, blockSize, block.data())) {
-        cIn.fail("' could not read relocation info.");
-        return false;
-    }
+    const unsigned char *block = cIn.at(header.s_relptr);
     std::vector<reloc> &relocs = cCoff->cRelocInfo[name];
     relocs.reserve(relocs.size() + count);
     for (uint32_t k = 0; k < count; ++k) {
-        const unsigned char *image = &block[uint64_t(entrySize) * k];
+        const unsigned char *image = block + uint64_t(entrySize) * k;
         reloc entry;
         if (cOlder) {
             // The older entry's own type field is not used.
@@ -407,12 +375,19 @@ bool CoffReader::readRelocations(const std::string &name, const scnhdr &header)
 
 } // namespace
 
-Coff *Coff::make(FILE *stream, int32_t base, const std::string &name)
+std::unique_ptr<Coff> Coff::read(std::shared_ptr<const FileImage> image, uint64_t base, const std::string &name)
 {
-    return CoffReader(stream, base, name).read();
+    return CoffReader(std::move(image), base, name).read();
 }
 
-Coff *Coff::make(const std::string &name)
+std::unique_ptr<Coff> Coff::read(FILE *stream, int32_t base, const std::string &name)
+{
+    // A negative base lies before the stream: nothing there can be read.
+    auto image = base < 0 ? std::make_shared<const FileImage>() : FileImage::read(stream, uint64_t(base));
+    return read(std::move(image), 0, name);
+}
+
+std::unique_ptr<Coff> Coff::read(const std::string &name)
 {
     // A folder opens for reading here, though it holds no file to read.
     std::error_code ignored;
@@ -421,7 +396,17 @@ Coff *Coff::make(const std::string &name)
         Error::report(Error::error, "Coff::make()", "Could not open Coff file '" + name + "' for reading.", false);
         return nullptr;
     }
-    Coff *coff = make(stream, 0, name);
+    std::unique_ptr<Coff> coff = read(stream, 0, name);
     std::fclose(stream);
     return coff;
+}
+
+Coff *Coff::make(FILE *stream, int32_t base, const std::string &name)
+{
+    return read(stream, base, name).release();
+}
+
+Coff *Coff::make(const std::string &name)
+{
+    return read(name).release();
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <utility>
+#include <vector>
 
 #include "ByteCodec.h"
 #include "Coff.h"
@@ -56,24 +57,50 @@ const typename Map::mapped_type *findIn(const Map &map, const std::string &name)
     return found == map.end() ? nullptr : &found->second;
 }
 
-// The length of the string table as the writer packs it.
-uint64_t stringTableLength(const Coff::StringTbl &strings)
+// Records are encoded into one block that goes to the stream in large
+// writes; contents go out straight from where they are held. Each part of
+// the image ends with flush(), so a failed write is still reported with the
+// message of the part it belongs to.
+class BlockWriter
 {
-    uint64_t length = 4;
-    for (const auto &entry : strings)
-        length += entry.second.size() + 1;
-    return length;
-}
+public:
+    explicit BlockWriter(FILE *stream) : cStream(stream)
+    {
+        // Reused by every write of the run: the block is allocated once.
+        static std::vector<unsigned char> block(BLOCK_SIZE);
+        cBlock = block.data();
+    }
 
-// Writes one record image; false when the stream did not take all of it.
-template <class Record>
-bool put(FILE *stream, const Record &record, uint32_t size)
-{
-    unsigned char image[SCNHSZ];
-    KY_ASSERT(size <= sizeof image);
-    encode(record, image);
-    return std::fwrite(image, 1, size, stream) == size;
-}
+    template <class Record>
+    bool put(const Record &record, uint32_t size)
+    {
+        if (cUsed + size > BLOCK_SIZE && !flush())
+            return false;
+        encode(record, cBlock + cUsed);
+        cUsed += size;
+        return true;
+    }
+
+    bool flush()
+    {
+        const size_t used = cUsed;
+        cUsed = 0;
+        return std::fwrite(cBlock, 1, used, cStream) == used;
+    }
+
+    // Bytes held elsewhere: whatever is in the block goes first.
+    bool direct(const void *bytes, size_t count)
+    {
+        return flush() && (count == 0 || std::fwrite(bytes, 1, count, cStream) == count);
+    }
+
+private:
+    static constexpr size_t BLOCK_SIZE = 256 * 1024;
+
+    FILE *cStream;
+    unsigned char *cBlock;
+    size_t cUsed = 0;
+};
 
 Layout computeLayout(const Coff &coff)
 {
@@ -90,7 +117,7 @@ Layout computeLayout(const Coff &coff)
             l.lineLength += uint64_t(LINESZ) * lines->size();
     }
     l.symbolLength = uint64_t(SYMESZ) * coff.cSymbolTbl.size();
-    l.stringLength = stringTableLength(coff.cStringTbl);
+    l.stringLength = coff.cStringTbl.length();
     l.rawDataStart = l.secHdrStart + l.secHdrLength;
     l.relocStart = l.rawDataStart + l.rawDataLength;
     l.lineStart = l.relocStart + l.relocLength;
@@ -127,6 +154,18 @@ bool Coff::checkCounts(const char *location) const
     return true;
 }
 
+void Coff::completeSections(bool headers)
+{
+    for (const auto &[number, name] : cScnNum) {
+        if (headers)
+            cScnHdr.try_emplace(name);
+        cRawData.try_emplace(name);
+        cRelocInfo.try_emplace(name);
+        cLineInfo.try_emplace(name);
+    }
+    reindex();
+}
+
 bool Coff::preWrite()
 {
     if (!checkCounts("Coff::preWrite()"))
@@ -148,12 +187,14 @@ bool Coff::preWrite()
 
     // 3. Each section's counts and positions, with running positions.
     uint64_t rawPos = l.rawDataStart, relocPos = l.relocStart, linePos = l.lineStart;
-    for (const auto &[number, name] : cScnNum) {
+    // A numbered section without a header or lists gains empty ones.
+    completeSections(true);
+    for (const ScnRef &scn : cScnIndex) {
         if (trace)
-            std::cout << "scnNum=" << number << ", secName=" << name << '\n';
-        scnhdr &header = cScnHdr[name];
+            std::cout << "scnNum=" << scn.number << ", secName=" << *scn.name << '\n';
+        scnhdr &header = *scn.header;
         const bool bssScn = isBssScn(header);
-        const uint32_t byteCount = cRawData[name].size();
+        const uint32_t byteCount = scn.contents->size();
         if (trace)
             std::cout << "raw data: size=" << h(byteCount) << ", ptr=" << h(rawPos) << '\n';
         header.s_size = byteCount;
@@ -161,14 +202,14 @@ bool Coff::preWrite()
         if (!bssScn)
             rawPos += byteCount;
 
-        const size_t relocCount = cRelocInfo[name].size();
+        const size_t relocCount = scn.relocs->size();
         if (trace)
             std::cout << "reloc: num=" << relocCount << ", ptr=" << h(relocPos) << '\n';
         header.s_nreloc = uint16_t(relocCount);
         header.s_relptr = relocCount > 0 ? uint32_t(relocPos) : 0;
         relocPos += uint64_t(RELSZ) * relocCount;
 
-        const size_t lineCount = cLineInfo[name].size();
+        const size_t lineCount = scn.lines->size();
         if (trace)
             std::cout << "line: num=" << lineCount << ", ptr=" << h(linePos) << '\n';
         header.s_nlnno = uint16_t(lineCount);
@@ -202,6 +243,7 @@ uint32_t Coff::size() const
 void Coff::fixupAuxFcns()
 {
     const bool trace = bool(Debug("Coff::fixupAuxFcns"));
+    reindex();
     // Per section, its line entries that name a function, ordered by that
     // function's index and then by position, so each function finds its
     // entries without walking the whole list again.
@@ -226,14 +268,12 @@ void Coff::fixupAuxFcns()
         // A function whose aux entry lies past the table has nothing to set.
         if (hasAux(symbol) != AUX_FCN || i + 1 >= count)
             continue;
-        auto number = cScnNum.find(symbol.n_scnum);
-        if (number == cScnNum.end())
+        const ScnRef *scn = section(symbol.n_scnum);
+        if (!scn || !scn->header)
             continue;
-        const std::string &section = number->second;
-        const scnhdr *header = findIn(cScnHdr, section);
-        if (!header)
-            continue;
-        const auto &entries = entriesOf(section);
+        const std::string &scnName = *scn->name;
+        const scnhdr *header = scn->header;
+        const auto &entries = entriesOf(scnName);
         auto range = std::equal_range(entries.begin(), entries.end(), std::make_pair(uint32_t(i), uint32_t(0)),
                                       [](const auto &a, const auto &b) { return a.first < b.first; });
         // Every match sets the pointer, so the last entry in list order wins.
@@ -242,7 +282,7 @@ void Coff::fixupAuxFcns()
             const uint32_t pointer = header->s_lnnoptr + LINESZ * match->second;
             if (trace)
                 std::cout << "Coff::fixupAuxFcns() - symbol '" << getName(symbol, cStringTbl) << "' in section '"
-                          << section << "'  from " << h(fcn.x_lnnoptr) << " to " << h(pointer) << '\n';
+                          << scnName << "'  from " << h(fcn.x_lnnoptr) << " to " << h(pointer) << '\n';
             fcn.x_lnnoptr = pointer;
             cSymbolTbl[i + 1] = asSyment(fcn);
         }
@@ -259,42 +299,51 @@ bool Coff::writeImage(FILE *stream, int32_t base)
     };
     // The position is not checked: a failed seek shows in the writes.
     std::fseek(stream, base, SEEK_SET);
+    BlockWriter out(stream);
 
-    if (!put(stream, cFileHdr, FILHSZ))
+    if (!out.put(cFileHdr, FILHSZ) || !out.flush())
         return fail("' could not write file header.");
-    if (!put(stream, cOptHdr, OPTHSZ))
+    if (!out.put(cOptHdr, OPTHSZ) || !out.flush())
         return fail("' could not write optional file header.");
-    for (const auto &[number, name] : cScnNum) {
-        const scnhdr *header = findIn(cScnHdr, name);
-        if (!put(stream, header ? *header : scnhdr(), SCNHSZ))
+    // A numbered section without contents or lists gains empty ones.
+    completeSections(false);
+    const scnhdr none;
+    for (const ScnRef &scn : cScnIndex)
+        if (!out.put(scn.header ? *scn.header : none, SCNHSZ))
             return fail("' could not write section header.");
-    }
-    for (const auto &[number, name] : cScnNum) {
-        const scnhdr *header = findIn(cScnHdr, name);
-        const Data &contents = cRawData[name];
-        if ((header && isBssScn(*header)) || contents.size() == 0)
+    if (!out.flush())
+        return fail("' could not write section header.");
+    for (const ScnRef &scn : cScnIndex) {
+        const Data &contents = *scn.contents;
+        if ((scn.header && isBssScn(*scn.header)) || contents.size() == 0)
             continue;
-        if (std::fwrite(contents.bytes(), 1, contents.size(), stream) != contents.size())
+        if (!out.direct(contents.bytes(), contents.size()))
             return fail("' could not write raw data.");
     }
-    for (const auto &[number, name] : cScnNum)
-        for (const reloc &entry : cRelocInfo[name])
-            if (!put(stream, entry, RELSZ))
+    for (const ScnRef &scn : cScnIndex)
+        for (const reloc &entry : *scn.relocs)
+            if (!out.put(entry, RELSZ))
                 return fail("' could not write reloc.");
-    for (const auto &[number, name] : cScnNum)
-        for (const coff_lineno &entry : cLineInfo[name])
-            if (!put(stream, entry, LINESZ))
+    if (!out.flush())
+        return fail("' could not write reloc.");
+    for (const ScnRef &scn : cScnIndex)
+        for (const coff_lineno &entry : *scn.lines)
+            if (!out.put(entry, LINESZ))
                 return fail("' could not write lineinfo.");
+    if (!out.flush())
+        return fail("' could not write lineinfo.");
     for (const syment &entry : cSymbolTbl)
-        if (!put(stream, entry, SYMESZ))
+        if (!out.put(entry, SYMESZ))
             return fail("' could not write symbol.");
+    if (!out.flush())
+        return fail("' could not write symbol.");
     unsigned char length[4];
-    putLe32(length, uint32_t(stringTableLength(cStringTbl)));
-    if (std::fwrite(length, 1, 4, stream) != 4)
+    putLe32(length, cStringTbl.length());
+    if (!out.direct(length, 4))
         return fail("' could not write string table length.");
-    for (const auto &[offset, text] : cStringTbl)
-        if (std::fwrite(text.c_str(), 1, text.size() + 1, stream) != text.size() + 1)
-            return fail("' could not write string.");
+    const std::string_view strings = cStringTbl.body();
+    if (!out.direct(strings.data(), strings.size()))
+        return fail("' could not write string.");
     return true;
 }
 

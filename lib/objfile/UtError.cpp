@@ -1,5 +1,7 @@
 #include "UtError.h"
 
+#include "OutputFile.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -8,6 +10,14 @@ int Error::cErrors = 0;
 int Error::cWarnings = 0;
 bool Error::cVerbose = false;
 bool Error::cQuiet = false;
+Error::TerminateHandler Error::cTerminateHandler = nullptr;
+
+Error::TerminateHandler Error::setTerminateHandler(TerminateHandler handler)
+{
+    TerminateHandler previous = cTerminateHandler;
+    cTerminateHandler = handler;
+    return previous;
+}
 
 void Error::report(Type type, const std::string & /*location*/, const std::string &message, bool fatal)
 {
@@ -46,5 +56,9 @@ void Error::terminate(int status)
         std::cout << '\n';
         std::cout.flush();
     }
+    // The one way out: outputs still being written never stay behind.
+    OutputFile::removeTemporaries();
+    if (cTerminateHandler)
+        cTerminateHandler(status);
     std::exit(status);
 }

@@ -22,13 +22,22 @@ public:
     // The stream's text is copied; the caller keeps its stream.
     static void report(Type type, const std::string &location, const std::ostringstream &message, bool fatal);
 
+    // Prints the summary, removes every live temporary output file and ends
+    // the process; with a terminate handler set, that handler is called
+    // instead of ending the process. It must not return (a test throws, a
+    // fuzz target jumps back); if it does, the process ends all the same.
     [[noreturn]] static void terminate(int status);
+
+    using TerminateHandler = void (*)(int status);
+    // Sets the handler (null: end the process) and returns the previous one.
+    static TerminateHandler setTerminateHandler(TerminateHandler handler);
 
 private:
     static int cErrors;
     static int cWarnings;
     static bool cVerbose;
     static bool cQuiet;
+    static TerminateHandler cTerminateHandler;
 };
 
 #endif

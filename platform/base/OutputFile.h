@@ -9,9 +9,18 @@
 // never leaves a half-written file that looks good, and an older file of
 // that name stays as it was. Destroyed without commit(), the temporary file
 // is removed.
+//
+// Every live temporary file is registered, so the process's other ways out
+// remove it too: removeTemporaries() (called by Error::terminate and by a
+// failed assertion) and the handlers of SIGINT, SIGTERM and SIGHUP, which
+// remove them and then let the signal end the process as it would have.
 class OutputFile
 {
 public:
+    // Removes every live temporary file. Safe inside a signal handler; the
+    // OutputFile objects stay valid (their later clean-up finds nothing).
+    static void removeTemporaries() noexcept;
+
     explicit OutputFile(const std::string &target);
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;

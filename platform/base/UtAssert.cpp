@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "OutputFile.h"
+
 void kyAssertFail(const char *expression, const char *file, int line)
 {
     // Name the source file without the build machine's folders.
@@ -14,5 +16,7 @@ void kyAssertFail(const char *expression, const char *file, int line)
     std::fflush(stdout);
     std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", expression, base, line);
     std::fflush(stderr);
+    // No half-written output survives a broken invariant either.
+    OutputFile::removeTemporaries();
     std::abort();
 }

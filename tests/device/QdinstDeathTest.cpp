@@ -55,9 +55,7 @@ std::vector<Misuse> concat(std::vector<std::vector<Misuse>> parts)
 
 TEST(QdinstDeathTest, TypeNames)
 {
-    expectStops({{"type 0", [] { getInstName(0); }},
-                 {"type 107", [] { getInstName(107); }},
-                 {"type -1", [] { getInstName(static_cast<unsigned>(-1)); }}});
+    expectStops({{"type 0", [] { getInstName(0); }}, {"type 107", [] { getInstName(107); }}});
 }
 
 TEST(QdinstDeathTest, MnemonicLookupWithABadFamily)

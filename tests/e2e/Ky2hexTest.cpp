@@ -10,8 +10,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
+#include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -368,6 +371,53 @@ TEST(Ky2hexOutput, FailedWriteKeepsEarlierFile)
     EXPECT_EQ(readFile(dir.file("prog.hex")), "earlier\r\n");
     EXPECT_EQ(std::system(("test $(ls -A " + dir.path() + " | wc -l) -eq 2").c_str()), 0)
         << "a temporary file was left behind";
+}
+
+} // namespace
+
+namespace {
+
+// A run interrupted while it writes its output leaves no temporary file and
+// the earlier hex file exactly as it was. The signal is sent once the
+// temporary file is seen, so it arrives during the write.
+TEST(Ky2hexOutput, InterruptedWriteLeavesNoTemporaryFile)
+{
+    TempDir dir;
+    // 12 MB of code make a hex file of about 30 MB: long enough to catch.
+    writeObject(dir.file("big.o"), 16, {{".code", STYP_TEXT, 0, std::vector<uint8_t>(12u << 20, 0x5A)}});
+    kytest::writeFile(dir.file("big.hex"), "the earlier hex file\r\n");
+    for (int signal : {SIGINT, SIGTERM}) {
+        bool caught = false;
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                if (chdir(dir.path().c_str()) != 0)
+                    _exit(127);
+                std::freopen("/dev/null", "w", stdout);
+                const std::string program = kytest::binPath("ky2hex");
+                execl(program.c_str(), program.c_str(), "big.o", static_cast<char *>(nullptr));
+                _exit(127);
+            }
+            // Waits for the temporary file, then interrupts.
+            for (int poll = 0; poll < 20000 && !caught; ++poll) {
+                for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+                    if (entry.path().filename().string().rfind(".ky-tmp-", 0) == 0)
+                        caught = kill(pid, signal) == 0;
+                if (!caught)
+                    usleep(100);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            // A run that finished before the signal proves nothing: try again.
+            caught = caught && WIFSIGNALED(status) && WTERMSIG(status) == signal;
+            kytest::writeFile(dir.file("big.hex"), "the earlier hex file\r\n");
+        }
+        EXPECT_TRUE(caught) << "signal " << signal << " never arrived during a write";
+        EXPECT_EQ(readFile(dir.file("big.hex")), "the earlier hex file\r\n");
+        kytest::RunResult listing = runProgram("/bin/ls", {"-A", dir.path()});
+        EXPECT_EQ(listing.out, "big.hex\nbig.o\n") << "signal " << signal;
+    }
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,56 +37,20 @@ std::string sampleImage()
     return b.image();
 }
 
-const char *const sampleDump = "CoffFile: \n"
-                               "\n"
-                               "File Header: \n"
-                               "f_magic=4660\n"
-                               "f_nscns=1\n"
-                               "f_timdat=0 (Thu Jan 01 00:00:00 1970) \n"
-                               "f_symptr=0x0000006a\n"
-                               "f_nsyms=4\n"
-                               "f_opthdr=16\n"
-                               "f_flags=0x0000\n"
-                               "\n"
-                               "Optional Header: \n"
-                               "magic=22136\n"
-                               "vstamp=1\n"
-                               "proc_type=0x00002550\n"
-                               "rom_width_bits=14\n"
-                               "ram_width_bits=8\n"
-                               "\n"
-                               "Section Header: \n"
-                               "_s_name=.code\n"
-                               "s_paddr=0x00000000\n"
-                               "s_vaddr=0x00000000\n"
-                               "s_size=0x00000002\n"
-                               "s_scnptr=0x0000004c\n"
-                               "s_relptr=0x0000004e\n"
-                               "s_lnnoptr=0x0000005a\n"
-                               "s_nreloc=1\n"
-                               "s_nlnno=1\n"
-                               "s_flags=0x00000020\n"
-                               "\n"
-                               "Line Number: l_srcndx=0, l_lnno=3, l_paddr=0x00000000, l_flags=0x0001, l_fcnndx=2\n"
-                               "\n"
-                               "Relocation: r_vaddr=0x00000000, r_symndx=2, r_offset=0, r_type=1\n"
-                               "\n"
-                               "Raw Data: \n"
-                               "0102\n"
-                               "\n"
-                               "\n"
-                               "Symbol Table: \n"
-                               "Index[0]= Symbol: _n_name=.file, n_value=0x00000000, n_scnum=-2, n_type=0x0000, "
-                               "n_sclass=103, n_numaux=1\n"
-                               "Index[1]= Aux File: x_offset=4, x_incline=0, x_flags=0x00\n"
-                               "Index[2]= Symbol: _n_name=_main, n_value=0x00000000, n_scnum=1, n_type=0x0020, "
-                               "n_sclass=2, n_numaux=1\n"
-                               "Index[3]= Aux Fcn: x_tagndx=0 (unused?), x_size=0 (unused?), x_lnnoptr=0x0000005a, "
-                               "x_endndx=0, x_actscnum=0\n"
-                               "\n"
-                               "String Table: \n"
-                               "Offset[4]= a.asm\n"
-                               "\n";
+// The dump text itself is fixed, field by field, by the one golden dump of
+// the printer's tests; here kycoff must print exactly what the model prints.
+std::string dumpOf(const std::string &image)
+{
+    FILE *stream = std::tmpfile();
+    std::fwrite(image.data(), 1, image.size(), stream);
+    std::unique_ptr<Coff> coff = Coff::read(stream, 0, "sample.o");
+    std::fclose(stream);
+    EXPECT_TRUE(coff);
+    std::ostringstream text;
+    if (coff)
+        coff->print(text);
+    return text.str();
+}
 
 TEST(Kycoff, CleanObject)
 {
@@ -91,7 +58,7 @@ TEST(Kycoff, CleanObject)
     kytest::writeFile(dir.file("clean.o"), sampleImage());
     kytest::RunResult r = kycoff({"clean.o"}, dir.path());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, banner() + sampleDump + "\nCoff::verify() PASSED.\nSize=188\nErrors    : 0\n\n");
+    EXPECT_EQ(r.out, banner() + dumpOf(sampleImage()) + "\nCoff::verify() PASSED.\nSize=188\nErrors    : 0\n\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -105,8 +72,8 @@ TEST(Kycoff, ObjectFailingVerification)
     kytest::patch32(image, relocAt + 4, 9);
     kytest::writeFile(dir.file("bad.o"), image);
     kytest::RunResult r = kycoff({"bad.o"}, dir.path());
-    std::string dump = sampleDump;
-    dump.replace(dump.find("r_symndx=2"), 10, "r_symndx=9");
+    const std::string dump = dumpOf(image);
+    EXPECT_NE(dump.find("r_symndx=9"), std::string::npos);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, banner() + dump + "Error - Coff file 'bad.o', section '.code' reloc[0] has an invalid r_symndx.\n"
                          "\nCoff::verify() FAILED.\nSize=188\nErrors    : 1\n\n");

@@ -185,10 +185,10 @@ TEST_F(KylibTest, CreateListAndReadBack)
     EXPECT_EQ(r.out, "");
 
     // The library reader takes what kylib wrote.
-    std::unique_ptr<Archive> archive(Archive::make(file("lib.lib")));
+    std::unique_ptr<Archive> archive = Archive::read(file("lib.lib"));
     ASSERT_NE(archive, nullptr);
     std::vector<std::string> names;
-    for (const Coff *member : archive->cCoffs)
+    for (const auto &member : archive->cCoffs)
         names.push_back(member->cName);
     EXPECT_EQ(names, (std::vector<std::string>{"a.o", "b.o", "a_rather_long_member_name.o"}));
     EXPECT_TRUE(archive->hasExtDefinition("_a"));

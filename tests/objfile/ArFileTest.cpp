@@ -21,7 +21,7 @@ namespace {
 using kytest::CoffBuilder;
 
 // A member defining the given external symbols in its one code section.
-Coff *member(const std::string &name, const std::vector<std::string> &symbols, uint32_t timestamp = 0,
+std::unique_ptr<Coff> member(const std::string &name, const std::vector<std::string> &symbols, uint32_t timestamp = 0,
              size_t codeBytes = 4)
 {
     CoffBuilder b;
@@ -31,7 +31,7 @@ Coff *member(const std::string &name, const std::vector<std::string> &symbols, u
     for (const std::string &symbol : symbols)
         b.symbol(symbol, 0, 1, 0, C_EXT);
     b.image();
-    return new Coff(b.coff());
+    return std::make_unique<Coff>(b.coff());
 }
 
 // The image Coff::write gives for the model as it stands, without a layout pass.
@@ -65,7 +65,7 @@ TEST(ArchiveLayout, OneMemberByteForByte)
     kytest::TempDir dir;
     // 36 bytes of headers, one section header, 1154 bytes of code and the
     // empty string table give an image of 1234 bytes.
-    Coff *coff = new Coff;
+    auto coff = std::make_unique<Coff>();
     coff->cName = "dir/m.o";
     coff->cFileHdr.f_opthdr = OPTHSZ;
     coff->cScnNum[1] = ".code";
@@ -76,7 +76,8 @@ TEST(ArchiveLayout, OneMemberByteForByte)
 
     Archive library;
     library.cName = dir.file("lib.a");
-    library.addMember(coff);
+    Coff &stored = *coff;
+    library.addMember(std::move(coff));
     ASSERT_TRUE(library.write());
 
     std::string bytes = kytest::readFile(library.cName);
@@ -85,9 +86,9 @@ TEST(ArchiveLayout, OneMemberByteForByte)
     // Stored by its base name; the "l" follows both numbers.
     EXPECT_EQ(bytes.substr(8, 280), header("m.o", "0l", "1234l"));
     // Laid out afresh before it was written, its time stamp kept.
-    EXPECT_EQ(coff->cFileHdr.f_timdat, 0u);
-    EXPECT_EQ(coff->cScnHdr[".code"].s_scnptr, 76u);
-    EXPECT_EQ(bytes.substr(288), imageOf(*coff));
+    EXPECT_EQ(stored.cFileHdr.f_timdat, 0u);
+    EXPECT_EQ(stored.cScnHdr[".code"].s_scnptr, 76u);
+    EXPECT_EQ(bytes.substr(288), imageOf(stored));
 }
 
 TEST(ArchiveLayout, MembersFollowEachOtherByTheirSize)
@@ -109,6 +110,48 @@ TEST(ArchiveLayout, MembersFollowEachOtherByTheirSize)
     EXPECT_EQ(bytes.substr(second + 280), imageOf(b));
 }
 
+// This process's resident memory in bytes.
+uint64_t residentBytes()
+{
+    FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    unsigned long kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %lu kB", &kib) == 1)
+            break;
+    std::fclose(status);
+    return uint64_t(kib) * 1024;
+}
+
+// Zero-filled contents cost nothing until written: a small library whose
+// many members each declare 16 MiB of uninitialised data reads and lays
+// out without touching gigabytes.
+TEST(ArchiveRead, ZeroFilledMembersCostNoMemory)
+{
+    kytest::TempDir dir;
+    Archive library;
+    library.cName = dir.file("bss.lib");
+    for (int m = 0; m < 182; ++m) {
+        CoffBuilder b;
+        b.name("m" + std::to_string(m) + ".o");
+        b.bssSection(".udata", 16u * 1024 * 1024);
+        b.image();
+        library.addMember(std::make_unique<Coff>(b.coff()));
+    }
+    ASSERT_TRUE(library.write());
+    ASSERT_LT(kytest::readFile(library.cName).size(), 100000u);
+
+    const uint64_t before = residentBytes();
+    std::unique_ptr<Archive> read = Archive::read(library.cName);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->cCoffs.size(), 182u);
+    for (const auto &coff : read->cCoffs)
+        ASSERT_TRUE(coff->preWrite());
+    EXPECT_LT(residentBytes() - std::min(before, residentBytes()), uint64_t(64) * 1024 * 1024);
+}
+
 TEST(ArchiveRoundTrip, MembersAndDefinitionsComeBackEqual)
 {
     kytest::TempDir dir;
@@ -121,12 +164,12 @@ TEST(ArchiveRoundTrip, MembersAndDefinitionsComeBackEqual)
     ASSERT_TRUE(library.makeSymbols());
     ASSERT_TRUE(library.write());
 
-    std::unique_ptr<Archive> read(Archive::make(library.cName));
+    std::unique_ptr<Archive> read = Archive::read(library.cName);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->cName, library.cName);
     ASSERT_EQ(read->cCoffs.size(), 2u);
     auto mine = library.cCoffs.begin();
-    for (Coff *theirs : read->cCoffs) {
+    for (const auto &theirs : read->cCoffs) {
         EXPECT_EQ(theirs->cName, (*mine)->cName);
         EXPECT_EQ(theirs->cFileHdr.f_timdat, (*mine)->cFileHdr.f_timdat);
         EXPECT_EQ(imageOf(*theirs), imageOf(**mine));
@@ -147,8 +190,8 @@ TEST(ArchiveRoundTrip, CopiesAreDeepAndAssignmentReplaces)
     library.addMember(member("a.o", {"_a"}));
     Archive copy(library);
     ASSERT_EQ(copy.cCoffs.size(), 1u);
-    EXPECT_NE(copy.cCoffs.front(), library.cCoffs.front());
-    EXPECT_EQ(copy.cSymbols.at("_a"), copy.cCoffs.front());
+    EXPECT_NE(copy.cCoffs.front().get(), library.cCoffs.front().get());
+    EXPECT_EQ(copy.cSymbols.at("_a"), copy.cCoffs.front().get());
 
     Archive other;
     other.addMember(member("b.o", {"_b"}));
@@ -201,8 +244,8 @@ TEST_P(ArchiveRead, ReportsOrReads)
     std::string name = dir.file("in.a");
     if (!c.missing)
         kytest::writeFile(name, c.bytes);
-    Archive *library = nullptr;
-    std::string out = captured([&] { library = Archive::make(name); });
+    std::unique_ptr<Archive> library;
+    std::string out = captured([&] { library = Archive::read(name); });
     EXPECT_EQ(out, replaceAll(c.messages, "<file>", name));
     if (c.members < 0) {
         EXPECT_EQ(library, nullptr);
@@ -210,7 +253,6 @@ TEST_P(ArchiveRead, ReportsOrReads)
         ASSERT_NE(library, nullptr);
         EXPECT_EQ(int(library->cCoffs.size()), c.members);
     }
-    delete library;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -251,18 +293,18 @@ TEST(ArchiveNames, StoredAndComparedByBaseName)
     size_t second = 288 + library.cCoffs.front()->size();
     EXPECT_EQ(bytes.substr(second, 256), std::string(255, 'n') + "/");
 
-    std::unique_ptr<Archive> read(Archive::make(library.cName));
+    std::unique_ptr<Archive> read = Archive::read(library.cName);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->cCoffs.front()->cName, "x.o");
     EXPECT_EQ(read->cCoffs.back()->cName, std::string(255, 'n'));
-    EXPECT_EQ(read->findMember("other/dir/x.o"), read->cCoffs.front());
-    EXPECT_EQ(read->findMember("win\\x.o"), read->cCoffs.front());
+    EXPECT_EQ(read->findMember("other/dir/x.o"), read->cCoffs.front().get());
+    EXPECT_EQ(read->findMember("win\\x.o"), read->cCoffs.front().get());
 
     // A header written elsewhere with a backslash path gives its base name.
     std::unique_ptr<Coff> coff(member("m.o", {}));
     kytest::writeFile(dir.file("w.a"),
                       "!<arch>\n" + header("C:\\obj\\m.o", "0l", std::to_string(coff->size()) + "l") + imageOf(*coff));
-    std::unique_ptr<Archive> windows(Archive::make(dir.file("w.a")));
+    std::unique_ptr<Archive> windows = Archive::read(dir.file("w.a"));
     ASSERT_TRUE(windows);
     EXPECT_EQ(windows->cCoffs.front()->cName, "m.o");
 }
@@ -317,8 +359,8 @@ TEST(ArchiveWrite, FolderOrNoNameCannotBeOpened)
     kytest::TempDir dir;
     const std::string folder = dir.file("lib.a");
     std::filesystem::create_directory(folder);
-    Archive *read = nullptr;
-    EXPECT_EQ(captured([&] { read = Archive::make(folder); }),
+    std::unique_ptr<Archive> read;
+    EXPECT_EQ(captured([&] { read = Archive::read(folder); }),
               "Error - Could not open library file '" + folder + "' for reading.\n");
     EXPECT_EQ(read, nullptr);
 
@@ -348,8 +390,8 @@ TEST(ArchiveSymbols, FirstDefinerWinsAndCopiesAreIndependent)
     other.symbol("_abs", 0, N_ABS, 0, C_EXT);
     other.symbol("_dbg", 0, N_DEBUG, 0, C_EXT);
     other.symbol("_last", 0, 1, 0, C_EXT);
-    library.addMember(new Coff(other.coff()));
-    library.addMember(new Coff); // no symbols at all
+    library.addMember(std::make_unique<Coff>(other.coff()));
+    library.addMember(std::make_unique<Coff>()); // no symbols at all
 
     bool unique = true;
     std::string out = captured([&] { unique = library.makeSymbols(); });
@@ -366,7 +408,7 @@ TEST(ArchiveSymbols, FirstDefinerWinsAndCopiesAreIndependent)
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->cName, "a.o");
     EXPECT_NE(first.get(), second.get());
-    EXPECT_NE(first.get(), library.cCoffs.front());
+    EXPECT_NE(first.get(), library.cCoffs.front().get());
     EXPECT_EQ(library.getCoff("_nobody"), nullptr);
 }
 

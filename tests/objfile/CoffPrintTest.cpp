@@ -1,4 +1,5 @@
 #include "Coff.h"
+#include "support/CoffBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,19 +50,6 @@ syment symbol(const char *name, size_t length, uint32_t value, int16_t scnum, ui
     return s;
 }
 
-template <class Aux>
-void push(Coff &coff, const Aux &aux, int kind)
-{
-    coff.cSymbolTbl.push_back(asSyment(aux));
-    coff.cAuxKind.push_back(kind);
-}
-
-void push(Coff &coff, const syment &s)
-{
-    coff.cSymbolTbl.push_back(s);
-    coff.cAuxKind.push_back(AUX_NONE);
-}
-
 // One object that uses every printer of the dump and every value form.
 Coff everything()
 {
@@ -78,8 +66,8 @@ Coff everything()
     c.cOptHdr.proc_type = 0x2550;
     c.cOptHdr.rom_width_bits = 14;
     c.cOptHdr.ram_width_bits = 8;
-    c.cStringTbl[4] = "long_section_name";
-    c.cStringTbl[22] = "main.asm";
+    c.addString("long_section_name");  // offset 4
+    c.addString("main.asm");           // offset 22
 
     scnhdr code;
     setInline(code._s_name, ".code", 5);
@@ -123,35 +111,35 @@ Coff everything()
     c.cScnHdr["abcdefgh"] = empty;
     c.cRawData["abcdefgh"] = Data();
 
-    push(c, symbol(".file", 5, 0, N_DEBUG, 0, C_FILE, 1));
+    kytest::rawEntry(c, symbol(".file", 5, 0, N_DEBUG, 0, C_FILE, 1), AUX_NONE);
     aux_file file;
     file.x_offset = 22;
     file.x_flags = 5;
-    push(c, file, AUX_FILE);
-    push(c, symbol("longname", 8, 5, 1, DT_FCN << 4, C_EXT, 2));
+    kytest::rawEntry(c, file, AUX_FILE);
+    kytest::rawEntry(c, symbol("longname", 8, 5, 1, DT_FCN << 4, C_EXT, 2), AUX_NONE);
     aux_fcn fcn;
     fcn.x_lnnoptr = 0x9c;
     fcn.x_endndx = 7;
     fcn.x_actscnum = -1;
-    push(c, fcn, AUX_FCN);
+    kytest::rawEntry(c, fcn, AUX_FCN);
     aux_fcn_calls calls;
     calls.x_calleendx = NO_CALLEE;
     calls.x_is_interrupt = 1;
-    push(c, calls, AUX_FCN_CALLS);
+    kytest::rawEntry(c, calls, AUX_FCN_CALLS);
     syment longName = symbol("", 0, 0xFFFFFFFF, 2, 0, -1, 255);
     setLong(longName._n_name, 4);
-    push(c, longName);
+    kytest::rawEntry(c, longName, AUX_NONE);
     aux_scn scn;
     scn.x_scnlen = 16;
-    push(c, scn, AUX_SCN);
+    kytest::rawEntry(c, scn, AUX_SCN);
     aux_tag tag;
     tag.x_size = 6;
     tag.x_endndx = 9;
-    push(c, tag, AUX_TAG);
+    kytest::rawEntry(c, tag, AUX_TAG);
     aux_eos eos;
     eos.x_tagndx = 7;
     eos.x_size = 6;
-    push(c, eos, AUX_EOS);
+    kytest::rawEntry(c, eos, AUX_EOS);
     aux_arr arr;
     arr.x_tagndx = 1;
     arr.x_lnno = 2;
@@ -159,23 +147,23 @@ Coff everything()
     arr.x_dimen[0] = 2;
     arr.x_dimen[1] = 4;
     arr.x_dimen[3] = 0xFFFF;
-    push(c, arr, AUX_ARR);
+    kytest::rawEntry(c, arr, AUX_ARR);
     aux_eobf eobf;
     eobf.x_lnno = 30;
-    push(c, eobf, AUX_EOBF);
+    kytest::rawEntry(c, eobf, AUX_EOBF);
     aux_bobf bobf;
     bobf.x_lnno = 20;
     bobf.x_endndx = 12;
-    push(c, bobf, AUX_BOBF);
+    kytest::rawEntry(c, bobf, AUX_BOBF);
     aux_var var;
     var.x_tagndx = 7;
     var.x_size = 6;
-    push(c, var, AUX_VAR);
+    kytest::rawEntry(c, var, AUX_VAR);
     aux_field field;
     field.x_size = 3;
-    push(c, field, AUX_FIELD);
+    kytest::rawEntry(c, field, AUX_FIELD);
     // The name ends at its first NUL, whatever follows.
-    push(c, symbol("abc\0xyz", 7, 0, 0, 0, C_STAT, 0));
+    kytest::rawEntry(c, symbol("abc\0xyz", 7, 0, 0, 0, C_STAT, 0), AUX_NONE);
     return c;
 }
 

@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 #include "Coff.h"
 #include "UtError.h"
@@ -19,78 +18,54 @@ namespace {
 
 using kytest::CoffBuilder;
 
-// A clean call of exit() is the reader's fatal path for an unknown long
-// section name; a sanitizer report or a crash never goes through exit().
-constexpr int FATAL_EXIT = 42;
+// The reader's fatal path for an unknown long section name ends in
+// Error::terminate; the terminate handler turns it into an exception, so
+// every image is read in this process.
+constexpr int FATAL_EXIT = 1;
 
-void markFatalExit()
+struct Terminated
 {
-    _exit(FATAL_EXIT);
-}
+};
 
-// Reads each image, then lays the model out and writes it, as the tools
-// would. Runs in a child process, since the fatal path ends the process;
-// after each image the child prints a marker line, so the parent can tell
-// which image each message belongs to and where a child stopped.
-const char MARKER[] = "#done\n";
-
-[[noreturn]] void readAllInChild(const std::vector<std::string> &images, size_t first)
+[[noreturn]] void throwOnTerminate(int)
 {
-    std::atexit(markFatalExit);
-    for (size_t i = first; i < images.size(); ++i) {
-        FILE *in = std::tmpfile();
-        std::fwrite(images[i].data(), 1, images[i].size(), in);
-        std::unique_ptr<Coff> coff(Coff::make(in, 0, "t.o"));
-        std::fclose(in);
-        if (coff) {
-            FILE *out = std::tmpfile();
-            coff->size();
-            coff->preWrite();
-            coff->write(out, 0);
-            std::fclose(out);
-        }
-        std::fputs(MARKER, stdout);
-        std::fflush(stdout);
-    }
-    _exit(0);
+    throw Terminated();
 }
 
 struct Outcome
 {
-    int status = 0;   // 0, FATAL_EXIT, or how the child died
+    int status = 0;   // 0, or FATAL_EXIT after the fatal path
     std::string out;  // what reading this image printed
 };
 
-// One outcome per image; a child that ends on the fatal path is replaced by
-// a new one for the images after it.
+// Reads each image, then lays the model out and writes it, as the tools
+// would.
 std::vector<Outcome> readAll(const std::vector<std::string> &images)
 {
+    Error::TerminateHandler previous = Error::setTerminateHandler(throwOnTerminate);
     std::vector<Outcome> outcomes;
-    while (outcomes.size() < images.size()) {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0)
-            break;
-        std::fflush(stdout);
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(pipeFds[0]);
-            dup2(pipeFds[1], STDOUT_FILENO);
-            readAllInChild(images, outcomes.size());
+    for (const std::string &image : images) {
+        Outcome outcome;
+        testing::internal::CaptureStdout();
+        FILE *in = std::tmpfile();
+        std::fwrite(image.data(), 1, image.size(), in);
+        try {
+            std::unique_ptr<Coff> coff = Coff::read(in, 0, "t.o");
+            if (coff) {
+                FILE *out = std::tmpfile();
+                coff->size();
+                coff->preWrite();
+                coff->write(out, 0);
+                std::fclose(out);
+            }
+        } catch (const Terminated &) {
+            outcome.status = FATAL_EXIT;
         }
-        close(pipeFds[1]);
-        std::string all;
-        char buffer[65536];
-        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-            all.append(buffer, size_t(n));
-        close(pipeFds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        size_t at = 0;
-        for (size_t marker; (marker = all.find(MARKER, at)) != std::string::npos; at = marker + sizeof MARKER - 1)
-            outcomes.push_back({0, all.substr(at, marker - at)});
-        if (outcomes.size() < images.size())
-            outcomes.push_back({WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), all.substr(at)});
+        std::fclose(in);
+        outcome.out = testing::internal::GetCapturedStdout();
+        outcomes.push_back(outcome);
     }
+    Error::setTerminateHandler(previous);
     return outcomes;
 }
 

@@ -1,5 +1,6 @@
 #include "Coff.h"
 #include "UtError.h"
+#include "support/CoffBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -44,23 +45,6 @@ syment symbolEntry(const std::string &name, int16_t scnum, int8_t sclass = C_EXT
     return entry;
 }
 
-uint32_t addSymbol(Coff &coff, const syment &entry)
-{
-    coff.cSymbolTbl.push_back(entry);
-    coff.cAuxKind.push_back(AUX_NONE);
-    return uint32_t(coff.cSymbolTbl.size() - 1);
-}
-
-// Appends an aux entry of the given kind to the last symbol.
-template <class Aux>
-uint32_t addAux(Coff &coff, const Aux &aux, int kind)
-{
-    ++coff.cSymbolTbl.back().n_numaux;
-    coff.cSymbolTbl.push_back(asSyment(aux));
-    coff.cAuxKind.push_back(kind);
-    return uint32_t(coff.cSymbolTbl.size() - 1);
-}
-
 coff_lineno lineEntry(uint32_t srcndx, uint32_t fcnndx, uint16_t flags = LINENO_HASFCN)
 {
     coff_lineno line;
@@ -86,12 +70,12 @@ Coff sample()
     coff.cName = "t.o";
     coff.cFileHdr.f_magic = COFF_MAGIC;
     coff.cFileHdr.f_opthdr = OPTHSZ;
-    coff.cStringTbl[4] = "a_long_symbol_name";
+    coff.addString("a_long_symbol_name");  // offset 4
     addSection(coff, 1, ".text");
     addSection(coff, 2, ".data");
-    addSymbol(coff, symbolEntry("_main", 1));
-    addSymbol(coff, symbolEntry("a_long_symbol_name", 2, C_EXT, coff.cStringTbl));
-    addSymbol(coff, symbolEntry(".file", N_DEBUG, C_FILE));
+    kytest::rawEntry(coff, symbolEntry("_main", 1), AUX_NONE);
+    kytest::rawEntry(coff, symbolEntry("a_long_symbol_name", 2, C_EXT, coff.cStringTbl), AUX_NONE);
+    kytest::rawEntry(coff, symbolEntry(".file", N_DEBUG, C_FILE), AUX_NONE);
     coff.cRelocInfo[".text"] = {relocEntry(0), relocEntry(2)};
     coff.cLineInfo[".text"] = {lineEntry(2, 0)};
     coff.cRawData[".text"] = Data(4);
@@ -176,29 +160,29 @@ INSTANTIATE_TEST_SUITE_P(
         // Both indexes of an aux_fcn out of range: one message for the entry.
         FaultCase{"AuxFcnBothBad",
                   [](Coff &c) {
-                      addSymbol(c, symbolEntry("f", 1));
-                      addAux(c, fcnAux(90, 91), AUX_FCN);
+                      kytest::rawEntry(c, symbolEntry("f", 1), AUX_NONE);
+                      kytest::rawEntry(c, fcnAux(90, 91), AUX_FCN);
                   },
                   "Error - Coff file 't.o' symbol[4] has an invalid index.\n"},
         FaultCase{"AuxFcnEndBad",
                   [](Coff &c) {
-                      addSymbol(c, symbolEntry("f", 1));
-                      addAux(c, fcnAux(0, 5), AUX_FCN);
+                      kytest::rawEntry(c, symbolEntry("f", 1), AUX_NONE);
+                      kytest::rawEntry(c, fcnAux(0, 5), AUX_FCN);
                   },
                   "Error - Coff file 't.o' symbol[4] has an invalid index.\n"},
         FaultCase{"CalleeNoneAndLastPass",
                   [](Coff &c) {
-                      addSymbol(c, symbolEntry("f", 1));
-                      addAux(c, fcnAux(0, 4), AUX_FCN);
-                      addAux(c, callsAux(NO_CALLEE), AUX_FCN_CALLS);
-                      addAux(c, callsAux(5), AUX_FCN_CALLS);
+                      kytest::rawEntry(c, symbolEntry("f", 1), AUX_NONE);
+                      kytest::rawEntry(c, fcnAux(0, 4), AUX_FCN);
+                      kytest::rawEntry(c, callsAux(NO_CALLEE), AUX_FCN_CALLS);
+                      kytest::rawEntry(c, callsAux(5), AUX_FCN_CALLS);
                   },
                   ""},
         FaultCase{"CalleeOutOfRange",
                   [](Coff &c) {
-                      addSymbol(c, symbolEntry("f", 1));
-                      addAux(c, fcnAux(0, 0), AUX_FCN);
-                      addAux(c, callsAux(0xFFFFFFFE), AUX_FCN_CALLS);
+                      kytest::rawEntry(c, symbolEntry("f", 1), AUX_NONE);
+                      kytest::rawEntry(c, fcnAux(0, 0), AUX_FCN);
+                      kytest::rawEntry(c, callsAux(0xFFFFFFFE), AUX_FCN_CALLS);
                   },
                   "Error - Coff file 't.o' symbol[5] has an invalid index.\n"},
         FaultCase{"EveryIndexedAuxKind",
@@ -213,12 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
                       bobf.x_endndx = 99;
                       aux_var var;
                       var.x_tagndx = 99;
-                      addSymbol(c, symbolEntry("s", 1));
-                      addAux(c, tag, AUX_TAG);
-                      addAux(c, eos, AUX_EOS);
-                      addAux(c, arr, AUX_ARR);
-                      addAux(c, bobf, AUX_BOBF);
-                      addAux(c, var, AUX_VAR);
+                      kytest::rawEntry(c, symbolEntry("s", 1), AUX_NONE);
+                      kytest::rawEntry(c, tag, AUX_TAG);
+                      kytest::rawEntry(c, eos, AUX_EOS);
+                      kytest::rawEntry(c, arr, AUX_ARR);
+                      kytest::rawEntry(c, bobf, AUX_BOBF);
+                      kytest::rawEntry(c, var, AUX_VAR);
                   },
                   "Error - Coff file 't.o' symbol[4] has an invalid index.\n"
                   "Error - Coff file 't.o' symbol[5] has an invalid index.\n"
@@ -236,11 +220,11 @@ INSTANTIATE_TEST_SUITE_P(
                       scn.x_scnlen = 99;
                       aux_field field;
                       field.x_size = 99;
-                      addSymbol(c, symbolEntry("s", 1));
-                      addAux(c, eobf, AUX_EOBF);
-                      addAux(c, file, AUX_FILE);
-                      addAux(c, scn, AUX_SCN);
-                      addAux(c, field, AUX_FIELD);
+                      kytest::rawEntry(c, symbolEntry("s", 1), AUX_NONE);
+                      kytest::rawEntry(c, eobf, AUX_EOBF);
+                      kytest::rawEntry(c, file, AUX_FILE);
+                      kytest::rawEntry(c, scn, AUX_SCN);
+                      kytest::rawEntry(c, field, AUX_FIELD);
                   },
                   ""},
         FaultCase{"SectionMapsDiffer", [](Coff &c) { c.cScnNum[3] = ".text"; },
@@ -296,9 +280,9 @@ TEST(CoffVerify, SpecialSectionNumbersNeedNoSection)
 {
     Coff coff;
     coff.cName = "s.o";
-    addSymbol(coff, symbolEntry("a", N_DEBUG));
-    addSymbol(coff, symbolEntry("b", N_ABS));
-    addSymbol(coff, symbolEntry("c", N_UNDEF));
+    kytest::rawEntry(coff, symbolEntry("a", N_DEBUG), AUX_NONE);
+    kytest::rawEntry(coff, symbolEntry("b", N_ABS), AUX_NONE);
+    kytest::rawEntry(coff, symbolEntry("c", N_UNDEF), AUX_NONE);
     EXPECT_TRUE(verifyOf(coff).passed);
 }
 

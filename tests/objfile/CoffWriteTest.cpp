@@ -119,6 +119,47 @@ TEST(CoffWrite, SizeIsWhatWriteWrites)
     EXPECT_EQ(c.size(), imageOf(c).size());
 }
 
+// A large object read and written again, with and without a layout pass,
+// gives the same bytes: contents shared with the input image, the string
+// table taken over as one block and the records encoded in blocks must
+// still add up to the image the model describes.
+TEST(CoffWrite, LargeObjectRoundTripsByteForByte)
+{
+    CoffBuilder b;
+    b.timestamp(1234567);
+    for (int n = 1; n <= 300; ++n) {
+        const std::string name = n % 3 ? ".s" + std::to_string(n) : "a_long_section_" + std::to_string(n);
+        std::vector<uint8_t> bytes(size_t(n * 7 % 500), uint8_t(n));
+        if (n % 10 == 0)
+            b.bssSection(name, uint32_t(n * 100));
+        else
+            b.section(name, STYP_TEXT, bytes, uint32_t(n * 1000));
+        const uint32_t function = b.symbol("function_" + std::to_string(n), 0, int16_t(n), DT_FCN << 4, C_EXT);
+        b.aux(aux_fcn{});
+        b.aux(aux_fcn_calls{NO_CALLEE, 0, {}});
+        for (int k = 0; k < 60; ++k) {
+            const uint32_t label = b.symbol("label_" + std::to_string(n * 100 + k), uint32_t(k), int16_t(n), 0, C_EXT);
+            b.reloc(name, uint32_t(k * 2), label, RELOCT_CALL, int16_t(-k));
+            b.line(name, 0, uint16_t(k + 1), uint32_t(k * 2), function);
+        }
+    }
+    b.fileSymbol("a_source_file_name.asm");
+    const std::string image = b.image();
+    ASSERT_GT(image.size(), 500000u);
+
+    FILE *stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    std::fwrite(image.data(), 1, image.size(), stream);
+    std::unique_ptr<Coff> coff = Coff::read(stream, 0, "big.o");
+    std::fclose(stream);
+    ASSERT_TRUE(coff);
+    EXPECT_EQ(coff->size(), image.size());
+    EXPECT_EQ(kytest::streamImage(*coff), image);
+    ASSERT_TRUE(coff->preWrite());
+    coff->cFileHdr.f_timdat = 1234567;
+    EXPECT_EQ(kytest::streamImage(*coff), image);
+}
+
 TEST(CoffWrite, StreamFormWritesAtItsBase)
 {
     CoffBuilder b;

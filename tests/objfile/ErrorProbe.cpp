@@ -1,6 +1,9 @@
 // Runs one diagnostics scenario named on the command line.
+#include "OutputFile.h"
 #include "UtError.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -28,6 +31,16 @@ int main(int argc, char **argv)
         Error::verbose(true);
         Error::quiet(true);
         Error::report(Error::error, "main()", "stop here", true);
+    } else if (scenario == "fatal-during-write" && argc > 2) {
+        // Ends through the fatal report while an output is half written.
+        OutputFile out(std::string(argv[2]) + "/out.bin");
+        out.write("half written");
+        Error::report(Error::error, "main()", "stop here", true);
+    } else if (scenario == "signal-during-write" && argc > 3) {
+        // A signal arrives while an output is half written.
+        OutputFile out(std::string(argv[2]) + "/out.bin");
+        out.write("half written");
+        std::raise(std::atoi(argv[3]));
     } else if (scenario == "fatal-warning") {
         Error::report(Error::warning, "main()", "only a warning", true);
     } else if (scenario == "fatal-warning-verbose") {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <string>
+#include <vector>
+
 namespace {
 
 struct ErrorCase
@@ -31,6 +35,34 @@ TEST_P(ErrorTerminate, PrintsSummaryAndExits)
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
+}
+
+// Every way out of a program removes the outputs it was still writing: a
+// fatal report and the signals that end a run from outside.
+TEST(ErrorTerminate, NoTemporaryOutputOutlivesTheProcess)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"fatal-during-write"}, 1},
+        {{"signal-during-write", "", std::to_string(SIGINT)}, -1},
+        {{"signal-during-write", "", std::to_string(SIGTERM)}, -1},
+        {{"signal-during-write", "", std::to_string(SIGHUP)}, -1},
+    };
+    for (const auto &c : cases) {
+        kytest::TempDir dir;
+        std::vector<std::string> args = c.args;
+        if (args.size() > 1)
+            args[1] = dir.path();
+        else
+            args.push_back(dir.path());
+        kytest::RunResult r = kytest::runProgram(kytest::binPath("error_probe"), args);
+        EXPECT_EQ(r.status, c.status) << args[0] << " " << (args.size() > 2 ? args[2] : "");
+        kytest::RunResult listing = kytest::runProgram("/bin/ls", {"-A", dir.path()});
+        EXPECT_EQ(listing.out, "") << args[0] << " " << (args.size() > 2 ? args[2] : "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -46,16 +46,10 @@ CoffBuilder &CoffBuilder::timestamp(uint32_t seconds)
 
 uint32_t CoffBuilder::string(const std::string &text)
 {
-    for (const auto &[offset, stored] : cCoff.cStringTbl)
-        if (stored == text)
-            return offset;
-    uint32_t next = 4;
-    if (!cCoff.cStringTbl.empty()) {
-        const auto &last = *cCoff.cStringTbl.rbegin();
-        next = last.first + uint32_t(last.second.size()) + 1;
-    }
-    cCoff.cStringTbl[next] = text;
-    return next;
+    uint32_t offset = 0;
+    if (cCoff.cStringTbl.findText(text, offset))
+        return offset;
+    return cCoff.addString(text);
 }
 
 void CoffBuilder::setName(scnhdr &header, const std::string &name)
@@ -172,6 +166,13 @@ std::string CoffBuilder::image()
     return bytes;
 }
 
+uint32_t rawEntry(Coff &coff, const syment &entry, int kind)
+{
+    coff.cSymbolTbl.push_back(entry);
+    coff.cAuxKind.push_back(kind);
+    return uint32_t(coff.cSymbolTbl.size() - 1);
+}
+
 std::string streamImage(Coff &coff, int32_t base, long *endPos)
 {
     FILE *stream = std::tmpfile();
@@ -264,8 +265,7 @@ std::string CoffBuilder::olderImage(uint16_t optHdrSize)
     }
     for (const syment &entry : c.cSymbolTbl)
         symbols += recordImage<syment, SYMESZ>(entry);
-    for (const auto &[offset, text] : c.cStringTbl)
-        strings += text + '\0';
+    strings = c.cStringTbl.body();
     std::string length(4, '\0');
     putLe32(reinterpret_cast<unsigned char *>(length.data()), uint32_t(4 + strings.size()));
 

@@ -103,6 +103,17 @@ private:
     std::map<std::string, std::vector<gnu_lineno>> cGnuLines;
 };
 
+// Raw mode, for models that break the format's rules on purpose: appends
+// the entry to the symbol table with exactly the kind given, deriving and
+// counting nothing (n_numaux stays as the entries hold it). Returns the
+// entry's index.
+uint32_t rawEntry(Coff &coff, const syment &entry, int kind);
+template <class Aux>
+uint32_t rawEntry(Coff &coff, const Aux &aux, int kind)
+{
+    return rawEntry(coff, asSyment(aux), kind);
+}
+
 // The bytes Coff::write(stream, base) gives for the model as it stands,
 // without a layout pass; `endPos` receives where the write left the stream.
 std::string streamImage(Coff &coff, int32_t base = 0, long *endPos = nullptr);

@@ -1,5 +1,6 @@
 // ky2hex: converts a linked object file to Intel HEX for a device programmer.
 
+#include "CmdLine.h"
 #include "Coff.h"
 #include "Hexfile.h"
 #include "UtError.h"
@@ -13,7 +14,6 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -24,22 +24,6 @@ struct CommandLine
     std::vector<AddrRange> ranges;
     std::string coffName;
 };
-
-// An argument that starts with "/" but names an existing file or folder is
-// an absolute path, not an option.
-bool looksLikeOption(const std::string &arg)
-{
-    if (arg.empty())
-        return false;
-    if (arg[0] == '-')
-        return true;
-    return arg[0] == '/' && access(arg.c_str(), F_OK) != 0;
-}
-
-bool isQuietSwitch(const std::string &arg)
-{
-    return looksLikeOption(arg) && (arg == "-q" || arg == "/q" || arg == "-Q" || arg == "/Q");
-}
 
 void printUsage()
 {
@@ -88,7 +72,7 @@ CommandLine parseCommandLine(int argc, char **argv)
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
-        if (looksLikeOption(option) && option.size() > 1)
+        if (isOptionArg(option) && option.size() > 1)
             option[1] = asciiLower(option[1]);
         else
             option.clear();
@@ -150,15 +134,13 @@ bool checkOutputNames(const Hex &hex, Hex::HexFormat format, const std::string &
 
 int main(int argc, char **argv)
 {
-    for (int i = 0; i < argc; ++i)
-        if (isQuietSwitch(argv[i]))
-            Error::quiet(true);
+    preScanQuiet(argc, argv);
     if (!Error::isQuiet())
         std::cout << Version::coff2hex() << '\n' << Version::notice() << '\n';
 
     const CommandLine line = parseCommandLine(argc, argv);
 
-    std::unique_ptr<Coff> coff(Coff::make(line.coffName));
+    std::unique_ptr<Coff> coff = Coff::read(line.coffName);
     if (!coff || !coff2hex::checkRomWidth(*coff))
         Error::terminate(1);
     if (line.format == Hex::INHX8S && coff->cOptHdr.rom_width_bits == 8)

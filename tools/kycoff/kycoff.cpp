@@ -5,6 +5,7 @@
 #include "Version.h"
 
 #include <iostream>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -18,7 +19,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    Coff *coff = Coff::make(argv[1]);
+    std::unique_ptr<Coff> coff = Coff::read(argv[1]);
     if (!coff)
         Error::terminate(1);
 
@@ -27,10 +28,10 @@ int main(int argc, char **argv)
     // The dump comes first so that a faulty file can still be inspected;
     // a failed check shows in the verdict and the error count only.
     bool passed = coff->verify();
-    std::cout << std::endl;
-    std::cout << (passed ? "Coff::verify() PASSED." : "Coff::verify() FAILED.") << std::endl;
-    std::cout << "Size=" << coff->size() << std::endl;
+    std::cout << '\n';
+    std::cout << (passed ? "Coff::verify() PASSED." : "Coff::verify() FAILED.") << '\n';
+    std::cout << "Size=" << coff->size() << '\n';
 
-    delete coff;
+    coff.reset();
     Error::terminate(0);
 }

@@ -1,5 +1,6 @@
 #include "ArParser.h"
 
+#include "CmdLine.h"
 #include "FileInfo.h"
 #include "UtError.h"
 #include "UtMisc.h"
@@ -7,27 +8,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <list>
-#include <sys/stat.h>
 
 const char *const ArParser::cUsageLine = "Usage:  kylib [/q] /{ctdrx} LIBRARY [MEMBER...] ";
-
-namespace {
-
-// An argument that starts with "/" and names something that exists is an
-// absolute path, not an option.
-bool isOption(const std::string &arg)
-{
-    if (arg.empty())
-        return false;
-    if (arg[0] == '-')
-        return true;
-    if (arg[0] != '/')
-        return false;
-    struct stat info;
-    return stat(arg.c_str(), &info) != 0;
-}
-
-} // namespace
 
 void ArParser::parse(int argc, const char *const argv[], ArParserClient &client)
 {
@@ -38,7 +20,7 @@ void ArParser::parse(int argc, const char *const argv[], ArParserClient &client)
     // name included, asks for the help.
     for (; i < argc && !haveCommand; ++i) {
         std::string arg = argv[i];
-        if (!isOption(arg))
+        if (!isOptionArg(arg))
             showHelp();
         if (arg.size() > 1)
             arg[1] = asciiLower(arg[1]);
@@ -113,7 +95,7 @@ void ArParser::showHelp()
 
 bool ArParser::isQuietOption(const std::string &arg)
 {
-    return (arg == "-q" || arg == "/q" || arg == "-Q" || arg == "/Q") && isOption(arg);
+    return ::isQuietOption(arg);
 }
 
 bool ArParser::isObjectFile(const std::string &name)

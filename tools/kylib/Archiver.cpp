@@ -56,9 +56,9 @@ void Archiver::print(std::ostream &out) const
     out << "  cHasCmd=" << (cHasCmd ? 1 : 0) << '\n';
 }
 
-Coff *Archiver::readObject(const std::string &typed)
+std::unique_ptr<Coff> Archiver::readObject(const std::string &typed)
 {
-    Coff *coff = Coff::make(typed);
+    std::unique_ptr<Coff> coff = Coff::read(typed);
     if (!coff)
         return nullptr;
     // The file is read where it was named, but a member is known by its
@@ -81,10 +81,10 @@ bool Archiver::cmdCreate()
     Archive archive;
     archive.cName = cArchive;
     for (const std::string &typed : cMembers) {
-        Coff *coff = readObject(typed);
+        std::unique_ptr<Coff> coff = readObject(typed);
         if (!coff)
             return false;
-        archive.addMember(coff);
+        archive.addMember(std::move(coff));
     }
     if (Debug("Archiver::cmdCreate"))
         archive.print(std::cout);
@@ -93,12 +93,12 @@ bool Archiver::cmdCreate()
 
 bool Archiver::cmdList()
 {
-    std::unique_ptr<Archive> archive(Archive::make(cArchive));
+    std::unique_ptr<Archive> archive = Archive::read(cArchive);
     if (!archive)
         return false;
     if (Error::isQuiet())
         return true;
-    for (const Coff *member : archive->cCoffs) {
+    for (const auto &member : archive->cCoffs) {
         // Padded as "%-25s" and "%-6d" would pad: a longer field pushes the
         // rest of the line instead of being cut.
         std::string quoted = "'" + member->cName + "'";
@@ -114,7 +114,7 @@ bool Archiver::cmdList()
 
 bool Archiver::cmdDelete()
 {
-    std::unique_ptr<Archive> archive(Archive::make(cArchive));
+    std::unique_ptr<Archive> archive = Archive::read(cArchive);
     if (!archive)
         return false;
     // Every name is looked for, so one run reports all that are missing.
@@ -132,32 +132,31 @@ bool Archiver::cmdDelete()
 
 bool Archiver::cmdReplace()
 {
-    std::unique_ptr<Archive> archive(Archive::make(cArchive));
+    std::unique_ptr<Archive> archive = Archive::read(cArchive);
     if (!archive)
         return false;
     for (const std::string &typed : cMembers) {
-        std::unique_ptr<Coff> coff(readObject(typed));
+        std::unique_ptr<Coff> coff = readObject(typed);
         if (!coff)
             return false;
         const std::string name = coff->cName;
         // A replaced member keeps its place in the library; a new one goes last.
-        if (archive->replaceMember(name, coff.get()))
-            coff.release();
-        else
-            archive->addMember(coff.release());
+        if (!archive->replaceMember(name, std::move(coff)))
+            archive->addMember(std::move(coff));
     }
     return archive->makeSymbols() && archive->write();
 }
 
 bool Archiver::cmdExtract()
 {
-    std::unique_ptr<Archive> archive(Archive::make(cArchive));
+    std::unique_ptr<Archive> archive = Archive::read(cArchive);
     if (!archive)
         return false;
 
     std::vector<Coff *> chosen;
     if (cMembers.empty()) {
-        chosen.assign(archive->cCoffs.begin(), archive->cCoffs.end());
+        for (const auto &member : archive->cCoffs)
+            chosen.push_back(member.get());
     } else {
         bool allFound = true;
         for (const std::string &typed : cMembers) {

@@ -4,6 +4,7 @@
 #include "ArParserClient.h"
 
 #include <list>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -34,7 +35,7 @@ private:
 
     // Reads the object file named on the command line and names it as the
     // member it becomes; null after the reader has reported why.
-    static Coff *readObject(const std::string &typed);
+    static std::unique_ptr<Coff> readObject(const std::string &typed);
     void reportNotMember(const std::string &typed, const char *location) const;
     bool extractMember(Coff &member) const;
 

@@ -1,6 +1,7 @@
 // kylib: creates, lists and edits library files of relocatable objects.
 #include "ArParser.h"
 #include "Archiver.h"
+#include "CmdLine.h"
 #include "UtError.h"
 #include "Version.h"
 
@@ -10,9 +11,7 @@ int main(int argc, char *argv[])
 {
     // Quiet must be known before the banner, so every argument is looked
     // at first, the program's own name included.
-    for (int i = 0; i < argc; ++i)
-        if (ArParser::isQuietOption(argv[i]))
-            Error::quiet(true);
+    preScanQuiet(argc, argv);
 
     if (!Error::isQuiet()) {
         std::cout << Version::librarian() << '\n' << Version::notice() << '\n' << '\n';

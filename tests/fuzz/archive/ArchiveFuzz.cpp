@@ -3,12 +3,10 @@
 //
 // The reader ends the program, by design, on a member section whose long
 // name is not in the member's string table, and building the definition map
-// does the same for such an external definition. So the members are first
-// walked as the reader walks them, each read from a copy whose long section
-// names are made inline; the library itself is read only when every long
-// name that would be looked up resolves.
+// does the same for such an external definition: the terminate handler
+// turns that ending into an exception, so the run goes on with the next
+// input.
 #include "ArFile.h"
-#include "ByteCodec.h"
 #include "Coff.h"
 #include "UtAssert.h"
 #include "UtError.h"
@@ -35,80 +33,13 @@ bool writeBytes(const std::string &path, const uint8_t *data, size_t size)
     return std::fclose(file) == 0 && ok;
 }
 
-// Reads the object image at `base` of the bytes, as a library member is read.
-std::unique_ptr<Coff> readMember(const std::string &bytes, uint64_t base)
+struct Terminated
 {
-    FILE *stream = std::tmpfile();
-    if (!stream)
-        return nullptr;
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::unique_ptr<Coff> coff(Coff::make(stream, int32_t(base), "member.o"));
-    std::fclose(stream);
-    return coff;
-}
+};
 
-// Positions of the section headers of the image at `base` that lie inside the bytes.
-std::vector<size_t> sectionHeaders(const std::string &bytes, uint64_t base)
+[[noreturn]] void throwOnTerminate(int)
 {
-    std::vector<size_t> at;
-    if (base + FILHSZ > bytes.size())
-        return at;
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data()) + base;
-    const uint64_t count = getLe16(p + 2), first = base + FILHSZ + getLe16(p + 16);
-    for (uint64_t j = 0; j < count && first + SCNHSZ * (j + 1) <= bytes.size(); ++j)
-        at.push_back(size_t(first + SCNHSZ * j));
-    return at;
-}
-
-uint32_t le32At(const std::string &bytes, size_t at)
-{
-    return getLe32(reinterpret_cast<const unsigned char *>(bytes.data()) + at);
-}
-
-// False when reading the library would end the program on a long name.
-bool longNamesResolve(const std::string &bytes)
-{
-    if (bytes.compare(0, Archive::magicSize, Archive::magic, Archive::magicSize) != 0)
-        return true;
-    uint64_t position = Archive::magicSize;
-    while (position <= INT32_MAX && position + Archive::headerSize <= bytes.size()) {
-        ar_hdr header;
-        Archive::decodeHeader(reinterpret_cast<const unsigned char *>(bytes.data()) + position, header);
-        position += Archive::headerSize;
-        if (position > INT32_MAX || !Archive::isValidMemberName(Archive::memberName(Archive::getName(header))))
-            return true;
-
-        std::string inlineNames = bytes;
-        bool hasLongNames = false;
-        char name[SYMNMLEN + 1];
-        size_t number = 0;
-        for (size_t at : sectionHeaders(bytes, position))
-            if (le32At(bytes, at) == 0) {
-                hasLongNames = true;
-                std::snprintf(name, sizeof name, "~%zx", ++number);
-                inlineNames.replace(at, SYMNMLEN, std::string(name, SYMNMLEN));
-            }
-        // A member that does not read ends the library there, unless a long
-        // name looked up before the failing part ends the program first.
-        std::unique_ptr<Coff> coff = readMember(inlineNames, position);
-        if (!coff)
-            return !hasLongNames;
-        if (hasLongNames) {
-            for (size_t at : sectionHeaders(bytes, position))
-                if (le32At(bytes, at) == 0 && !coff->cStringTbl.count(le32At(bytes, at + 4)))
-                    return false;
-            coff = readMember(bytes, position);
-            KY_ASSERT(coff != nullptr);
-        }
-        for (size_t i = 0; i < coff->cSymbolTbl.size(); ++i) {
-            const syment &entry = coff->cSymbolTbl[i];
-            if (coff->cAuxKind[i] == AUX_NONE && Coff::isExtDefinition(entry) && Coff::needsString(entry)
-                && !coff->cStringTbl.count(nameOffset(entry)))
-                return false;
-        }
-        position += coff->size();
-    }
-    return true;
+    throw Terminated();
 }
 
 void checkRoundTrip(Archive &library, const std::string &target)
@@ -116,7 +47,7 @@ void checkRoundTrip(Archive &library, const std::string &target)
     library.cName = target;
     if (!library.write())
         return;
-    Archive *again = Archive::make(target);
+    std::unique_ptr<Archive> again = Archive::read(target);
     KY_ASSERT(again != nullptr);
     KY_ASSERT(again->cCoffs.size() == library.cCoffs.size());
     auto left = library.cCoffs.begin();
@@ -125,7 +56,6 @@ void checkRoundTrip(Archive &library, const std::string &target)
         KY_ASSERT((*left)->cSymbolTbl.size() == (*right)->cSymbolTbl.size());
         KY_ASSERT((*left)->cScnHdr.size() == (*right)->cScnHdr.size());
     }
-    delete again;
     std::remove(target.c_str());
 }
 
@@ -134,25 +64,29 @@ void checkRoundTrip(Archive &library, const std::string &target)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Error::quiet(true);
-    if (!longNamesResolve(std::string(reinterpret_cast<const char *>(data), size)))
-        return 0;
+    Error::setTerminateHandler(throwOnTerminate);
     char folder[] = "/tmp/ky-arfuzz-XXXXXX";
     if (!mkdtemp(folder))
         return 0;
     std::string input = std::string(folder) + "/in.lib";
     if (writeBytes(input, data, size)) {
-        if (Archive *library = Archive::make(input)) {
-            std::ostringstream dump;
-            library->print(dump);
-            for (const auto &entry : library->cSymbols) {
-                KY_ASSERT(library->hasExtDefinition(entry.first));
-                delete library->getCoff(entry.first);
+        try {
+            if (std::unique_ptr<Archive> library = Archive::read(input)) {
+                std::ostringstream dump;
+                library->print(dump);
+                for (const auto &entry : library->cSymbols) {
+                    KY_ASSERT(library->hasExtDefinition(entry.first));
+                    KY_ASSERT(library->definer(entry.first) == entry.second);
+                    std::unique_ptr<Coff> copy(library->getCoff(entry.first));
+                    KY_ASSERT(copy != nullptr);
+                }
+                checkRoundTrip(*library, std::string(folder) + "/out.lib");
             }
-            checkRoundTrip(*library, std::string(folder) + "/out.lib");
-            delete library;
+        } catch (const Terminated &) {
         }
     }
     std::remove(input.c_str());
+    std::remove((std::string(folder) + "/out.lib").c_str());
     rmdir(folder);
     return 0;
 }

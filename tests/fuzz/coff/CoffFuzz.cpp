@@ -2,9 +2,8 @@
 // out, write, and read back to a model that writes the same bytes again.
 //
 // The reader ends the program, by design, on a section whose long name is
-// not in the string table. So the bytes are first read with every section
-// name made inline, which reaches all of the reader but that lookup; the
-// original bytes follow only when all their long section names resolve.
+// not in the string table: the terminate handler turns that ending into an
+// exception, so the run goes on with the next input.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "ByteCodec.h"
 #include "Coff.h"
 #include "UtAssert.h"
 #include "UtError.h"
@@ -27,7 +25,7 @@ std::unique_ptr<Coff> readBytes(const std::string &bytes)
     if (!stream)
         return nullptr;
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::unique_ptr<Coff> coff(Coff::make(stream, 0, "fuzz.o"));
+    std::unique_ptr<Coff> coff = Coff::read(stream, 0, "fuzz.o");
     std::fclose(stream);
     return coff;
 }
@@ -45,22 +43,13 @@ std::string writeBytes(Coff &coff)
     return bytes;
 }
 
-// Positions of the section headers that lie inside the bytes.
-std::vector<size_t> sectionHeaders(const std::string &bytes)
+struct Terminated
 {
-    std::vector<size_t> at;
-    if (bytes.size() < FILHSZ)
-        return at;
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const size_t count = getLe16(p + 2), first = FILHSZ + getLe16(p + 16);
-    for (size_t j = 0; j < count && first + SCNHSZ * (j + 1) <= bytes.size(); ++j)
-        at.push_back(first + SCNHSZ * j);
-    return at;
-}
+};
 
-bool isLong(const std::string &bytes, size_t header)
+[[noreturn]] void throwOnTerminate(int)
 {
-    return getLe32(reinterpret_cast<const unsigned char *>(bytes.data()) + header) == 0;
+    throw Terminated();
 }
 
 // The writer relies on these; a model read from arbitrary bytes may break
@@ -94,29 +83,15 @@ void checkModel(Coff &coff)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Error::quiet(true);
-    const std::string original(reinterpret_cast<const char *>(data), size);
-    std::string inlineNames = original;
-    bool hasLongNames = false;
-    char name[SYMNMLEN + 1];
-    size_t number = 0;
-    for (size_t header : sectionHeaders(original))
-        if (isLong(original, header)) {
-            hasLongNames = true;
-            std::snprintf(name, sizeof name, "~%zx", ++number);
-            inlineNames.replace(header, SYMNMLEN, std::string(name, SYMNMLEN));
-        }
-
-    std::unique_ptr<Coff> coff = readBytes(inlineNames);
+    Error::setTerminateHandler(throwOnTerminate);
+    std::unique_ptr<Coff> coff;
+    try {
+        coff = readBytes(std::string(reinterpret_cast<const char *>(data), size));
+    } catch (const Terminated &) {
+        return 0;
+    }
     if (!coff)
         return 0;
-    if (hasLongNames) {
-        for (size_t header : sectionHeaders(original))
-            if (isLong(original, header) &&
-                !coff->cStringTbl.count(getLe32(reinterpret_cast<const unsigned char *>(original.data()) + header + 4)))
-                return 0;
-        coff = readBytes(original);
-        KY_ASSERT(coff != nullptr);
-    }
     checkModel(*coff);
     return 0;
 }

@@ -1,0 +1,209 @@
+#include "StringTbl.h"
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "UtAssert.h"
+
+namespace {
+
+// The text that starts at body position `at`: up to its zero byte.
+std::string_view textAt(const std::string &body, size_t at)
+{
+    return std::string_view(body.data() + at);
+}
+
+} // namespace
+
+// The shared body, its string count and, once a text has been looked up,
+// an open-addressing index of text to lowest offset.
+struct StringTbl::Block
+{
+    std::string cBody;           // every string with its zero byte
+    size_t cCount = 0;           // number of strings
+    mutable std::vector<uint32_t> cSlots;  // offsets by hash of their text; 0 is a free slot
+    mutable size_t cIndexed = 0;           // texts in cSlots (equal texts once)
+    mutable bool cHasIndex = false;
+
+    size_t slotOf(std::string_view text) const
+    {
+        return std::hash<std::string_view>()(text) & (cSlots.size() - 1);
+    }
+
+    // Enters the offset unless a string of the same text has one already:
+    // the lowest offset stays, since strings are entered in offset order.
+    void enter(uint32_t offset) const
+    {
+        if ((cIndexed + 1) * 2 > cSlots.size())
+            rehash(cSlots.empty() ? 64 : cSlots.size() * 2);
+        const std::string_view text = textAt(cBody, offset - 4);
+        for (size_t slot = slotOf(text);; slot = (slot + 1) & (cSlots.size() - 1)) {
+            if (cSlots[slot] == 0) {
+                cSlots[slot] = offset;
+                ++cIndexed;
+                return;
+            }
+            if (textAt(cBody, cSlots[slot] - 4) == text)
+                return;
+        }
+    }
+
+    void rehash(size_t slots) const
+    {
+        std::vector<uint32_t> old;
+        old.swap(cSlots);
+        cSlots.assign(slots, 0);
+        cIndexed = 0;
+        for (uint32_t offset : old)
+            if (offset)
+                enter(offset);
+    }
+
+    void buildIndex() const
+    {
+        size_t slots = 64;
+        while (slots < cCount * 2 + 2)
+            slots *= 2;
+        cSlots.assign(slots, 0);
+        cIndexed = 0;
+        for (size_t at = 0; at < cBody.size(); at += textAt(cBody, at).size() + 1)
+            enter(uint32_t(at + 4));
+        cHasIndex = true;
+    }
+};
+
+StringTbl::const_iterator::const_iterator(const char *body, uint32_t end, uint32_t offset)
+    : cBody(body), cEnd(end), cValue(offset, {})
+{
+    if (offset < end)
+        cValue.second = std::string_view(body + (offset - 4));
+}
+
+StringTbl::const_iterator &StringTbl::const_iterator::operator++()
+{
+    cValue.first += uint32_t(cValue.second.size()) + 1;
+    cValue.second = cValue.first < cEnd ? std::string_view(cBody + (cValue.first - 4)) : std::string_view();
+    return *this;
+}
+
+StringTbl::StringTbl(std::initializer_list<std::pair<uint32_t, std::string_view>> strings)
+{
+    for (const auto &[offset, text] : strings)
+        KY_ASSERT(add(text) == offset);
+}
+
+size_t StringTbl::count() const
+{
+    return cBlock ? cBlock->cCount : 0;
+}
+
+uint32_t StringTbl::length() const
+{
+    return uint32_t(4 + (cBlock ? cBlock->cBody.size() : 0));
+}
+
+std::string_view StringTbl::body() const
+{
+    return cBlock ? std::string_view(cBlock->cBody) : std::string_view();
+}
+
+StringTbl::const_iterator StringTbl::begin() const
+{
+    return const_iterator(cBlock ? cBlock->cBody.data() : nullptr, length(), 4);
+}
+
+StringTbl::const_iterator StringTbl::end() const
+{
+    return const_iterator(nullptr, length(), length());
+}
+
+bool StringTbl::contains(uint32_t offset) const
+{
+    if (!cBlock || offset < 4 || offset >= length())
+        return false;
+    return offset == 4 || cBlock->cBody[offset - 5] == '\0';
+}
+
+StringTbl::const_iterator StringTbl::find(uint32_t offset) const
+{
+    if (!contains(offset))
+        return end();
+    return const_iterator(cBlock->cBody.data(), length(), offset);
+}
+
+std::string_view StringTbl::at(uint32_t offset) const
+{
+    KY_ASSERT(contains(offset));
+    return textAt(cBlock->cBody, offset - 4);
+}
+
+StringTbl::Block &StringTbl::own()
+{
+    if (!cBlock) {
+        cBlock = std::make_shared<Block>();
+    } else if (cBlock.use_count() > 1) {
+        // Shared with a copy: this table takes a body of its own; the text
+        // index is rebuilt when it is next needed.
+        auto copy = std::make_shared<Block>();
+        copy->cBody = cBlock->cBody;
+        copy->cCount = cBlock->cCount;
+        cBlock = std::move(copy);
+    }
+    return *cBlock;
+}
+
+uint32_t StringTbl::add(std::string_view text)
+{
+    KY_ASSERT(!text.empty() && text.find('\0') == std::string_view::npos);
+    const uint64_t offset = length();
+    // Offsets are 32-bit in the file.
+    KY_ASSERT(offset + text.size() + 1 <= 0xFFFFFFFFu);
+    Block &block = own();
+    block.cBody.append(text);
+    block.cBody.push_back('\0');
+    ++block.cCount;
+    if (block.cHasIndex)
+        block.enter(uint32_t(offset));
+    return uint32_t(offset);
+}
+
+bool StringTbl::findText(std::string_view text, uint32_t &offset) const
+{
+    if (!cBlock || text.empty() || text.find('\0') != std::string_view::npos)
+        return false;
+    const Block &block = *cBlock;
+    if (!block.cHasIndex)
+        block.buildIndex();
+    for (size_t slot = block.slotOf(text); block.cSlots[slot] != 0; slot = (slot + 1) & (block.cSlots.size() - 1)) {
+        if (textAt(block.cBody, block.cSlots[slot] - 4) == text) {
+            offset = block.cSlots[slot];
+            return true;
+        }
+    }
+    return false;
+}
+
+void StringTbl::assignBody(const char *body, size_t size)
+{
+    cBlock.reset();
+    size_t at = 0, strings = 0;
+    while (at < size && body[at] != '\0') {
+        const void *nul = std::memchr(body + at, '\0', size - at);
+        at = nul ? size_t(static_cast<const char *>(nul) - body) + 1 : size;
+        ++strings;
+    }
+    if (strings == 0)
+        return;
+    auto block = std::make_shared<Block>();
+    block->cBody.assign(body, at);
+    if (block->cBody.back() != '\0')
+        block->cBody.push_back('\0');
+    block->cCount = strings;
+    cBlock = std::move(block);
+}
+
+bool operator==(const StringTbl &left, const StringTbl &right)
+{
+    return left.cBlock == right.cBlock || left.body() == right.body();
+}
