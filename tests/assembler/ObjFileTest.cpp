@@ -35,7 +35,7 @@ protected:
     {
         std::vector<uint8_t> image = finishObjectFile(st());
         EXPECT_TRUE(writeObjectFile(st(), image));
-        std::unique_ptr<Coff> coff(Coff::make(st().cObjectName));
+        std::unique_ptr<Coff> coff = Coff::read(st().cObjectName);
         EXPECT_NE(coff, nullptr);
         if (coff) {
             EXPECT_TRUE(coff->verify());

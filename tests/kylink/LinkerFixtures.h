@@ -11,6 +11,7 @@
 #include "support/CoffBuilder.h"
 #include "support/RunProgram.h"
 
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,9 +77,9 @@ protected:
         Archive library;
         library.cName = name;
         for (const Member &m : members) {
-            Coff *coff = new Coff(objectBuilder(m.defs, m.refs).coff());
+            auto coff = std::make_unique<Coff>(objectBuilder(m.defs, m.refs).coff());
             coff->cName = m.name;
-            library.addMember(coff);
+            library.addMember(std::move(coff));
         }
         ASSERT_TRUE(library.makeSymbols());
         ASSERT_TRUE(library.write());

@@ -133,9 +133,10 @@ TEST_F(LinkerInputsTest, ImportedMembersAreCheckedLikeObjects)
     member.reloc(".code", 0, 0, RELOCT_CALL);
     Archive archive;
     archive.cName = "f.lib";
-    Coff *coff = new Coff(member.coff());
+    auto owned = std::make_unique<Coff>(member.coff());
+    Coff *coff = owned.get();
     coff->cName = "f.o";
-    archive.addMember(coff);
+    archive.addMember(std::move(owned));
     ASSERT_TRUE(archive.makeSymbols());
     ASSERT_TRUE(archive.write());
     const uint32_t relptr = coff->cScnHdr[".code"].s_relptr;

@@ -109,7 +109,7 @@ int main(int argc, char **argv)
     if (line.noListing && line.pageLengthGiven)
         Error::report(Error::warning, "main()", "no listing file generated: /n switch ignored", false);
 
-    std::unique_ptr<Coff> coff(Coff::make(line.coffName));
+    std::unique_ptr<Coff> coff = Coff::read(line.coffName);
     if (!coff)
         Error::terminate(1);
 

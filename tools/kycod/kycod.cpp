@@ -4,6 +4,7 @@
 #include "Version.h"
 
 #include <iostream>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -17,12 +18,10 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    Cod *cod = Cod::make(argv[1]);
+    std::unique_ptr<Cod> cod(Cod::make(argv[1]));
     if (!cod)
         Error::terminate(1);
 
     cod->print(std::cout);
-
-    delete cod;
     Error::terminate(0);
 }

@@ -17,7 +17,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::unique_ptr<Coff> coff(Coff::make(argv[1]));
+    std::unique_ptr<Coff> coff = Coff::read(argv[1]);
     if (!coff)
         Error::terminate(1);
     // The listing trusts the section numbers and symbol indexes that

@@ -70,7 +70,7 @@ bool Linker::buildCoffs(std::string &error)
     if (!findFiles(cObjectFile, dirs, error))
         return false;
     for (const std::string &name : cObjectFile) {
-        std::unique_ptr<Coff> coff(Coff::make(name));
+        std::unique_ptr<Coff> coff = Coff::read(name);
         // Both failures have been reported by the reader or the check.
         if (!coff || !coff->verify())
             return false;
@@ -86,7 +86,7 @@ bool Linker::buildLibs(std::string &error)
     if (!findFiles(cLibraryFile, cLibPath, error))
         return false;
     for (const std::string &name : cLibraryFile) {
-        std::unique_ptr<Archive> library(Archive::make(name));
+        std::unique_ptr<Archive> library = Archive::read(name);
         if (!library)
             return false;
         cArchives.push_back(std::move(library));

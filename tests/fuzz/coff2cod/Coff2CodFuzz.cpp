@@ -4,9 +4,8 @@
 //
 // The object model ends the program, by design, on a name missing from the
 // string table; such inputs are passed over before the conversion sees them.
-// The source names "src.asm" and "inc.asm" stand for two small files the
-// target writes in its scratch folder; other names are looked up as they
-// stand. The first byte of the input, when it is a digit, is the listing's
+// The source names "src.asm" and "inc.asm" name two small files the target
+// writes in its scratch folder, which it makes the current folder. The first byte of the input, when it is a digit, is the listing's
 // page length.
 
 #include <cstddef>
@@ -39,6 +38,8 @@ public:
             lines += "  line " + std::to_string(i) + "\n";
         write("src.asm", lines + std::string(1500, 'x') + "\r\n");
         write("inc.asm", "inc 1\ninc 2\ninc 3");
+        // The sources are found by their plain names from the scratch folder.
+        std::filesystem::current_path(cFolder);
     }
     ~Scratch()
     {
@@ -65,7 +66,7 @@ std::unique_ptr<Coff> readBytes(const std::string &bytes)
     if (!stream)
         return nullptr;
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::unique_ptr<Coff> coff(Coff::make(stream, 0, "fuzz.o"));
+    std::unique_ptr<Coff> coff = Coff::read(stream, 0, "fuzz.o");
     std::fclose(stream);
     return coff;
 }
@@ -140,9 +141,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
 
     coff->cName = scratch.file("fuzz.o");
-    for (auto &[offset, text] : coff->cStringTbl)
-        if (text == "src.asm" || text == "inc.asm")
-            text = scratch.file(text.c_str());
     Coff2Cod converter;
     if (!converter.transform(*coff, pageLength, false))
         return 0;

@@ -38,7 +38,7 @@ std::unique_ptr<Coff> readBytes(const std::string &bytes)
     if (!stream)
         return nullptr;
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::unique_ptr<Coff> coff(Coff::make(stream, 0, "fuzz.o"));
+    std::unique_ptr<Coff> coff = Coff::read(stream, 0, "fuzz.o");
     std::fclose(stream);
     return coff;
 }
