@@ -252,3 +252,22 @@ TEST_F(Controls, MouseFindsTheControlUnderThePointer)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Controls, MultiLineEditsMoveTheCaretByLines)
+{
+    Edit *edit = cDialog->create<Edit>(cDialog, 30, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE,
+                                       Rect{0, 0, 60, 40});
+    edit->setText("ab\r\ncdef\r\ng");
+    edit->setCaret(1);
+    setFocus(edit);
+    std::vector<size_t> carets;
+    for (uint32_t key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_UP, VK_END, VK_HOME, VK_NEXT, VK_PRIOR}) {
+        gesture::keyDown(key);
+        carets.push_back(edit->caret());
+    }
+    EXPECT_EQ(carets, (std::vector<size_t>{5, 11, 11, 5, 8, 4, 10, 0}));
+}
+
+} // namespace

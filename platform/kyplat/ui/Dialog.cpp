@@ -24,14 +24,16 @@ Rect pixelsOf(int x, int y, int cx, int cy)
 // Tab stops in tab order: the controls of the dialog and of every dialog
 // nested in it (pages inside a tab control), hidden and disabled ones and
 // their subtrees left out.
-void collectTabStops(Window &window, std::vector<Window *> &stops)
+// Every control in tab order (a focused control may be no tab stop, as a
+// radio button reached by the arrows).
+void collectControls(Window &window, std::vector<Window *> &controls)
 {
     for (Window *child : window.children()) {
         if (!child->isVisible() || !child->isEnabled())
             continue;
-        if (!child->isDialog() && child->hasStyle(WS_TABSTOP))
-            stops.push_back(child);
-        collectTabStops(*child, stops);
+        if (!child->isDialog())
+            controls.push_back(child);
+        collectControls(*child, controls);
     }
 }
 
@@ -245,15 +247,18 @@ Dialog *createModeless(const DialogTemplate &dialogTemplate, Window *parent, Dia
 
 Window *nextTabStop(Window &dialog, Window *from, bool previous)
 {
-    std::vector<Window *> stops;
-    collectTabStops(dialog, stops);
-    if (stops.empty())
-        return nullptr;
-    const auto at = std::find(stops.begin(), stops.end(), from);
-    if (at == stops.end())
-        return previous ? stops.back() : stops.front();
-    const size_t index = static_cast<size_t>(at - stops.begin());
-    return previous ? stops[(index + stops.size() - 1) % stops.size()] : stops[(index + 1) % stops.size()];
+    std::vector<Window *> controls;
+    collectControls(dialog, controls);
+    const size_t count = controls.size();
+    const auto at = std::find(controls.begin(), controls.end(), from);
+    // Without a place to start, the first (or last) stop itself counts.
+    size_t index = at == controls.end() ? (previous ? 0 : count - 1) : static_cast<size_t>(at - controls.begin());
+    for (size_t step = 1; step <= count; ++step) {
+        const size_t next = previous ? (index + count - step) % count : (index + step) % count;
+        if (controls[next]->hasStyle(WS_TABSTOP))
+            return controls[next];
+    }
+    return nullptr;
 }
 
 bool isDialogMessage(Window &dialog, const Message &message)

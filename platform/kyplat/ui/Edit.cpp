@@ -3,6 +3,28 @@
 
 namespace kp::ui {
 
+namespace {
+
+// Where the line holding `position` starts.
+size_t lineStartOf(const std::string &text, size_t position)
+{
+    if (position == 0)
+        return 0;
+    const size_t newline = text.rfind('\n', position - 1);
+    return newline == std::string::npos ? 0 : newline + 1;
+}
+
+// Where the line starting at `start` ends, before its line end.
+size_t lineEndOf(const std::string &text, size_t start)
+{
+    const size_t newline = text.find('\n', start);
+    if (newline == std::string::npos)
+        return text.size();
+    return newline > start && text[newline - 1] == '\r' ? newline - 1 : newline;
+}
+
+} // namespace
+
 Edit::Edit(Window *parent, int id, std::string text, uint32_t style, Rect rect, std::string className)
     : Window(std::move(className), parent, id, std::move(text), style, rect)
 {
@@ -81,16 +103,36 @@ LRESULT Edit::defaultProc(uint32_t message, WPARAM wParam, LPARAM lParam)
             }
             break;
         case VK_HOME:
-            if (!multiLine() || cCaret == 0) {
-                cCaret = 0;
-            } else {
-                const size_t newline = text.rfind('\n', cCaret - 1);
-                cCaret = newline == std::string::npos ? 0 : newline + 1;
-            }
+            cCaret = multiLine() ? lineStartOf(text, cCaret) : 0;
             break;
-        case VK_END: {
-            const size_t end = multiLine() ? text.find('\r', cCaret) : std::string::npos;
-            cCaret = end == std::string::npos ? text.size() : end;
+        case VK_END:
+            cCaret = multiLine() ? lineEndOf(text, lineStartOf(text, cCaret)) : text.size();
+            break;
+        case VK_UP:
+        case VK_DOWN:
+        case VK_PRIOR:
+        case VK_NEXT: {
+            if (!multiLine())
+                break;
+            // The same column of the line above or below, as far as it reaches.
+            const bool up = wParam == VK_UP || wParam == VK_PRIOR;
+            const int steps = wParam == VK_UP || wParam == VK_DOWN ? 1 : std::max(1, rect().height() / 13);
+            for (int i = 0; i < steps; ++i) {
+                const size_t start = lineStartOf(text, cCaret);
+                const size_t column = cCaret - start;
+                size_t target;
+                if (up) {
+                    if (start == 0)
+                        break;
+                    target = lineStartOf(text, start - 1);
+                } else {
+                    const size_t newline = text.find('\n', start);
+                    if (newline == std::string::npos)
+                        break;
+                    target = newline + 1;
+                }
+                cCaret = std::min(target + column, lineEndOf(text, target));
+            }
             break;
         }
         case VK_LEFT:

@@ -9,7 +9,18 @@ namespace {
 void mouse(uint32_t message, Window &window, Point client)
 {
     const Rect screen = window.screenRect();
-    const Point at{screen.left + client.x, screen.top + client.y};
+    mouseAt(message, Point{screen.left + client.x, screen.top + client.y});
+}
+
+Point middle(const Window &window)
+{
+    return Point{window.rect().width() / 2, window.rect().height() / 2};
+}
+
+} // namespace
+
+void mouseAt(uint32_t message, Point at)
+{
     setCursorPos(at);
     Window *target = getCapture();
     if (!target)
@@ -20,13 +31,6 @@ void mouse(uint32_t message, Window &window, Point client)
     postMessage(target, message, 0, makeLParam(local.x, local.y));
     pumpUntilIdle();
 }
-
-Point middle(const Window &window)
-{
-    return Point{window.rect().width() / 2, window.rect().height() / 2};
-}
-
-} // namespace
 
 void click(Window &window)
 {

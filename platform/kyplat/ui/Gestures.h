@@ -31,6 +31,9 @@ void type(const std::string &text);
 void mouseDown(Window &window, Point client);
 void mouseMove(Window &window, Point client);
 void mouseUp(Window &window, Point client);
+// A mouse message at a screen point: to the window holding the capture,
+// else to the one under the point, unless that one is disabled.
+void mouseAt(uint32_t message, Point screen);
 
 } // namespace kp::ui::gesture
 

@@ -67,6 +67,11 @@ void setMessageBoxService(MessageBoxService *service)
     gMessageBoxes = service;
 }
 
+MessageBoxService *messageBoxService()
+{
+    return gMessageBoxes;
+}
+
 ScriptedMessageBoxes::ScriptedMessageBoxes(std::function<void(const std::string &)> onUnexpected)
     : cOnUnexpected(std::move(onUnexpected))
 {
@@ -105,6 +110,11 @@ std::optional<std::string> chooseFile(const FileDialogRequest &request)
 void setFileDialogService(FileDialogService *service)
 {
     gFileDialogs = service;
+}
+
+FileDialogService *fileDialogService()
+{
+    return gFileDialogs;
 }
 
 std::optional<std::string> ScriptedFileDialogs::choose(const FileDialogRequest &request)

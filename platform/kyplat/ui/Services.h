@@ -43,6 +43,7 @@ public:
 // one can answer it.
 int messageBox(Window *owner, const std::string &text, const std::string &caption, uint32_t type);
 void setMessageBoxService(MessageBoxService *service);
+MessageBoxService *messageBoxService();
 
 // A stand-in for tests: records every box and answers from a queue of
 // expectations; a box that was not expected (or does not match the next
@@ -100,6 +101,7 @@ public:
 // Through the service in use; without one, every dialog is cancelled.
 std::optional<std::string> chooseFile(const FileDialogRequest &request);
 void setFileDialogService(FileDialogService *service);
+FileDialogService *fileDialogService();
 
 // A stand-in for tests: records every request, answers from a queue
 // (nothing queued: cancelled).
