@@ -7,6 +7,7 @@
 #include "com/Text16.h"
 #include "reg/Registry.h"
 #include "stg/Storage.h"
+#include "ui/Metrics.h"
 #include "ui/Ui.h"
 
 #include <dlfcn.h>
@@ -71,7 +72,15 @@ HRESULT registerModule(const std::string &modulePath, bool unregister)
 
 ComponentHost::ComponentHost() : cSimulator(StandInSimulator::create()), cIde(StandInIde::create())
 {
-    cIde->onRemove([this](IToolWindow *) { cRemoveRequested = true; });
+    cIde->onRemove([this](IToolWindow *) {
+        cRemoveRequested = true;
+        if (cOnRemove)
+            cOnRemove();
+    });
+    cIde->onTitle([this](const std::string &title) {
+        if (cFrame)
+            cFrame->setText(title);
+    });
 }
 
 ComponentHost::~ComponentHost()
@@ -95,9 +104,16 @@ HRESULT ComponentHost::activate(const std::string &caption, kp::ui::Rect area)
     ComPtr<IControlActivation> activation = as<IControlActivation>();
     if (!activation)
         return E_NOINTERFACE;
-    if (!cFrame)
-        cFrame = kp::ui::createTopLevel<kp::ui::Window>("KyHostFrame", nullptr, 0, caption,
-                                                        kp::ui::WS_CAPTION | kp::ui::WS_VISIBLE, area);
+    if (!cFrame) {
+        kp::ui::DialogTemplate frame;
+        frame.caption = caption;
+        frame.x = area.left * 4 / kp::ui::kDialogBaseUnitX;
+        frame.y = area.top * 8 / kp::ui::kDialogBaseUnitY;
+        frame.cx = area.width() * 4 / kp::ui::kDialogBaseUnitX;
+        frame.cy = area.height() * 8 / kp::ui::kDialogBaseUnitY;
+        frame.style = kp::ui::WS_CAPTION;
+        cFrame = kp::ui::createModeless(frame, nullptr, {});
+    }
     const RECT position{0, 0, area.width(), area.height()};
     const HRESULT hr = activation->Activate(cFrame, &position, &cWindow);
     cActive = succeeded(hr);
@@ -232,9 +248,10 @@ HostEnd ComponentHost::finish()
         cFrame = nullptr;
     }
     kp::ui::pumpUntilIdle();
-    cComponent = nullptr;
-    cIde->dropSinks();
     end.callbacks = callbacks();
+    cComponent = nullptr;
+    cCallback = nullptr;
+    cIde->dropSinks();
     if (!cModulePath.empty()) {
         if (void *module = dlopen(cModulePath.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
             if (auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(dlsym(module, "DllCanUnloadNow")))
@@ -242,6 +259,7 @@ HostEnd ComponentHost::finish()
             dlclose(module);
         }
         CoFreeUnusedLibraries();
+        cModulePath.clear();
     }
     end.liveTaskMemory = taskMemLiveBlocks();
     return end;

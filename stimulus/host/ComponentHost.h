@@ -6,7 +6,9 @@
 #include "StimInterfaces.h"
 
 #include "com/ComPtr.h"
-#include "ui/Window.h"
+#include "ui/Dialog.h"
+
+#include <functional>
 
 #include <string>
 
@@ -66,9 +68,10 @@ public:
         return out;
     }
 
-    // Puts the component's window into the host's frame, which bears `caption`.
+    // Puts the component's window into the host's frame, a dialog bearing
+    // `caption` and, later, the title the component sets.
     kp::com::HRESULT activate(const std::string &caption = "kyhost", kp::ui::Rect area = {0, 0, 640, 400});
-    kp::ui::Window *frame() const { return cFrame; }
+    kp::ui::Dialog *frame() const { return cFrame; }
     kp::ui::Window *window() const { return cWindow; }
 
     // The calls of the host, each through the interface that carries it.
@@ -89,8 +92,9 @@ public:
     // Symbols changed (event 4) or another host event.
     void fireHostEvent(int32_t eventId) { cIde->fireEvent(eventId); }
 
-    // The component asked the IDE to remove its window.
+    // The component asked the IDE to remove its window; `handler` is told too.
     bool removeRequested() const { return cRemoveRequested; }
+    void onRemove(std::function<void()> handler) { cOnRemove = std::move(handler); }
     int callbacks() const;
     // Takes the window out of the frame and releases every reference the
     // host holds, then asks the module whether it may go.
@@ -105,7 +109,8 @@ private:
     kp::com::ComPtr<kp::com::IUnknown> cComponent;
     kp::com::ComPtr<ICallback> cCallback;
     std::string cModulePath;
-    kp::ui::Window *cFrame = nullptr;
+    kp::ui::Dialog *cFrame = nullptr;
+    std::function<void()> cOnRemove;
     kp::ui::Window *cWindow = nullptr;
     bool cActive = false;
     bool cRemoveRequested = false;

@@ -203,6 +203,8 @@ HRESULT StandInIdeImpl::SetToolWindowTitle(IToolWindow *, char16_t *title)
     if (fails("SetToolWindowTitle"))
         return E_FAIL;
     cTitles.push_back(text);
+    if (cOnTitle)
+        cOnTitle(text);
     return S_OK;
     KP_COM_CATCH
 }

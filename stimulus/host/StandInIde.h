@@ -44,6 +44,8 @@ public:
     size_t sinks() const { return cSinks.size(); }
     // Called when a component asks to remove its tool window.
     void onRemove(std::function<void(IToolWindow *)> handler) { cOnRemove = std::move(handler); }
+    // Called with each title a component sets.
+    void onTitle(std::function<void(const std::string &)> handler) { cOnTitle = std::move(handler); }
     void setLog(std::function<void(const std::string &)> log) { cLog = std::move(log); }
     // Tells every advised sink of an event (4: the symbols changed).
     void fireEvent(int32_t eventId);
@@ -85,6 +87,7 @@ private:
     int cNotifications = 0;
     std::vector<kp::com::ComPtr<IHostEventSink>> cSinks;
     std::function<void(IToolWindow *)> cOnRemove;
+    std::function<void(const std::string &)> cOnTitle;
     std::function<void(const std::string &)> cLog;
 };
 
