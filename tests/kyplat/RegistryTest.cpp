@@ -128,6 +128,16 @@ TEST(Registry, AFileThatDoesNotParseIsRefusedAndLeftAsItIs)
                                   "nor a value");
 }
 
+std::string writerKey(int process)
+{
+    return std::string("Writers\\P").append(std::to_string(process));
+}
+
+std::string valueName(int index)
+{
+    return std::string("V").append(std::to_string(index));
+}
+
 TEST(Registry, WritersInSeveralProcessesLoseNothing)
 {
     kytest::PlatformRoot root;
@@ -139,7 +149,7 @@ TEST(Registry, WritersInSeveralProcessesLoseNothing)
         if (pid == 0) {
             bool ok = true;
             for (int i = 0; i < kWrites; ++i)
-                ok = setDword(Root::LocalMachine, "Writers\\P" + std::to_string(p), "V" + std::to_string(i),
+                ok = setDword(Root::LocalMachine, writerKey(p), valueName(i),
                               static_cast<uint32_t>(p * 100 + i)) == ERROR_SUCCESS &&
                      ok;
             _exit(ok ? 0 : 1);
@@ -154,7 +164,7 @@ TEST(Registry, WritersInSeveralProcessesLoseNothing)
     for (int p = 0; p < kProcesses; ++p)
         for (int i = 0; i < kWrites; ++i) {
             Value value;
-            ASSERT_EQ(queryValue(Root::LocalMachine, "Writers\\P" + std::to_string(p), "V" + std::to_string(i), value),
+            ASSERT_EQ(queryValue(Root::LocalMachine, writerKey(p), valueName(i), value),
                       ERROR_SUCCESS)
                 << p << " " << i;
             EXPECT_EQ(dwordFromData(value.data), static_cast<uint32_t>(p * 100 + i));

@@ -4,6 +4,9 @@
 #include "support/RunProgram.h"
 
 #include "tui/Input.h"
+#include "tui/Renderer.h"
+#include "ui/Dialog.h"
+#include "ui/Ui.h"
 #include "tui/Screen.h"
 #include "ui/Types.h"
 
@@ -43,6 +46,48 @@ TEST(TuiInput, SequencesBecomeKeysCharactersAndMouse)
     EXPECT_EQ(seen, (std::vector<std::string>{"char a", "key 9", "key 9 shift", "key 13", "key 8", "key 40",
                                               "key 40 alt", "key 115", "key 46", "mouse 0 press 2,4",
                                               "mouse 0 release 2,4", "mouse 3 press motion 3,5", "key 27"}));
+}
+
+TEST(TuiRenderer, DisabledAndGreyTextIsDimmedAndTheFocusReversed)
+{
+    kp::ui::resetUi();
+    kp::ui::DialogTemplate t{"Form", 0, 0, 120, 40, kp::ui::WS_CAPTION, "MS Sans Serif", 8, {}};
+    t.items = {{1, kp::ui::ControlKind::Static, "plain", 4, 4, 40, 8, 0, "", ""},
+               {2, kp::ui::ControlKind::Static, "grey", 4, 12, 40, 8, 0, "", ""},
+               {3, kp::ui::ControlKind::PushButton, "Off", 60, 4, 40, 14, kp::ui::WS_DISABLED, "", ""},
+               {4, kp::ui::ControlKind::PushButton, "On", 60, 20, 40, 14, kp::ui::WS_TABSTOP, "", ""}};
+    kp::ui::Dialog *form = kp::ui::createModeless(t, nullptr, nullptr);
+    form->item(2)->setTextColor(kp::ui::rgb(128, 128, 128));
+    kp::ui::setFocus(form->item(4));
+    kp::tui::Screen screen;
+    screen.resize(10, 40);
+    kp::tui::Renderer renderer;
+    renderer.render(screen);
+    auto find = [&](const std::string &text, uint8_t &attributes) {
+        for (int row = 0; row < screen.rows(); ++row)
+            for (int column = 0; column + static_cast<int>(text.size()) <= screen.columns(); ++column) {
+                bool match = true;
+                for (size_t i = 0; i < text.size() && match; ++i)
+                    match = screen.at(row, column + static_cast<int>(i)).ch == text[i];
+                if (match) {
+                    attributes = screen.at(row, column).attributes;
+                    return true;
+                }
+            }
+        return false;
+    };
+    uint8_t attributes = 0;
+    ASSERT_TRUE(find("plain", attributes));
+    EXPECT_EQ(attributes, 0);
+    ASSERT_TRUE(find("grey", attributes));
+    EXPECT_EQ(attributes, kp::tui::kDim);
+    ASSERT_TRUE(find("[Off]", attributes));
+    EXPECT_EQ(attributes, kp::tui::kDim);
+    ASSERT_TRUE(find("[On]", attributes));
+    EXPECT_EQ(attributes, kp::tui::kReverse);
+    ASSERT_TRUE(find("+- Form -", attributes));
+    EXPECT_EQ(attributes, kp::tui::kBold);
+    kp::ui::resetUi();
 }
 
 TEST(TuiScreen, FlushWritesOnlyChangedCells)

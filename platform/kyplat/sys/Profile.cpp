@@ -107,6 +107,11 @@ size_t findKey(const std::vector<std::string> &lines, const Range &range, const 
     return std::string::npos;
 }
 
+std::string keyLine(const char *key, const char *value)
+{
+    return std::string(key).append("=").append(value);
+}
+
 std::string cut(const std::string &text, size_t bufferSize)
 {
     return bufferSize == 0 ? std::string() : text.substr(0, bufferSize - 1);
@@ -153,8 +158,8 @@ bool writePrivateProfileString(const char *section, const char *key, const char 
     } else if (range.header == std::string::npos) {
         if (!value)
             return true;
-        lines.push_back("[" + std::string(section) + "]");
-        lines.push_back(std::string(key) + "=" + value);
+        lines.push_back(std::string("[").append(section).append("]"));
+        lines.push_back(keyLine(key, value));
     } else {
         const size_t at = findKey(lines, range, key);
         if (!value) {
@@ -162,13 +167,13 @@ bool writePrivateProfileString(const char *section, const char *key, const char 
                 return true;
             lines.erase(lines.begin() + static_cast<long>(at));
         } else if (at != std::string::npos) {
-            lines[at] = std::string(key) + "=" + value;
+            lines[at] = keyLine(key, value);
         } else {
             // After the section's last line that is not blank.
             size_t insert = range.end;
             while (insert > range.header + 1 && trim(lines[insert - 1]).empty())
                 --insert;
-            lines.insert(lines.begin() + static_cast<long>(insert), std::string(key) + "=" + value);
+            lines.insert(lines.begin() + static_cast<long>(insert), keyLine(key, value));
         }
     }
     TextFile out(file);

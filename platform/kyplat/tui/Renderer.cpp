@@ -21,6 +21,13 @@ std::map<std::string, Renderer::Painter> &painters()
     return registered;
 }
 
+// Grey text: red, green and blue alike and neither black nor white.
+bool isGrey(uint32_t color)
+{
+    const uint32_t red = color & 0xFF, green = (color >> 8) & 0xFF, blue = (color >> 16) & 0xFF;
+    return red == green && green == blue && red != 0 && red != 0xFF;
+}
+
 int ceilDiv(int value, int by)
 {
     return value <= 0 ? 0 : (value + by - 1) / by;
@@ -189,7 +196,7 @@ void Renderer::draw(Screen &screen, Window &window, const Placement &placement)
         return;
     const CellRect r = cellsOf(window, placement);
     const bool focused = getFocus() == &window;
-    const uint8_t dim = window.isReachable() ? 0 : kDim;
+    const uint8_t dim = window.isReachable() && !isGrey(window.textColor()) ? 0 : kDim;
     const uint8_t focus = static_cast<uint8_t>(dim | (focused ? kReverse : 0));
     const std::string &kind = window.className();
 

@@ -16,6 +16,12 @@ UiState &UiState::instance()
     return state;
 }
 
+UiState::~UiState()
+{
+    cGraveyard.clear();
+    cTopLevels.clear();
+}
+
 void UiState::checkThread()
 {
     if (!cOwnerSet) {

@@ -18,6 +18,9 @@ class UiState
 {
 public:
     static UiState &instance();
+    // Windows still open at exit go first, while the rest of the state
+    // they report to still stands.
+    ~UiState();
 
     void checkThread();
     uint64_t registerWindow(Window *window);

@@ -69,6 +69,10 @@ public:
 
     intptr_t userData() const { return cUserData; }
     void setUserData(intptr_t data) { cUserData = data; }
+    // The colour of the window's text (black unless set); the terminal
+    // shows grey text dimmed.
+    uint32_t textColor() const { return cTextColor; }
+    void setTextColor(uint32_t color) { cTextColor = color; }
     const std::string &hint() const { return cHint; }
     void setHint(const std::string &hint) { cHint = hint; }
 
@@ -103,6 +107,7 @@ private:
     Rect cRect;
     intptr_t cUserData = 0;
     std::string cHint;
+    uint32_t cTextColor = 0;
     WindowProc cProc;
     std::vector<std::unique_ptr<Window>> cChildren;
     bool cAlive = true;
