@@ -71,6 +71,15 @@ uint32_t tildeKey(int number)
         return VK_F1 + 2;
     case 14:
         return VK_F4;
+    // F5 to F10, which the component host's own calls use.
+    case 15:
+        return VK_F1 + 4;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+        return VK_F1 + 5 + (number - 17);
     default:
         return 0;
     }

@@ -1,0 +1,117 @@
+#include "GridPainter.h"
+
+#include "GridCtrl.h"
+
+#include "tui/Renderer.h"
+#include "ui/Metrics.h"
+
+#include <algorithm>
+
+namespace ky::stim {
+
+using namespace kp::tui;
+using kp::ui::DrawContext;
+
+namespace {
+
+// Character cells of a column: its pixels at the dialog font's character width.
+int cellsOf(int twips)
+{
+    return std::max(1, twips / GridCtrl::kTwipsPerPixel / kp::ui::kAverageCharWidth);
+}
+
+std::string ownerDrawn(const DrawContext &context, int width, uint8_t &attributes)
+{
+    std::string shown(static_cast<size_t>(width), ' ');
+    for (const DrawContext::Operation &op : context.operations()) {
+        if (op.kind == DrawContext::Operation::Kind::ButtonFrame) {
+            if (width >= 2) {
+                shown.front() = '[';
+                shown.back() = ']';
+            }
+            if (op.pushed)
+                attributes |= kReverse;
+        } else {
+            const int inner = std::max(0, width - 2);
+            const int start = 1 + std::max(0, (inner - static_cast<int>(op.text.size())) / 2);
+            for (size_t i = 0; i < op.text.size() && start + static_cast<int>(i) < width - 1; ++i)
+                shown[static_cast<size_t>(start) + i] = op.text[i];
+        }
+    }
+    return shown;
+}
+
+void paint(Screen &screen, kp::ui::Window &window, const CellRect &area, bool focused)
+{
+    auto &grid = static_cast<GridCtrl &>(window);
+    std::vector<int> rows, cols;
+    for (int r = 0; r < grid.rows(); ++r)
+        if (r < grid.fixedRows() || r >= grid.topRow())
+            rows.push_back(r);
+    for (int c = 0; c < grid.cols(); ++c)
+        if (c < grid.fixedCols() || c >= grid.leftCol())
+            cols.push_back(c);
+
+    int line = area.row;
+    int listRow = -1, listColumn = -1;
+    for (int r : rows) {
+        if (line >= area.row + area.rows)
+            break;
+        int column = area.column;
+        for (int c : cols) {
+            const int right = area.column + area.columns;
+            if (column >= right)
+                break;
+            const int width = std::min(cellsOf(grid.colWidth(c)), right - column);
+            const bool fixed = r < grid.fixedRows() || c < grid.fixedCols();
+            const bool current = r == grid.row() && c == grid.col();
+            uint8_t attributes = fixed ? kBold : 0;
+            if (current)
+                attributes |= focused ? kReverse : kBold;
+            DrawContext context;
+            std::string shown;
+            // Text keeps a blank before the next column; a drawn cell fills its own.
+            int textWidth = width - (width > 1 ? 1 : 0);
+            if (grid.drawCell(r, c, context)) {
+                shown = ownerDrawn(context, width, attributes);
+                textWidth = width;
+            } else if (current && grid.editing() && !grid.listOpen()) {
+                shown = grid.editText() + "_";
+                if (static_cast<int>(shown.size()) > width)
+                    shown = shown.substr(shown.size() - static_cast<size_t>(width));
+            } else {
+                const GridCell &cell = grid.cellAt(r, c);
+                shown = cell.checked == 1 ? "[x] " : cell.checked == 2 ? "[ ] " : "";
+                shown += cell.text;
+            }
+            if (current && grid.listOpen())
+                listRow = line + 1, listColumn = column;
+            screen.fill(line, column, width, ' ', attributes);
+            screen.text(line, column, shown, textWidth, attributes);
+            column += width;
+        }
+        ++line;
+    }
+
+    // The open list drops below its cell, its chosen entry in reverse.
+    if (listRow >= 0) {
+        const std::vector<std::string> entries = GridCtrl::listEntries(grid.effectiveList(grid.col()));
+        for (size_t i = 0; i < entries.size() && listRow + static_cast<int>(i) < area.row + area.rows; ++i) {
+            std::string entry = entries[i];
+            std::replace(entry.begin(), entry.end(), '\t', ' ');
+            const uint8_t attributes = static_cast<int>(i) == grid.listIndex() ? kReverse : 0;
+            const int width = std::max(12, static_cast<int>(entry.size()) + 2);
+            screen.fill(listRow + static_cast<int>(i), listColumn, width, ' ', attributes);
+            screen.text(listRow + static_cast<int>(i), listColumn + 1, entry, width - 1, attributes);
+        }
+    }
+}
+
+} // namespace
+
+void registerGridPainter()
+{
+    Renderer::registerPainter(GridCtrl::kClassName, paint);
+}
+
+} // namespace ky::stim

@@ -1,0 +1,94 @@
+// The terminal draws the grid: widths from twips, the header row, the
+// current cell in reverse, check marks, owner-drawn buttons, an open list.
+
+#include "GridCtrl.h"
+#include "GridPainter.h"
+
+#include "tui/Renderer.h"
+#include "tui/Screen.h"
+#include "ui/Dialog.h"
+#include "ui/Ui.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ky::stim;
+using namespace kp::ui;
+
+class FireButtons : public GridEvents
+{
+public:
+    void drawCell(DrawContext &context, int row, int col, const Rect &rect, bool &done) override
+    {
+        if (col != 0 || row == 0)
+            return;
+        context.drawButtonFrame(rect, row == 2);
+        context.drawCentredText(rect, ">");
+        done = true;
+    }
+};
+
+std::string rowText(const kp::tui::Screen &screen, int row)
+{
+    std::string text;
+    for (int c = 0; c < screen.columns(); ++c)
+        text += screen.at(row, c).ch;
+    return text;
+}
+
+int findRow(const kp::tui::Screen &screen, const std::string &text)
+{
+    for (int r = 0; r < screen.rows(); ++r)
+        if (rowText(screen, r).find(text) != std::string::npos)
+            return r;
+    return -1;
+}
+
+TEST(GridPainter, DrawsCellsCurrentCellButtonsAndLists)
+{
+    resetUi();
+    registerGridPainter();
+    DialogTemplate frame;
+    frame.caption = "Grid";
+    frame.cx = 200;
+    frame.cy = 100;
+    Dialog *dialog = createModeless(frame, nullptr, {});
+    auto *grid = dialog->create<GridCtrl>(dialog, 262, WS_VISIBLE, Rect{0, 0, 280, 120});
+    FireButtons buttons;
+    grid->advise(&buttons);
+    grid->setCols(3);
+    grid->setRows(4);
+    grid->setColWidth(0, 540); // 6 cells
+    grid->setColWidth(1, 900); // 10 cells
+    grid->setTextMatrix(0, 1, "Pin");
+    grid->setTextMatrix(0, 2, "Action");
+    grid->setTextMatrix(1, 1, "RB0");
+    grid->setCell(GridCellProperty::Checked, 2, 2, 2, 2, 1);
+    grid->setColList(2, "Set High|Toggle");
+    setFocus(grid);
+
+    kp::tui::Screen screen;
+    screen.resize(30, 100);
+    kp::tui::Renderer renderer;
+    renderer.render(screen);
+    const int header = findRow(screen, "Pin");
+    ASSERT_GE(header, 0) << "no header row";
+    const int column = static_cast<int>(rowText(screen, header).find("Pin"));
+    EXPECT_EQ(rowText(screen, header).find("Action"), static_cast<size_t>(column + 10)) << "900 twips are 10 cells";
+    EXPECT_EQ(rowText(screen, header + 1).substr(static_cast<size_t>(column - 6), 13), "[ >  ]RB0    ");
+    EXPECT_TRUE(screen.at(header + 1, column).attributes & kp::tui::kReverse) << "the current cell";
+    EXPECT_TRUE(screen.at(header + 2, column - 6).attributes & kp::tui::kReverse) << "a pushed button";
+    EXPECT_EQ(rowText(screen, header + 2).substr(static_cast<size_t>(column + 10), 3), "[x]");
+
+    grid->select(1, 2);
+    sendMessage(grid, WM_KEYDOWN, VK_F4);
+    ASSERT_TRUE(grid->listOpen());
+    screen.clear();
+    renderer.render(screen);
+    EXPECT_NE(rowText(screen, header + 2).find(" Set High"), std::string::npos) << rowText(screen, header + 2);
+    EXPECT_NE(rowText(screen, header + 3).find(" Toggle"), std::string::npos);
+    resetUi();
+}
+
+} // namespace
