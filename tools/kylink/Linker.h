@@ -91,6 +91,13 @@ public:
     // --- The partial map -------------------------------------------------------
     void writeErrorMapFile();
 
+    // --- Phases: symbol relocation and instruction patching --------------------
+    // LinkerReloc.cpp: symbol values and line addresses become absolute,
+    // references take their definitions' values.
+    bool relocateSymbols(std::string &error);
+    bool relocateLineInfo(std::string &error);
+    bool resolveExternals(std::string &error);
+
     // The key under which an input's contributions are recorded in the
     // memories: unique per input even when two inputs share a name.
     std::string inputKey(size_t input) const;
