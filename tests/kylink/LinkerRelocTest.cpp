@@ -266,4 +266,172 @@ TEST_F(PlacedLinkTest, UnresolvedReferencesNameTheFile)
     EXPECT_EQ(error, "could not resolve symbol 'missing_symbol' in file 'lib/b.o'.");
 }
 
+TEST_F(PlacedLinkTest, PatchingAppliesEveryEntryInOrderAtItsContribution)
+{
+    target(MIDRO_DEV);
+    CoffBuilder a;
+    a.section(".code", STYP_TEXT, {0x00, 0x20, 0x00, 0x28, 0xFF, 0x3F});
+    const uint32_t toF2 = a.symbol("f2", 0, 0, 0, C_EXT);
+    a.reloc(".code", 0, toF2, RELOCT_CALL);
+    a.reloc(".code", 2, toF2, RELOCT_GOTO, 2);
+    // Two entries on one word: the later one wins for its bits.
+    a.reloc(".code", 4, toF2, RELOCT_LOW);
+    a.reloc(".code", 4, toF2, RELOCT_LOW, 1);
+    CoffBuilder b;
+    b.section(".code", STYP_TEXT, {0x00, 0x28, 0x00, 0x00});
+    const uint32_t f2 = b.symbol("f2", 1, 1, 0, C_EXT);
+    b.reloc(".code", 0, f2, RELOCT_GOTO);
+    b.reloc(".code", 2, f2, RELOCT_PAGESEL_BITS);  // one page: nothing written
+    const size_t ia = input(a, "a.o");
+    const size_t ib = input(b, "b.o");
+    place(codePage(0, 0x7FF), ".code", Coff::text, 0x100, {{ia, 6}, {ib, 4}});
+    cLinker.cExtSymDef["f2"] = &symbol(ib, f2);
+
+    std::string error;
+    ASSERT_TRUE(relocate(error)) << error;
+    ASSERT_TRUE(cLinker.verifyRelocations(error));
+    ASSERT_TRUE(cLinker.patchSections(error)) << error;
+    EXPECT_EQ(word(ia, ".code", 0), 0x2104);  // CALL 0x104
+    EXPECT_EQ(word(ia, ".code", 2), 0x2906);  // GOTO 0x106
+    EXPECT_EQ(word(ia, ".code", 4), 0x3F05);
+    EXPECT_EQ(word(ib, ".code", 0), 0x2904);
+    EXPECT_EQ(word(ib, ".code", 2), 0x0000);
+}
+
+TEST_F(PlacedLinkTest, APatchFailureNamesFileAndSection)
+{
+    target(MIDRO_DEV);
+    CoffBuilder a;
+    a.section(".code", STYP_TEXT, {0x00, 0x00});
+    const uint32_t f = a.symbol("f", 1, 1, 0, C_EXT);
+    a.reloc(".code", 0, f, RELOCT_ALL);
+    CoffBuilder b;
+    b.section("longer_code_name", STYP_TEXT, {0x00, 0x00});
+    const uint32_t g = b.symbol("g", 0, 1, 0, C_EXT);
+    b.reloc("longer_code_name", 0, g, RELOCT_BRA);
+    const size_t ia = input(a, "a.o");
+    const size_t ib = input(b, "b.o");
+    Memory &page = codePage(0, 0x7FF);
+    place(page, ".code", Coff::text, 0x10, {{ia, 2}});
+    place(page, "longer_code_name", Coff::text, 0x20, {{ib, 2}});
+
+    std::string error;
+    EXPECT_FALSE(cLinker.patchSections(error));
+    EXPECT_EQ(error, "file 'b.o', section 'longer_code_name', unsupported relocation type.");
+    // Entries before the failing one stay applied.
+    EXPECT_EQ(word(ia, ".code", 0), 0x0001);
+}
+
+TEST_F(PlacedLinkTest, EntriesOutsideTheContentsAreErrorsAndWriteNothing)
+{
+    const struct
+    {
+        const char *what;
+        uint32_t vaddr;
+        uint16_t type;
+        bool bss;
+        const char *error;
+    } cases[] = {
+        {"at the end", 4, RELOCT_LOW, false,
+         "file 'a.o', section '.code', relocation at offset 0x00000004 lies outside the section's contents."},
+        {"far beyond", 0xFFFFFFFF, RELOCT_ALL, false,
+         "file 'a.o', section '.code', relocation at offset 0xffffffff lies outside the section's contents."},
+        {"a word across the end", 3, RELOCT_CALL, false,
+         "file 'a.o', section '.code', relocation at offset 0x00000003 lies outside the section's contents."},
+        {"the second selection word", 2, RELOCT_PAGESEL, false,
+         "file 'a.o', section '.code', relocation at offset 0x00000002 lies outside the section's contents."},
+        {"no contents", 0, RELOCT_LOW, true,
+         "file 'a.o', section '.code', relocation at offset 0x00000000 in a section without contents."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        cLinker.cCoff.clear();
+        cLinker.cScnMem.clear();
+        cLinker.cCodePage.clear();
+        target(MIDRO_DEV);
+        CoffBuilder a;
+        if (c.bss)
+            a.section(".code", STYP_BSS);
+        else
+            a.section(".code", STYP_TEXT, {0x11, 0x22, 0x33, 0x44});
+        const uint32_t f = a.symbol("f", 0x3FFF, 1, 0, C_EXT);
+        a.reloc(".code", c.vaddr, f, c.type);
+        const size_t ia = input(a, "a.o");
+        place(codePage(0, 0x7FF), ".code", Coff::text, 0, {{ia, c.bss ? 0u : 4u}});
+        std::string error;
+        EXPECT_FALSE(cLinker.patchSections(error));
+        EXPECT_EQ(error, c.error);
+        if (!c.bss) {
+            EXPECT_EQ(word(ia, ".code", 0), 0x2211);
+            EXPECT_EQ(word(ia, ".code", 2), 0x4433);
+        }
+    }
+}
+
+TEST_F(PlacedLinkTest, EnharBranchesCountFromTheWordsPlacedAddress)
+{
+    target(ENHAR_DEV);
+    CoffBuilder a;
+    a.section(".code", STYP_TEXT, zeros(0x20));
+    CoffBuilder b;
+    // BRA at b's offset 2 to its own offset 0x10; CALL to the same place.
+    b.section(".code", STYP_TEXT, {0x00, 0x00, 0x00, 0xD0, 0x00, 0xEC, 0x00, 0xF0});
+    b.symbol("tgt", 0x10, 1, 0, C_EXT);
+    b.reloc(".code", 2, 0, RELOCT_BRA);
+    b.reloc(".code", 4, 0, RELOCT_CALL);
+    b.reloc(".code", 6, 0, RELOCT_CALL2);
+    const size_t ia = input(a, "a.o");
+    const size_t ib = input(b, "b.o");
+    place(codePage(0, 0x7FFF), ".code", Coff::text, 0x1000, {{ia, 0x20}, {ib, 8}});
+
+    std::string error;
+    ASSERT_TRUE(relocate(error)) << error;
+    ASSERT_TRUE(cLinker.patchSections(error)) << error;
+    // The word sits at 0x1022, the target at 0x1030: offset (0xE - 2) / 2.
+    EXPECT_EQ(word(ib, ".code", 2), 0xD006);
+    EXPECT_EQ(word(ib, ".code", 4), 0xEC18);  // 0x1030 bits 1-8
+    EXPECT_EQ(word(ib, ".code", 6), 0xF008);  // 0x1030 bits 9-20
+}
+
+TEST_F(PlacedLinkTest, TarnaCallsMustStayInTheLowerHalfOfAPage)
+{
+    target(TARNA_DEV);
+    const struct
+    {
+        uint32_t value;
+        uint16_t type;
+        bool ok;
+    } cases[] = {{0x100, RELOCT_CALL, false}, {0x1FF, RELOCT_CALL, false}, {0x3FF, RELOCT_CALL, false},
+                 {0x2F0, RELOCT_CALL, true},  {0x2FF, RELOCT_CALL, true},  {0x0FF, RELOCT_CALL, true},
+                 {0x100, RELOCT_GOTO, true},  {0x1FF, RELOCT_LOW, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.value << " " << Linker::relocTypeName(c.type));
+        cLinker.cCoff.clear();
+        CoffBuilder a;
+        a.section(".code", STYP_TEXT, zeros(2));
+        a.symbol("near", 0, 1, 0, C_EXT);
+        a.symbol("far_away_function", c.value, 1, 0, C_EXT);
+        a.reloc(".code", 0, 0, RELOCT_CALL);
+        a.reloc(".code", 0, 1, c.type);
+        input(a, "a.o");
+        std::string error;
+        EXPECT_EQ(cLinker.verifyRelocations(error), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(error, "file 'a.o', section '.code', performs a call to \n"
+                             " symbol 'far_away_function' which is not in the lower half of a page.");
+        }
+    }
+    // The addend counts; other families are not checked.
+    cLinker.cCoff.clear();
+    CoffBuilder a;
+    a.section(".code", STYP_TEXT, zeros(2));
+    a.symbol("f", 0xFF, 1, 0, C_EXT);
+    a.reloc(".code", 0, 0, RELOCT_CALL, 1);
+    input(a, "a.o");
+    std::string error;
+    EXPECT_FALSE(cLinker.verifyRelocations(error));
+    target(MIDRO_DEV);
+    EXPECT_TRUE(cLinker.verifyRelocations(error));
+}
+
 } // namespace

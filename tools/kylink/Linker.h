@@ -93,10 +93,39 @@ public:
 
     // --- Phases: symbol relocation and instruction patching --------------------
     // LinkerReloc.cpp: symbol values and line addresses become absolute,
-    // references take their definitions' values.
+    // references take their definitions' values. LinkerPatch.cpp: relocation
+    // entries applied to the contents, the MIDRO, HIVEK and TARNA field rules
+    // and the TARNA call check. LinkerEnhanced.cpp: the ENHAR rules.
+    // LinkerBankPage.cpp: the composed bank and page selection words.
     bool relocateSymbols(std::string &error);
     bool relocateLineInfo(std::string &error);
     bool resolveExternals(std::string &error);
+    bool verifyRelocations(std::string &error);
+    bool patchSections(std::string &error);
+    // One relocation entry applied to the contents `d` of a section whose
+    // contribution begins at location `load`. False with the message in
+    // `error`, and `d` untouched, when the entry is refused.
+    bool doPatch(uint64_t load, Data &d, const reloc &entry, const std::vector<syment> &symbols,
+                 const Coff::StringTbl &strings, std::string &error);
+    bool doPatchMIDRO(Data &d, const reloc &entry, const std::vector<syment> &symbols, std::string &error);
+    bool doPatchHIVEK(Data &d, const reloc &entry, const std::vector<syment> &symbols, std::string &error);
+    bool doPatchTARNA(Data &d, const reloc &entry, const std::vector<syment> &symbols, std::string &error);
+    bool doPatchENHAR(uint64_t load, Data &d, const reloc &entry, const std::vector<syment> &symbols,
+                      const Coff::StringTbl &strings, std::string &error);
+    // The words (0, 1 or 2, returned) that select the bank or page of
+    // `value` for a selection type of MIDRO, HIVEK or TARNA on the target.
+    int selectionWords(uint16_t type, uint32_t value, uint16_t words[2]) const;
+    // Bits srcBegin.. of value replace bits dstBegin.. of the word at byte
+    // rawOffset; every bit written must lie inside d.
+    static void patch(Data &d, uint64_t rawOffset, uint32_t value, uint16_t srcBegin, uint16_t dstBegin,
+                      uint16_t width);
+    static void bitToggle(Data &d, uint64_t bitPos, bool on);
+    // Whether a field of `width` bits at bit dstBegin of the word at byte
+    // rawOffset lies inside d; when not, `error` says so.
+    static bool fieldInside(const Data &d, const reloc &entry, uint64_t rawOffset, uint16_t dstBegin,
+                            uint16_t width, std::string &error);
+    // The name of a relocation type as traces print it.
+    static const char *relocTypeName(uint16_t type);
 
     // The key under which an input's contributions are recorded in the
     // memories: unique per input even when two inputs share a name.
