@@ -2,6 +2,9 @@
 // table and the external symbol tables.
 #include "LinkerFixtures.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 using kytest::CoffBuilder;
@@ -76,6 +79,27 @@ TEST(LinkerSectionsTest, MergesSameNameSections)
             }
         }
     }
+}
+
+TEST(LinkerSectionsTest, AnEmptySectionNameIsRefused)
+{
+    // An inline name whose first byte is NUL reads as the empty name.
+    Linker linker;
+    CoffBuilder b;
+    b.procType(kytest::MIDRO_A);
+    sized(b, "s", STYP_TEXT | STYP_ABS, 2, 0x10);
+    setInputs(linker, {b});
+    Coff &coff = *linker.cCoff[0];
+    scnhdr header = coff.cScnHdr.at("s");
+    std::fill(std::begin(header._s_name), std::end(header._s_name), '\0');
+    header._s_name[1] = 2;
+    coff.cScnHdr.clear();
+    coff.cScnHdr[""] = header;
+    coff.cScnNum[1] = "";
+    std::string error;
+    ASSERT_TRUE(linker.verifyProcessor(error));
+    EXPECT_FALSE(linker.buildSectionAttribs(error));
+    EXPECT_EQ(error, "a section in file 'o0.o' has an empty name.");
 }
 
 TEST(LinkerSectionsTest, NamesTheLinkerMakesAreRefused)

@@ -36,6 +36,12 @@ bool Linker::buildSectionAttribs(std::string &error)
             const Coff::ScnType type = Coff::getScnType(header);
             auto known = cScnSize.find(name);
             if (known == cScnSize.end()) {
+                // The memories tell sections apart by name; an empty one
+                // would pass for a free hole.
+                if (name.empty()) {
+                    error = "a section in file '" + coff.cName + "' has an empty name.";
+                    return false;
+                }
                 if (type == Coff::none) {
                     error = "unknown section type for '" + name + "' in file '" + coff.cName + "'.";
                     return false;
