@@ -327,3 +327,24 @@ TEST(LinkerPlaceTest, ActivationRecordsShareStorageOnlyWhenTheirOwnersNeverMeet)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LinkerPlaceTest, InitialisationTableCountIsTwoBytes)
+{
+    Linker linker;
+    std::string error;
+    ASSERT_TRUE(linker.AddCodePage(kytest::romMemory("page", 0, 0xFFFFF), error));
+    linker.cDevice = 1;
+    linker.cRomWidthBits = 12;
+    for (uint32_t i = 0; i < 0x10000; ++i) {
+        const std::string name = "d" + std::to_string(i);
+        linker.cScnType[name] = Coff::data;
+        linker.cScnSize[name] = 1;
+    }
+    EXPECT_FALSE(linker.allocateInitTable(error));
+    EXPECT_EQ(error, "too many initialized data sections for the initialization table: 65536 (at most 65535).");
+    EXPECT_TRUE(linker.cScnMem.empty());
+}
+
+} // namespace
