@@ -281,9 +281,24 @@ bool Linker::run(std::string &error)
     if (!buildInitTable(error))
         return false;
 
-    // Relocation, patching and the output object are not part of this
-    // linker yet, so no link can succeed: say so rather than pretend.
-    error = "this linker cannot yet relocate the program or write an output object.";
+    // Symbol values and line addresses become addresses of the target.
+    if (!relocateSymbols(error))
+        return false;
+    if (!relocateLineInfo(error))
+        return false;
+    // External and section references take their definitions' values.
+    if (!resolveExternals(error))
+        return false;
+    // TARNA calls stay in the lower half of a page; checked before patching.
+    if (!verifyRelocations(error))
+        return false;
+    // Apply every relocation entry to the section contents.
+    if (!patchSections(error))
+        return false;
+
+    // The output object is not part of this linker yet, so no link can
+    // succeed: say so rather than pretend.
+    error = "this linker cannot yet write an output object.";
     return false;
 }
 
