@@ -8,8 +8,12 @@
 //
 // The source is split by phase: Linker.cpp (request intake, the driver, the
 // developer dump), LinkerInputs.cpp (objects, libraries, member import),
-// LinkerProcessor.cpp (processor and configuration checks) and
-// LinkerErrorMap.cpp (the partial map).
+// LinkerProcessor.cpp (processor and configuration checks),
+// LinkerSections.cpp (section attributes), LinkerSymbols.cpp (string table,
+// external symbols), LinkerPlace.cpp (placement and loading), LinkerAlloc.cpp
+// (the allocators), LinkerOverlay.cpp (activation records),
+// LinkerInitTable.cpp (the ".cinit" table) and LinkerErrorMap.cpp (the
+// partial map).
 
 #include "ArFile.h"
 #include "Coff.h"
@@ -26,6 +30,7 @@
 #include <memory>
 #include <ostream>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -88,12 +93,101 @@ public:
     bool verifyProcessor(std::string &error);
     bool verifyConfigurationSettings(std::string &error);
 
+    // --- Phases: sections and symbols -------------------------------------------
+    bool buildSectionAttribs(std::string &error);
+    bool verifySectionDesc(std::string &error);
+    // The program-memory image holding an initialised-data section's values.
+    uint64_t getInitImageSize(uint64_t size) const;
+    std::string getInitImageName(const std::string &name) const;
+    std::string getInitRamName(const std::string &name) const;
+
+    void mergeStringTbls();
+    void replaceStringTbl(Coff &coff, const Coff::StringTbl &merged, std::map<std::string, uint32_t> &newOffset);
+    bool buildExtSymDef(std::string &error);
+    bool buildExtRefDef(std::string &error);
+
+    // --- Phases: placement -------------------------------------------------------
+    bool mapSections(std::string &error);
+    bool isStackAssigned() const;
+    bool allocateStack(std::string &error);
+    bool loadSections(std::string &error);
+
+    // The allocators: each places one section in one memory, or changes
+    // nothing and says why.
+    bool allocateRelAssigned(std::list<Memory> &memories, const std::string &memName, const std::string &section,
+                             uint32_t size, bool isOverlay, std::string &error);
+    bool allocateRelUnassigned(std::list<Memory> &memories, const std::string &section, uint32_t size,
+                               bool isOverlay, std::string &error);
+    bool allocateAbsAssigned(std::list<Memory> &memories, const std::string &memName, const std::string &section,
+                             uint32_t start, uint32_t size, bool isOverlay, std::string &error);
+    bool allocateAbsUnassigned(std::list<Memory> &memories, const std::string &section, uint32_t start,
+                               uint32_t size, bool isOverlay, std::string &error);
+    bool allocateInitSection(const std::string &image, std::string &error);
+    bool allocateActUnassigned(std::multiset<std::pair<std::string, uint32_t>, pair_less> &records,
+                               std::list<Memory> &memories, std::string &error);
+
+    // --- The initialisation table -----------------------------------------------
+    bool isInitTableAssigned() const;
+    uint64_t getInitTableSize() const;
+    bool allocateInitTable(std::string &error);
+    bool buildInitTable(std::string &error);
+
     // --- The partial map -------------------------------------------------------
     void writeErrorMapFile();
+
+    // --- Phases: symbol relocation and instruction patching --------------------
+    // LinkerReloc.cpp: symbol values and line addresses become absolute,
+    // references take their definitions' values. LinkerPatch.cpp: relocation
+    // entries applied to the contents, the MIDRO, HIVEK and TARNA field rules
+    // and the TARNA call check. LinkerEnhanced.cpp: the ENHAR rules.
+    // LinkerBankPage.cpp: the composed bank and page selection words.
+    bool relocateSymbols(std::string &error);
+    bool relocateLineInfo(std::string &error);
+    bool resolveExternals(std::string &error);
+    bool verifyRelocations(std::string &error);
+    bool patchSections(std::string &error);
+    // One relocation entry applied to the contents `d` of a section whose
+    // contribution begins at location `load`. False with the message in
+    // `error`, and `d` untouched, when the entry is refused.
+    bool doPatch(uint64_t load, Data &d, const reloc &entry, const std::vector<syment> &symbols,
+                 const Coff::StringTbl &strings, std::string &error);
+    bool doPatchMIDRO(Data &d, const reloc &entry, const std::vector<syment> &symbols, std::string &error);
+    bool doPatchHIVEK(Data &d, const reloc &entry, const std::vector<syment> &symbols, std::string &error);
+    bool doPatchTARNA(Data &d, const reloc &entry, const std::vector<syment> &symbols, std::string &error);
+    bool doPatchENHAR(uint64_t load, Data &d, const reloc &entry, const std::vector<syment> &symbols,
+                      const Coff::StringTbl &strings, std::string &error);
+    // The words (0, 1 or 2, returned) that select the bank or page of
+    // `value` for a selection type of MIDRO, HIVEK or TARNA on the target.
+    int selectionWords(uint16_t type, uint32_t value, uint16_t words[2]) const;
+    // Bits srcBegin.. of value replace bits dstBegin.. of the word at byte
+    // rawOffset; every bit written must lie inside d.
+    static void patch(Data &d, uint64_t rawOffset, uint32_t value, uint16_t srcBegin, uint16_t dstBegin,
+                      uint16_t width);
+    static void bitToggle(Data &d, uint64_t bitPos, bool on);
+    // Whether a field of `width` bits at bit dstBegin of the word at byte
+    // rawOffset lies inside d; when not, `error` says so.
+    static bool fieldInside(const Data &d, const reloc &entry, uint64_t rawOffset, uint16_t dstBegin,
+                            uint16_t width, std::string &error);
+    // The name of a relocation type as traces print it.
+    static const char *relocTypeName(uint16_t type);
 
     // The key under which an input's contributions are recorded in the
     // memories: unique per input even when two inputs share a name.
     std::string inputKey(size_t input) const;
+
+    // --- Helpers of the phases ---------------------------------------------------
+    bool isCode(const std::string &section) const;
+    // Alignment in locations of a section on the target.
+    uint16_t alignment(const std::string &section) const;
+    // The memory list a section's kind selects; null for a kind no memory takes.
+    std::list<Memory> *memoryList(const std::string &section);
+    // The memory a SECTION directive names for the section's kind.
+    std::string directiveMemory(const std::string &section, const SectionDesc &desc) const;
+    // Whether the owners of two activation records may be active together.
+    bool interferes(const std::string &recordA, const std::string &recordB) const;
+    // Bytes per field of the initialisation table, and its entry count.
+    uint32_t initFieldWidth() const;
+    uint32_t initEntryCount() const;
 
     // --- Members, in the order of the request and the phases that fill them ----
     bool cMinHeapSizeSet = false;

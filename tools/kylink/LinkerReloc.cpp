@@ -1,0 +1,152 @@
+// Symbol relocation: the values of symbols and the addresses of line numbers,
+// recorded relative to each object's own section start, become addresses of
+// the target once every contribution has its place; then every external
+// reference takes the value of its definition.
+#include "Linker.h"
+
+#include "UtAssert.h"
+#include "UtDebug.h"
+#include "UtMisc.h"
+
+#include <iostream>
+#include <map>
+
+namespace {
+
+// Where one section of one input lay in the object's own frame (base) and
+// where its contribution lies in the target (load).
+struct Shift
+{
+    uint32_t base;
+    uint32_t load;
+};
+
+// The memory placement gave a section; every section of a link has one.
+const Memory &placedMemory(const std::map<std::string, Memory *> &scnMem, const std::string &scnName)
+{
+    auto mem = scnMem.find(scnName);
+    KY_ASSERT(mem != scnMem.end());
+    return *mem->second;
+}
+
+// Section number to shift for input `input`, built once per input so that
+// each symbol table is walked once.
+std::map<int, Shift> sectionShifts(const Coff &coff, const std::string &key,
+                                   const std::map<std::string, Memory *> &scnMem)
+{
+    std::map<int, Shift> shifts;
+    for (const auto &[number, name] : coff.cScnNum) {
+        auto header = coff.cScnHdr.find(name);
+        KY_ASSERT(header != coff.cScnHdr.end());
+        // Locations count in 32 bits in the object format; the memories
+        // never hold a location beyond that.
+        const uint32_t load = uint32_t(placedMemory(scnMem, name).getLoadedStart(key, name));
+        shifts.emplace(number, Shift{header->second.s_paddr, load});
+    }
+    return shifts;
+}
+
+} // namespace
+
+bool Linker::relocateSymbols(std::string &)
+{
+    if (cStackDescSet) {
+        const Memory &stack = placedMemory(cScnMem, cStackName);
+        cStackSym.n_value = uint32_t(stack.getAllocatedStart(cStackName));
+        cStksizeSym.n_value = stack.getAllocatedSize(cStackName);
+    }
+
+    const bool trace = bool(Debug("Linker::relocateSymbols"));
+    for (size_t input = 0; input < cCoff.size(); ++input) {
+        Coff &coff = *cCoff[input];
+        const std::map<int, Shift> shifts = sectionShifts(coff, inputKey(input), cScnMem);
+        std::vector<syment> &table = coff.cSymbolTbl;
+        // Aux entries are skipped, never read as symbols: their bytes may
+        // look like anything.
+        for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
+            syment &entry = table[i];
+            if (!isRelocatable(entry))
+                continue;
+            auto shift = shifts.find(entry.n_scnum);
+            // Coff::verify has refused symbols of sections the object lacks.
+            KY_ASSERT(shift != shifts.end());
+            const uint32_t old = entry.n_value;
+            entry.n_value = old - shift->second.base + shift->second.load;
+            if (trace)
+                std::cout << "Linker::relocateSymbols() - symbol '" << Coff::getName(entry, coff.cStringTbl)
+                          << "' in section '" << coff.cName << ":" << coff.cScnNum.at(entry.n_scnum)
+                          << "'  from " << hexPrint(old, 4) << " to " << hexPrint(entry.n_value, 4) << '\n';
+        }
+    }
+    return true;
+}
+
+bool Linker::relocateLineInfo(std::string &)
+{
+    const bool trace = bool(Debug("Linker::relocateLineInfo"));
+    for (size_t input = 0; input < cCoff.size(); ++input) {
+        Coff &coff = *cCoff[input];
+        const std::map<int, Shift> shifts = sectionShifts(coff, inputKey(input), cScnMem);
+        for (const auto &[number, name] : coff.cScnNum) {
+            // Only code has line addresses in program memory that move with
+            // it; the lines of data sections keep what the object says.
+            auto type = cScnType.find(name);
+            if (type == cScnType.end() || type->second != Coff::text)
+                continue;
+            auto lines = coff.cLineInfo.find(name);
+            if (lines == coff.cLineInfo.end())
+                continue;
+            const Shift shift = shifts.at(number);
+            for (coff_lineno &line : lines->second) {
+                const uint32_t old = line.l_paddr;
+                line.l_paddr = old - shift.base + shift.load;
+                if (trace)
+                    std::cout << "Linker::relocateLineInfo() - line num '" << line.l_lnno << "' in section '"
+                              << coff.cName << ":" << name << "'  from " << hexPrint(old, 4) << " to "
+                              << hexPrint(line.l_paddr, 4) << '\n';
+            }
+        }
+    }
+    return true;
+}
+
+bool Linker::resolveExternals(std::string &error)
+{
+    const bool trace = bool(Debug("Linker::resolveExternals"));
+    for (const auto &coff : cCoff) {
+        std::vector<syment> &table = coff->cSymbolTbl;
+        for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
+            syment &entry = table[i];
+            if (!Coff::isExtReference(entry))
+                continue;
+            const std::string name = Coff::getName(entry, coff->cStringTbl);
+            const uint32_t old = entry.n_value;
+            if (!name.empty() && name[0] == '.') {
+                // A section reference: exactly one dot goes, so a section
+                // whose own name begins with a dot is referred to by two.
+                const std::string scnName = name.substr(1);
+                if (cScnSize.find(scnName) == cScnSize.end()) {
+                    error = "could not resolve section reference '" + scnName + "' in file '" + coff->cName + "'.";
+                    return false;
+                }
+                entry.n_value = uint32_t(placedMemory(cScnMem, scnName).getAllocatedStart(scnName));
+                if (trace)
+                    std::cout << "Linker::resolveExternals() - resolving external reference symbol '" << scnName
+                              << "' in file '" << coff->cName << "'; from " << hexPrint(old, 4)
+                              << " to address " << entry.n_value << '\n';
+                continue;
+            }
+            auto definition = cExtSymDef.find(name);
+            if (definition == cExtSymDef.end()) {
+                error = "could not resolve symbol '" + name + "' in file '" + coff->cName + "'.";
+                return false;
+            }
+            entry.n_value = definition->second->n_value;
+            if (trace)
+                std::cout << "Linker::resolveExternals() - resolving external reference symbol '" << name
+                          << "' in file '" << coff->cName << "'; from " << hexPrint(old, 4) << " to "
+                          << hexPrint(entry.n_value, 4) << '\n';
+        }
+    }
+    return true;
+}
