@@ -3,6 +3,7 @@
 #include "Linker.h"
 
 #include "ByteCodec.h"
+#include "UtAssert.h"
 #include "UtDebug.h"
 
 #include <iostream>
@@ -25,6 +26,18 @@ syment linkerSymbol(const std::string &name, const Coff::StringTbl &strings)
     return entry;
 }
 
+// The merged offset of a text of an input's table. An empty text (only a
+// damaged table holds one) reads as the merged table's last zero byte.
+uint32_t mergedOffset(const std::map<std::string, uint32_t> &newOffset, const Coff::StringTbl &merged,
+                      std::string_view text)
+{
+    const auto found = newOffset.find(std::string(text));
+    if (found != newOffset.end())
+        return found->second;
+    KY_ASSERT(text.empty());
+    return merged.length() > 4 ? merged.length() - 1 : 4;
+}
+
 } // namespace
 
 void Linker::mergeStringTbls()
@@ -32,14 +45,16 @@ void Linker::mergeStringTbls()
     std::set<std::string> strings;
     for (const auto &coff : cCoff)
         for (const auto &[offset, text] : coff->cStringTbl)
-            strings.insert(text);
+            if (!text.empty())
+                strings.insert(std::string(text));
 
     std::map<std::string, uint32_t> newOffset;
     cOutput.cStringTbl.clear();
     uint64_t offset = 4;
     for (const std::string &text : strings) {
-        cOutput.cStringTbl[uint32_t(offset)] = text;
-        newOffset[text] = uint32_t(offset);
+        const uint32_t at = cOutput.cStringTbl.add(text);
+        KY_ASSERT(at == offset);
+        newOffset[text] = at;
         offset += text.size() + 1;
     }
     if (Debug("Linker::mergeStringTbls")) {
@@ -56,7 +71,7 @@ void Linker::replaceStringTbl(Coff &coff, const Coff::StringTbl &merged, std::ma
     const Coff::StringTbl &old = coff.cStringTbl;
     for (auto &[name, header] : coff.cScnHdr)
         if (Coff::needsString(header))
-            setOffset(header._s_name, newOffset.at(Coff::getName(header, old)));
+            setOffset(header._s_name, mergedOffset(newOffset, merged, Coff::getName(header, old)));
 
     const bool trace = bool(Debug("Linker::replaceStringTbl"));
     std::vector<syment> &table = coff.cSymbolTbl;
@@ -73,7 +88,7 @@ void Linker::replaceStringTbl(Coff &coff, const Coff::StringTbl &merged, std::ma
                     std::cout << "Linker::replaceStringTbl() - in file '" << coff.cName << "';    updating aux_file:\n";
                     ::print(file, std::cout);
                 }
-                file.x_offset = newOffset.at(text->second);
+                file.x_offset = mergedOffset(newOffset, merged, text->second);
                 table[i + 1] = asSyment(file);
                 if (trace) {
                     std::cout << "Linker::replaceStringTbl() - in file '" << coff.cName << "'; updated aux_file: \n";
@@ -89,7 +104,7 @@ void Linker::replaceStringTbl(Coff &coff, const Coff::StringTbl &merged, std::ma
                 std::cout << "Linker::replaceStringTbl() - in file '" << coff.cName << "';    updating symbol:\n";
                 ::print(entry, std::cout);
             }
-            setOffset(entry._n_name, newOffset.at(name));
+            setOffset(entry._n_name, mergedOffset(newOffset, merged, name));
             if (trace) {
                 std::cout << "Linker::replaceStringTbl() - in file '" << coff.cName << "'; updated symbol '" << name
                           << "': \n";
