@@ -251,6 +251,13 @@ bool Linker::run(std::string &error)
     if (!verifyConfigurationSettings(error))
         return false;
 
+    // Functions with activation records: the calls, who may be active together, no recursion.
+    if (actRecScnExists() && (!buildCallGraph(error) || !buildInterferenceGraph(error)))
+        return false;
+    // The owner of every activation record; a record nobody owns is refused.
+    if (!buildScnActivationRecordMap(error))
+        return false;
+
     // The phases that place, relocate and write the program are not part of
     // this linker yet, so no link can succeed: say so rather than pretend.
     error = "this linker cannot yet place sections or write an output object.";

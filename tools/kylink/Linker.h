@@ -14,6 +14,7 @@
 #include "ArFile.h"
 #include "Coff.h"
 #include "Data.h"
+#include "InterferenceGraph.h"
 #include "MemTarg.h"
 #include "ParserClient.h"
 #include "SecDesc.h"
@@ -88,6 +89,20 @@ public:
     bool verifyProcessor(std::string &error);
     bool verifyConfigurationSettings(std::string &error);
 
+    // --- Phases: overlay analysis (LinkerOverlay.cpp) --------------------------
+    // Functions whose locals live in activation records: which of them may
+    // be active together, and so may not share storage.
+    bool actRecScnExists() const;
+    bool buildCallGraph(std::string &error);
+    void propagateInterruptCalls(std::set<const syment *> &visited,
+                                 const std::map<const syment *, std::set<const syment *>> &callGraph,
+                                 const syment *start, const syment *interrupt);
+    bool buildInterferenceGraph(std::string &error);
+    bool buildScnActivationRecordMap(std::string &error);
+    // Packs the records (name, size in bytes) into the memories, largest
+    // first; placed records are removed from `records`.
+    bool allocateActUnassigned(ActRecSet &records, std::list<Memory> &memories, std::string &error);
+
     // --- The partial map -------------------------------------------------------
     void writeErrorMapFile();
 
@@ -141,7 +156,7 @@ public:
     std::map<const syment *, syment *> cExtRefDef;
     std::vector<std::unique_ptr<Func>> cFuncs;
     std::map<const syment *, std::set<const syment *>> cCallGraph;
-    std::map<const syment *, std::set<const syment *>> cInterferenceGraph;
+    InterferenceGraph cInterferenceGraph;
     // Index in the output symbol table of each input's first symbol, by the
     // input's position in cCoff.
     std::vector<uint32_t> cSymIndexBase;
