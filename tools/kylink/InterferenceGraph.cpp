@@ -114,9 +114,11 @@ void findComponents(Numbered &g)
 void InterferenceGraph::clear()
 {
     cTracked.clear();
-    cCyclic.clear();
+    cComponent.clear();
+    cComponentCyclic.clear();
+    cSuccFirst.clear();
+    cSucc.clear();
     cWords = 0;
-    cReach.clear();
     cInterfere.clear();
 }
 
@@ -136,8 +138,6 @@ void InterferenceGraph::build(const CallGraph &calls, const std::vector<const sy
     std::vector<bool> cyclic(comps, false);
     for (size_t v = 0; v < n; ++v)
         cyclic[g.component[v]] = members[g.component[v]] > 1 || g.selfCall[v] || cyclic[g.component[v]];
-    for (size_t v = 0; v < n; ++v)
-        cCyclic.emplace(g.nodes[v], cyclic[g.component[v]]);
 
     // The calls between components, both ways; repeated ones cost a little
     // time, never a wrong bit.
@@ -175,42 +175,54 @@ void InterferenceGraph::build(const CallGraph &calls, const std::vector<const sy
             trackedComponent.push_back(g.component[g.ids.at(function)]);
     const size_t count = trackedComponent.size();
     cWords = (count + 63) / 64;
-    cReach.assign(count * cWords, 0);
     cInterfere.assign(count * cWords, 0);
+    cComponent.reserve(n);
+    for (size_t v = 0; v < n; ++v)
+        cComponent.emplace(g.nodes[v], g.component[v]);
+    cComponentCyclic = cyclic;
+    cSuccFirst = succFirst;
+    cSucc = succ;
 
-    // One column of 64 tracked functions at a time: what each component
-    // reaches (callees come first in component order) and what reaches it
-    // (callers come last), as one word per component.
-    std::vector<uint64_t> own(comps), forward(comps), backward(comps);
-    for (size_t word = 0; word < cWords; ++word) {
+    // A batch of columns at a time (64 tracked functions to a column): what
+    // each component reaches (callees come first in component order) and
+    // what reaches it (callers come last). A batch of words per row keeps
+    // the writes into the rows whole cache lines.
+    constexpr size_t batch = 8;
+    std::vector<uint64_t> own(comps * batch), forward(comps * batch), backward(comps * batch);
+    for (size_t word0 = 0; word0 < cWords; word0 += batch) {
+        const size_t words = std::min(batch, cWords - word0);
         std::fill(own.begin(), own.end(), 0);
-        const size_t from = word * 64, to = std::min(count, from + 64);
+        const size_t from = word0 * 64, to = std::min(count, (word0 + words) * 64);
         for (size_t t = from; t < to; ++t)
-            own[trackedComponent[t]] |= uint64_t(1) << (t - from);
+            own[trackedComponent[t] * batch + (t - from) / 64] |= uint64_t(1) << (t % 64);
         for (uint32_t c = 0; c < comps; ++c) {
-            uint64_t bits = cyclic[c] ? own[c] : 0;
+            uint64_t *bits = &forward[c * batch];
+            for (size_t k = 0; k < batch; ++k)
+                bits[k] = cyclic[c] ? own[c * batch + k] : 0;
             for (uint32_t e = succFirst[c]; e < succFirst[c + 1]; ++e)
-                bits |= forward[succ[e]] | own[succ[e]];
-            forward[c] = bits;
+                for (size_t k = 0; k < batch; ++k)
+                    bits[k] |= forward[succ[e] * batch + k] | own[succ[e] * batch + k];
         }
         for (uint32_t c = comps; c-- > 0;) {
-            uint64_t bits = cyclic[c] ? own[c] : 0;
+            uint64_t *bits = &backward[c * batch];
+            for (size_t k = 0; k < batch; ++k)
+                bits[k] = cyclic[c] ? own[c * batch + k] : 0;
             for (uint32_t e = predFirst[c]; e < predFirst[c + 1]; ++e)
-                bits |= backward[pred[e]] | own[pred[e]];
-            backward[c] = bits;
+                for (size_t k = 0; k < batch; ++k)
+                    bits[k] |= backward[pred[e] * batch + k] | own[pred[e] * batch + k];
         }
         for (size_t t = 0; t < count; ++t) {
-            const uint32_t c = trackedComponent[t];
-            cReach[t * cWords + word] = forward[c];
-            cInterfere[t * cWords + word] = forward[c] | backward[c];
+            const size_t c = trackedComponent[t];
+            for (size_t k = 0; k < words; ++k)
+                cInterfere[t * cWords + word0 + k] = forward[c * batch + k] | backward[c * batch + k];
         }
     }
 }
 
 bool InterferenceGraph::onCycle(const syment *function) const
 {
-    auto it = cCyclic.find(function);
-    return it != cCyclic.end() && it->second;
+    auto it = cComponent.find(function);
+    return it != cComponent.end() && cComponentCyclic[it->second];
 }
 
 size_t InterferenceGraph::trackedIndex(const syment *function) const
@@ -221,10 +233,28 @@ size_t InterferenceGraph::trackedIndex(const syment *function) const
 
 bool InterferenceGraph::reaches(const syment *from, const syment *to) const
 {
-    const size_t a = trackedIndex(from), b = trackedIndex(to);
-    if (a == npos || b == npos)
+    auto a = cComponent.find(from), b = cComponent.find(to);
+    if (a == cComponent.end() || b == cComponent.end())
         return false;
-    return (cReach[a * cWords + b / 64] >> (b % 64)) & 1;
+    if (a->second == b->second)
+        return cComponentCyclic[a->second];
+    // A walk of the components: asked by tests and traces, never per record.
+    std::vector<bool> seen(cComponentCyclic.size(), false);
+    std::vector<uint32_t> todo{a->second};
+    while (!todo.empty()) {
+        const uint32_t c = todo.back();
+        todo.pop_back();
+        for (uint32_t e = cSuccFirst[c]; e < cSuccFirst[c + 1]; ++e) {
+            const uint32_t d = cSucc[e];
+            if (d == b->second)
+                return true;
+            if (!seen[d]) {
+                seen[d] = true;
+                todo.push_back(d);
+            }
+        }
+    }
+    return false;
 }
 
 bool InterferenceGraph::interfere(const syment *a, const syment *b) const

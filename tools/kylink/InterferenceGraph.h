@@ -35,8 +35,8 @@ public:
 
     // True when the function reaches itself by one or more calls.
     bool onCycle(const syment *function) const;
-    // True when `from` reaches `to` by one or more calls; false for a
-    // function that is not tracked.
+    // True when `from` reaches `to` by one or more calls; a walk of the
+    // graph, for the occasional question.
     bool reaches(const syment *from, const syment *to) const;
     // Either reaches the other.
     bool interfere(const syment *a, const syment *b) const;
@@ -53,9 +53,14 @@ public:
 
 private:
     std::unordered_map<const syment *, size_t> cTracked;
-    std::unordered_map<const syment *, bool> cCyclic;  // every node of the graph
+    // The components: of every node, whether each is a cycle, the calls
+    // between them (those of component c: cSucc[cSuccFirst[c] ..
+    // cSuccFirst[c + 1])).
+    std::unordered_map<const syment *, uint32_t> cComponent;
+    std::vector<bool> cComponentCyclic;
+    std::vector<uint32_t> cSuccFirst;
+    std::vector<uint32_t> cSucc;
     size_t cWords = 0;
-    std::vector<uint64_t> cReach;      // per tracked: what it reaches
     std::vector<uint64_t> cInterfere;  // per tracked: what it reaches or is reached from
 };
 
