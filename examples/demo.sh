@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the sample program as far as the tool chain reaches: the linked
 # sample object is checked, dumped and disassembled, put into a library and
-# listed, and converted to Intel HEX, whose records are shown.
+# listed, converted to Intel HEX, whose records are shown, and to a COD file,
+# whose symbols are shown.
 set -euo pipefail
 bin=${1:?usage: demo.sh <bin folder>}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,3 +24,7 @@ echo "== kylib /c sample.lib sample.o, then /t"
 echo "== ky2hex /a INHX32 sample.o"
 "$bin/ky2hex" /a INHX32 sample.o
 cat sample.hex
+
+echo "== ky2cod sample.o, then kycod sample.cod (symbols)"
+"$bin/ky2cod" /q sample.o
+"$bin/kycod" sample.cod | grep '^Symbol:'

@@ -110,4 +110,67 @@ TEST_F(KylinkTest, QuietFailureSaysNothing)
     EXPECT_EQ(result.out, "");
 }
 
+// The map with its creation time replaced by a fixed text.
+std::string maskDate(std::string map)
+{
+    const std::string created = "Created ";
+    const size_t at = map.find(created);
+    if (at != std::string::npos)
+        map.replace(at + created.size(), 24, "<date>");
+    return map;
+}
+
+std::string mapHead()
+{
+    return "KYLINK 3.92, Linker\r\n"
+           "Linker Error Map File - Created <date>\r\n"
+           "\r\n"
+           "*Warning* - This is only a partial map file due to a link time error.\r\n"
+           "   Only sections which were allocated prior to the error are shown below.\r\n"
+           "\r\n";
+}
+
+const std::string columns = "    Memory      Start        End              Section    Address Size(Bytes)\r\n"
+                            " ---------  ---------  ---------            ---------  ---------  ---------\r\n";
+
+TEST_F(KylinkTest, PartialMapAfterAFailedPlacement)
+{
+    kytest::CoffBuilder b;
+    b.procType(MIDRO_A);
+    b.section(".reset", STYP_TEXT | STYP_ABS, {0x00, 0x00}, 0);
+    b.section("big", STYP_BSS, std::vector<uint8_t>(0x40, 0));
+    put("app.o", b.image());
+    put("app.lkr", "CODEPAGE NAME=page START=0x0 END=0x7FF\n"
+                   "DATABANK NAME=gpr START=0x20 END=0x3F\n");
+    const kytest::RunResult result = run({"app.lkr", "app.o", "/m", "app.map"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, failed("section 'big' can not fit the section. Section 'big' length=0x00000040"));
+    EXPECT_EQ(maskDate(readFile(cDir.file("app.map"))),
+              mapHead() + "CODEPAGES:\r\n" + columns +
+                  "      page   0x000000   0x0007ff               .reset   0x000000   0x000002\r\n"
+                  "                                               .cinit   0x000001   0x000004\r\n"
+                  "\r\n\r\nSHAREBANKS:\r\n\r\nDATABANKS:\r\n" +
+                  columns + "       gpr   0x000020   0x00003f" + std::string(43, ' ') +
+                  "\r\n\r\n\r\nACCESSBANKS:\r\n\r\n");
+    EXPECT_FALSE(exists("a.out"));
+}
+
+TEST_F(KylinkTest, PartialMapAfterAnUndefinedSymbolAndNoneBefore)
+{
+    put("app.o", object(MIDRO_A, {"_main"}, {"_missing"}));
+    put("other.o", object(MIDRO_B, {"_b"}));
+    put("app.lkr", "CODEPAGE NAME=page START=0x0 END=0x7FF\n");
+    const kytest::RunResult result = run({"app.lkr", "app.o", "/m", "app.map"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, failed("could not find definition of symbol '_missing' in file './app.o'."));
+    EXPECT_EQ(maskDate(readFile(cDir.file("app.map"))),
+              mapHead() + "CODEPAGES:\r\n" + columns + "      page   0x000000   0x0007ff" + std::string(43, ' ') +
+                  "\r\n\r\n\r\nSHAREBANKS:\r\n\r\nDATABANKS:\r\n\r\nACCESSBANKS:\r\n\r\n");
+
+    // A failure before the symbols are collected writes no map at all.
+    std::filesystem::remove(cDir.file("app.map"));
+    EXPECT_EQ(run({"app.lkr", "app.o", "other.o", "/m", "app.map"}).status, 1);
+    EXPECT_FALSE(exists("app.map"));
+}
+
 } // namespace

@@ -40,6 +40,46 @@ inline CoffBuilder objectBuilder(const std::vector<std::string> &defs, const std
     return b;
 }
 
+// A section of `size` zero bytes (s_size comes from the contents once the
+// object is laid out).
+inline int sized(CoffBuilder &b, const std::string &name, uint32_t flags, uint32_t size, uint32_t address = 0)
+{
+    return b.section(name, flags, std::vector<uint8_t>(size, 0), address);
+}
+
+// Hands built objects to the linker as if read, laid out and named o0.o,
+// o1.o ... in order.
+inline void setInputs(Linker &linker, const std::vector<CoffBuilder> &objects)
+{
+    for (size_t i = 0; i < objects.size(); ++i) {
+        auto coff = std::make_unique<Coff>(objects[i].coff());
+        coff->cName = "o" + std::to_string(i) + ".o";
+        EXPECT_TRUE(coff->preWrite());
+        linker.cCoff.push_back(std::move(coff));
+    }
+}
+
+inline Memory romMemory(const std::string &name, uint32_t start, uint32_t end, bool isProtected = false)
+{
+    return Memory(name, start, end, rom, isProtected, false, "");
+}
+
+inline Memory ramMemory(const std::string &name, uint32_t start, uint32_t end, bool isProtected = false)
+{
+    return Memory(name, start, end, ram, isProtected, false, "");
+}
+
+// The phases from the target checks to the initialisation table, as the
+// driver runs them; false at the first that fails.
+inline bool placeAndLoad(Linker &linker, std::string &error)
+{
+    if (!linker.verifyProcessor(error) || !linker.buildSectionAttribs(error) || !linker.verifySectionDesc(error))
+        return false;
+    linker.mergeStringTbls();
+    return linker.buildExtSymDef(error) && linker.buildExtRefDef(error) && linker.mapSections(error) &&
+           linker.loadSections(error) && linker.buildInitTable(error);
+}
+
 // One library member: its name, its definitions and its references.
 struct Member
 {

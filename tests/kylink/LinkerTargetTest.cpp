@@ -8,15 +8,7 @@ namespace {
 
 using kytest::CoffBuilder;
 
-// Hands the built objects to the linker as if read, named o0.o, o1.o ...
-void setInputs(Linker &linker, std::vector<CoffBuilder> objects)
-{
-    for (size_t i = 0; i < objects.size(); ++i) {
-        auto coff = std::make_unique<Coff>(objects[i].coff());
-        coff->cName = "o" + std::to_string(i) + ".o";
-        linker.cCoff.push_back(std::move(coff));
-    }
-}
+using kytest::setInputs;
 
 CoffBuilder object(uint16_t proc, uint16_t flags = 0)
 {

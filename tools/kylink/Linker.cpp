@@ -251,16 +251,45 @@ bool Linker::run(std::string &error)
     if (!verifyConfigurationSettings(error))
         return false;
 
+    // Merge same-name sections into one set of attributes per name.
+    if (!buildSectionAttribs(error))
+        return false;
+    // Check the SECTION directives against the kinds of their sections.
+    if (!verifySectionDesc(error))
+        return false;
+    // One string table for the whole link.
+    mergeStringTbls();
+    // Collect the external definitions and the linker's own symbols.
+    if (!buildExtSymDef(error)) {
+        writeErrorMapFile();
+        return false;
+    }
+    // Bind every external reference to its definition.
+    if (!buildExtRefDef(error)) {
+        writeErrorMapFile();
+        return false;
+    }
     // Functions with activation records: the calls, who may be active together, no recursion.
     if (actRecScnExists() && (!buildCallGraph(error) || !buildInterferenceGraph(error)))
         return false;
     // The owner of every activation record; a record nobody owns is refused.
     if (!buildScnActivationRecordMap(error))
         return false;
+    // Place every section; the partial map shows the outcome either way.
+    const bool placed = mapSections(error);
+    writeErrorMapFile();
+    if (!placed)
+        return false;
+    // Record where each input's contribution lies in its section.
+    if (!loadSections(error))
+        return false;
+    // Fill the initialisation table.
+    if (!buildInitTable(error))
+        return false;
 
-    // The phases that place, relocate and write the program are not part of
-    // this linker yet, so no link can succeed: say so rather than pretend.
-    error = "this linker cannot yet place sections or write an output object.";
+    // Relocation, patching and the output object are not part of this
+    // linker yet, so no link can succeed: say so rather than pretend.
+    error = "this linker cannot yet relocate the program or write an output object.";
     return false;
 }
 
@@ -342,15 +371,20 @@ void Linker::print(std::ostream &out)
     }
 
     out << "------- Linker Internals: \n";
+    const auto flag = [](const std::map<std::string, bool> &map, const std::string &name) {
+        auto found = map.find(name);
+        return found != map.end() && found->second ? 1 : 0;
+    };
     for (const auto &[name, size] : cScnSize) {
+        auto type = cScnType.find(name);
         out << "cScnSize[" << name << "]=" << size << '\n';
-        out << "cScnType[" << name << "]=" << int(cScnType[name]) << '\n';
-        out << "cScnAbs[" << name << "]=" << (cScnAbs[name] ? 1 : 0) << '\n';
-        out << "cScnShare[" << name << "]=" << (cScnShare[name] ? 1 : 0) << '\n';
-        out << "cScnAccess[" << name << "]=" << (cScnAccess[name] ? 1 : 0) << '\n';
-        if (cScnAbs[name]) {
-            out << "cScnAbsStart[" << name << "]=" << hexPrint(cScnAbsStart[name], 4) << '\n';
-            out << "cScnAbsSize[" << name << "]=" << hexPrint(cScnAbsSize[name], 4) << '\n';
+        out << "cScnType[" << name << "]=" << (type == cScnType.end() ? 0 : int(type->second)) << '\n';
+        out << "cScnAbs[" << name << "]=" << flag(cScnAbs, name) << '\n';
+        out << "cScnShare[" << name << "]=" << flag(cScnShare, name) << '\n';
+        out << "cScnAccess[" << name << "]=" << flag(cScnAccess, name) << '\n';
+        if (flag(cScnAbs, name)) {
+            out << "cScnAbsStart[" << name << "]=" << hexPrint(cScnAbsStart.at(name), 4) << '\n';
+            out << "cScnAbsSize[" << name << "]=" << hexPrint(cScnAbsSize.at(name), 4) << '\n';
         }
         auto placed = cScnMem.find(name);
         if (placed != cScnMem.end())

@@ -8,8 +8,12 @@
 //
 // The source is split by phase: Linker.cpp (request intake, the driver, the
 // developer dump), LinkerInputs.cpp (objects, libraries, member import),
-// LinkerProcessor.cpp (processor and configuration checks) and
-// LinkerErrorMap.cpp (the partial map).
+// LinkerProcessor.cpp (processor and configuration checks),
+// LinkerSections.cpp (section attributes), LinkerSymbols.cpp (string table,
+// external symbols), LinkerPlace.cpp (placement and loading), LinkerAlloc.cpp
+// (the allocators), LinkerOverlay.cpp (activation records),
+// LinkerInitTable.cpp (the ".cinit" table) and LinkerErrorMap.cpp (the
+// partial map).
 
 #include "ArFile.h"
 #include "Coff.h"
@@ -27,6 +31,7 @@
 #include <memory>
 #include <ostream>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -89,6 +94,44 @@ public:
     bool verifyProcessor(std::string &error);
     bool verifyConfigurationSettings(std::string &error);
 
+    // --- Phases: sections and symbols -------------------------------------------
+    bool buildSectionAttribs(std::string &error);
+    bool verifySectionDesc(std::string &error);
+    // The program-memory image holding an initialised-data section's values.
+    uint64_t getInitImageSize(uint64_t size) const;
+    std::string getInitImageName(const std::string &name) const;
+    std::string getInitRamName(const std::string &name) const;
+
+    void mergeStringTbls();
+    void replaceStringTbl(Coff &coff, const Coff::StringTbl &merged, std::map<std::string, uint32_t> &newOffset);
+    bool buildExtSymDef(std::string &error);
+    bool buildExtRefDef(std::string &error);
+
+    // --- Phases: placement -------------------------------------------------------
+    bool mapSections(std::string &error);
+    bool isStackAssigned() const;
+    bool allocateStack(std::string &error);
+    bool loadSections(std::string &error);
+
+    // The allocators: each places one section in one memory, or changes
+    // nothing and says why.
+    bool allocateRelAssigned(std::list<Memory> &memories, const std::string &memName, const std::string &section,
+                             uint32_t size, bool isOverlay, std::string &error);
+    bool allocateRelUnassigned(std::list<Memory> &memories, const std::string &section, uint32_t size,
+                               bool isOverlay, std::string &error);
+    bool allocateAbsAssigned(std::list<Memory> &memories, const std::string &memName, const std::string &section,
+                             uint32_t start, uint32_t size, bool isOverlay, std::string &error);
+    bool allocateAbsUnassigned(std::list<Memory> &memories, const std::string &section, uint32_t start,
+                               uint32_t size, bool isOverlay, std::string &error);
+    bool allocateInitSection(const std::string &image, std::string &error);
+    // allocateActUnassigned: with the overlay analysis below.
+
+    // --- The initialisation table -----------------------------------------------
+    bool isInitTableAssigned() const;
+    uint64_t getInitTableSize() const;
+    bool allocateInitTable(std::string &error);
+    bool buildInitTable(std::string &error);
+
     // --- Phases: overlay analysis (LinkerOverlay.cpp) --------------------------
     // Functions whose locals live in activation records: which of them may
     // be active together, and so may not share storage.
@@ -109,6 +152,18 @@ public:
     // The key under which an input's contributions are recorded in the
     // memories: unique per input even when two inputs share a name.
     std::string inputKey(size_t input) const;
+
+    // --- Helpers of the phases ---------------------------------------------------
+    bool isCode(const std::string &section) const;
+    // Alignment in locations of a section on the target.
+    uint16_t alignment(const std::string &section) const;
+    // The memory list a section's kind selects; null for a kind no memory takes.
+    std::list<Memory> *memoryList(const std::string &section);
+    // The memory a SECTION directive names for the section's kind.
+    std::string directiveMemory(const std::string &section, const SectionDesc &desc) const;
+    // Bytes per field of the initialisation table, and its entry count.
+    uint32_t initFieldWidth() const;
+    uint32_t initEntryCount() const;
 
     // --- Members, in the order of the request and the phases that fill them ----
     bool cMinHeapSizeSet = false;

@@ -1,0 +1,134 @@
+#ifndef KY_ASMINIT_H
+#define KY_ASMINIT_H
+
+#include "NewTypes.h"
+
+#include <cstdint>
+#include <string>
+
+// The assembler's vocabulary: directives, the instructions of each core
+// type, the special mnemonics of the two small cores, and the processors.
+
+// Operand rules of directives and instruction rows.
+enum : uint16_t {
+    kOperandRequired = 0,
+    kOperandNone = 1,
+    kOperandOptional = 2,
+    kOperandRequiredExtended = 256,
+    kOperandNoneExtended = 257,
+};
+
+// The handler of a directive row (rows that share one name it once).
+enum class DirHandler : uint8_t {
+    Define, Else, Endif, If, Ifdef, Ifndef, Include, Undefine, Endw, Local, Set, While, AccessOvr, Bankisel,
+    Banksel, Bcdirect, Cblock, Code, CodePack, Config, Constant, Da, Data, Db, De, Dt, End, Endc, Endm, Equ,
+    Error, Errorlevel, Exitm, Expand, Extern, Fill, Global, Idata, IdataAcs, List, Macro, Messg, Noexpand,
+    Nolist, Org, Page, Pagesel, Pageselw, Processor, Radix, Res, Space, Subtitle, Title, Udata, UdataAcs,
+    UdataOvr, UdataShr, Variable, Badram, Badrom, Fuses, Idlocs, Maxram, Maxrom,
+};
+
+struct DirectiveRow
+{
+    const char *cName;
+    uint16_t cOperand;
+    uint8_t cLabelAllowed;
+    DirHandler cHandler;
+    uint8_t cOutput; // places words in program memory
+};
+
+// The operand form of an instruction row; its encoder is chosen by it.
+enum class OpForm : uint8_t {
+    None,      // -
+    K,         // literal or address
+    F,         // register
+    FD,        // register, destination
+    FB,        // register, bit
+    FA,        // register, access bit
+    FDA,       // register, destination, access bit
+    FBA,       // register, bit, access bit
+    FP,        // register, peripheral register (MOVFP)
+    PF,        // peripheral register, register (MOVPF)
+    TIF,       // table flags t, i and a register (TABLRD, TABLWT)
+    TF,        // table flag t and a register (TLRD, TLWT)
+    KBank,     // bank number shifted by 4 (MOVLR)
+    N,         // short relative branch
+    NLong,     // long relative branch (BRA, RCALL)
+    KS,        // address, fast-return flag (CALL)
+    KLong,     // two-word address (GOTO on core 7)
+    S,         // optional fast-return flag
+    FK,        // FSR, literal (ADDFSR, SUBFSR, LFSR)
+    FF,        // source register, destination register (MOVFF)
+    ZF,        // [offset], register (MOVSF)
+    ZZ,        // [offset], [offset] (MOVSS)
+    FSection,  // FSR, section name (SCNEND_LFSR, SCNSTART_LFSR)
+    Table,     // table mode (TBLRD, TBLWT)
+};
+
+struct OpcodeRow
+{
+    const char *cName;
+    uint32_t cBase;
+    OpForm cForm;
+    uint16_t cOperand;
+};
+
+// The handler of a special mnemonic.
+enum class PseudoForm : uint8_t {
+    SkipFD,    // skip on a status bit, then a register instruction
+    Goto,      // GOTO k
+    SkipGoto,  // skip on a status bit, then GOTO k
+    Word,      // one fixed word
+    Lcall,     // page select, then CALL
+    Lgoto,     // page select, then GOTO
+    MovfW,     // MOVF f,0
+    Negf,      // COMF f,1 then INCF f,d
+    Return,    // RETLW 0 with Warning[227]
+    Setlat,    // 000C + k
+    Tstf,      // MOVF f,1
+};
+
+struct PseudoOpRow
+{
+    const char *cName;
+    int32_t cPrefix; // -1: none
+    uint16_t cBase;
+    PseudoForm cForm;
+    uint8_t cOperand; // 1: an operand is required
+};
+
+struct ProcessorRow
+{
+    const char *cName;
+    uint8_t cListed;
+    uint32_t cId;
+    uint8_t cCoreType;
+    uint32_t cLastProgramAddress;
+    uint32_t cBankMask;
+    uint8_t cBanks;
+    uint32_t cLastEeprom;
+    uint8_t cAccessSplit;
+    uint8_t cExtendedSupport;
+    uint8_t cConfig2;
+    uint8_t cLfsrNote;
+};
+
+extern const int32_t kDirectiveCount;
+extern const DirectiveRow kDirectives[];
+extern const int32_t kProcessorCount;
+extern const ProcessorRow kProcessorTable[];
+
+// The instruction and special-mnemonic tables of a core type (null and 0
+// for the memory devices and before a processor is selected).
+const OpcodeRow *instructionTable(uint8_t coreType, int32_t &count);
+const PseudoOpRow *pseudoOpTable(uint8_t coreType, int32_t &count);
+
+// Row number from 1, or 0 when absent.
+int32_t findDirective(const std::string &word, uint16_t &operandRule);
+int32_t findInstruction(const AsmState &st, const OpcodeRow *table, const std::string &word, int32_t count);
+int32_t findPseudoOp(const PseudoOpRow *table, const std::string &word, int32_t count);
+
+void selectCoreTables(AsmState &st, uint8_t coreType);
+// 1 selected, 0 unknown name, -1 another core type is already selected.
+int32_t selectProcessor(AsmState &st, const std::string &name);
+
+#endif

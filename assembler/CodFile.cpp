@@ -1,0 +1,353 @@
+#include "CodFile.h"
+
+#include "ByteCodec.h"
+#include "IoFault.h"
+#include "Lister.h"
+#include "Mapper.h"
+#include "ObjFile.h"
+#include "OutputFile.h"
+#include "ToolBox.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+const uint32_t kMaxPages = 64;
+const size_t kMaxBlocks = 32768;
+const size_t kMaxMessage = 127;
+
+// Directory fields.
+const size_t kSourceLen = 256, kDateLen = 320, kTime = 328, kVersionLen = 330, kCompilerLen = 350;
+const size_t kSymTab = 426, kSymEnd = 428, kNamTab = 430, kNamEnd = 432, kLineTab = 434, kLineEnd = 436;
+const size_t kAddrSize = 438, kHighAddr = 439, kNextDir = 441, kMemMapOfs = 443, kMemMapEnd = 445;
+const size_t kProcessorLen = 453, kLSymTab = 462, kLSymEnd = 464, kMessTab = 466, kMessEnd = 468;
+const size_t kIsExtended = 470;
+
+void putCounted(CodBlock &block, size_t offset, const std::string &text, size_t area)
+{
+    size_t length = text.size() < area ? text.size() : area;
+    block[offset] = static_cast<uint8_t>(length);
+    for (size_t i = 0; i < length; ++i)
+        block[offset + 1 + i] = static_cast<uint8_t>(text[i]);
+}
+
+void put16(CodBlock &block, size_t offset, uint32_t value)
+{
+    putLe16(&block[offset], static_cast<uint16_t>(value));
+}
+
+bool inEepromWindow(const AsmState &st, uint32_t location)
+{
+    if (st.cLastEepromAddress == 0)
+        return false;
+    int64_t address = st.cCoreType == 7 ? location : location / 2;
+    return address >= st.cEepromStart && address <= st.cLastEepromAddress;
+}
+
+void storeIntoImage(AsmState &st, uint32_t location, uint8_t byte)
+{
+    st.cLineFlags &= static_cast<uint8_t>(~kLineNoCodeBit);
+    uint32_t pageNumber = location >> 16;
+    if (pageNumber != st.cImagePage) {
+        st.cImagePage = pageNumber;
+        if (!st.cImage.count(pageNumber)) {
+            if (st.cImage.size() >= kMaxPages)
+                reportError(st, 2);
+            else
+                st.cImage[pageNumber];
+        }
+    }
+    auto it = st.cImage.find(pageNumber);
+    if (it == st.cImage.end())
+        return; // a page beyond the 64th: reported when the store moved there
+    markRomUsed(st, location);
+    uint32_t offset = location & 0xFFFF;
+    it->second.cBytes[offset] = byte;
+    it->second.cStretches[offset / ImagePage::kStretch] = true;
+}
+
+void storeOneByte(AsmState &st, uint8_t byte)
+{
+    if (!st.cPass1) {
+        if (st.cObjectSwitch)
+            objWriteByte(st, byte);
+        else
+            storeIntoImage(st, st.cLocation, byte);
+    }
+    ++st.cLocation;
+}
+
+// Appends the blocks of a table and sets its first and last pointers.
+void appendTable(std::vector<CodBlock> &blocks, const std::vector<CodBlock> &table, size_t first, size_t last)
+{
+    if (table.empty())
+        return;
+    put16(blocks[0], first, static_cast<uint32_t>(blocks.size()));
+    blocks.insert(blocks.end(), table.begin(), table.end());
+    put16(blocks[0], last, static_cast<uint32_t>(blocks.size() - 1));
+}
+
+std::vector<CodBlock> sourceNameBlocks(AsmState &st)
+{
+    std::vector<CodBlock> table;
+    std::filesystem::path codFolder = std::filesystem::path(st.cCodName).parent_path();
+    for (size_t i = 0; i < st.cSourceFiles.size(); ++i) {
+        const SourceFileRecord &record = st.cSourceFiles[i];
+        std::string name = record.cPath;
+        if (name.size() > 62) {
+            // Long paths are kept relative to the COD file, as debuggers find them.
+            std::filesystem::path relative = std::filesystem::path(name).lexically_relative(
+                codFolder.empty() ? std::filesystem::path(".") : codFolder);
+            if (!relative.empty() && relative.string().size() < name.size())
+                name = relative.string();
+        }
+        if (name.size() > 62 && !st.cObjectSwitch)
+            reportError(st, 73, name);
+        uint32_t slot = record.cNumber & 7u;
+        if (i == 0 || slot == 0)
+            table.push_back(CodBlock{});
+        putCounted(table.back(), slot * 64, name, 63);
+    }
+    return table;
+}
+
+std::vector<CodBlock> lineInfoBlocks(const AsmState &st)
+{
+    std::vector<CodBlock> table;
+    if (!st.cListSwitch)
+        return table;
+    for (size_t i = 0; i < st.cLineRecords.size(); ++i) {
+        const LineRecord &record = st.cLineRecords[i];
+        if (i % 85 == 0)
+            table.push_back(CodBlock{});
+        uint8_t *p = &table.back()[(i % 85) * 6];
+        p[0] = static_cast<uint8_t>(record.cFile);
+        p[1] = record.cFlags;
+        putLe16(p + 2, static_cast<uint16_t>(record.cLine));
+        putLe16(p + 4, static_cast<uint16_t>(record.cLocation));
+    }
+    return table;
+}
+
+} // namespace
+
+std::vector<std::pair<uint32_t, uint32_t>> usedRuns(const ImagePage &page)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    uint32_t offset = 0;
+    while (offset < ImagePage::kSize) {
+        if (page.cUsed[offset >> 3] == 0 && (offset & 7) == 0) {
+            offset += 8;
+            continue;
+        }
+        if (!isPageByteUsed(page, offset)) {
+            ++offset;
+            continue;
+        }
+        uint32_t first = offset;
+        while (offset < ImagePage::kSize && isPageByteUsed(page, offset))
+            ++offset;
+        runs.push_back({first, offset - 1});
+    }
+    return runs;
+}
+
+void openCodFile(AsmState &st, const std::string &name)
+{
+    st.cCodName = name;
+}
+
+void setCodSourceName(AsmState &st, const std::string &path)
+{
+    if (!st.cObjectSwitch && path.size() > 62)
+        reportError(st, 73, path);
+    std::string source = path;
+    if (source.size() >= 64) {
+        PathParts parts = splitPath(path);
+        source = parts.cBase + parts.cExtension;
+    }
+    st.cCodSource = source.substr(0, 63);
+}
+
+void setCodProcessorName(AsmState &st, const std::string &name)
+{
+    st.cProcessorName = name.substr(0, 8);
+}
+
+void storeImageWord(AsmState &st, uint32_t word)
+{
+    uint32_t location = st.cLocation;
+    bool words = st.cAddrUnit == AddrUnit::Word;
+    int64_t last = st.cLastProgramAddress;
+    if (!st.cObjectSwitch) {
+        if (words) {
+            if (location / 2 <= last)
+                checkRomAddress(st, static_cast<int32_t>(location / 2));
+        } else if (location <= last) {
+            checkRomAddress(st, static_cast<int32_t>(location));
+            checkRomAddress(st, static_cast<int32_t>(location + 1));
+        }
+    }
+    int64_t address = words ? location / 2 : location;
+    if (address > last && !st.cConfigWord && !inEepromWindow(st, location))
+        reportWarning(st, 20);
+
+    uint8_t format = st.cHexFormat;
+    bool below128k = format == kHexInhx32 || format == kHexInhx8sLow || format == kHexInhx8sHigh
+        || format == kHexInhx16 || format == kHexAscii;
+    bool unlimited = format == kHexInhx32 || format == kHexAscii;
+    if ((location >= 0x10000 && !below128k) || (location >= 0x20000 && !unlimited)) {
+        if (!st.cObjectSwitch) {
+            reportError(st, 33);
+            return;
+        }
+    }
+    if (location >= 0x20000 && !st.cConfigWord && st.cCoreType != 7) {
+        reportError(st, 17);
+        st.cLocation = 0;
+    }
+    if (!st.cPass1 && st.cObjectSwitch)
+        addLineNumber(st);
+
+    uint8_t low = static_cast<uint8_t>(word);
+    uint8_t high = static_cast<uint8_t>(word >> 8);
+    if (st.cCoreType == 5) {
+        // The 8-bit memory device keeps only the second byte of the pair.
+        storeOneByte(st, low);
+    } else if (st.cAddrUnit == AddrUnit::None) {
+        storeOneByte(st, high);
+        storeOneByte(st, low);
+    } else {
+        storeOneByte(st, low);
+        storeOneByte(st, high);
+    }
+}
+
+void storeImageByte(AsmState &st, uint8_t byte)
+{
+    if (!st.cObjectSwitch && static_cast<int64_t>(st.cLocation) <= st.cLastProgramAddress)
+        checkRomAddress(st, static_cast<int32_t>(st.cLocation));
+    if (st.cPass1)
+        return;
+    if (st.cObjectSwitch) {
+        addLineNumber(st);
+        objWriteByte(st, byte);
+    } else {
+        storeIntoImage(st, st.cLocation, byte);
+    }
+    ++st.cLocation;
+}
+
+void addDebugMessage(AsmState &st, char command, const std::string &text)
+{
+    if (st.cPass1)
+        return;
+    std::string message = text;
+    if (message.size() > kMaxMessage) {
+        message.resize(kMaxMessage);
+        reportWarning(st, 11, "text cut to 127 characters");
+    }
+    // A record never reaches a block's last byte.
+    if (st.cCodDebugBlocks.empty() || st.cCodDebugPos + message.size() + 6 > 511) {
+        st.cCodDebugBlocks.push_back(CodBlock{});
+        st.cCodDebugPos = 0;
+    }
+    uint8_t *p = &st.cCodDebugBlocks.back()[st.cCodDebugPos];
+    uint32_t address = (st.cLocation / 2) & 0xFFFF;
+    p[0] = 0;
+    p[1] = 0;
+    p[2] = static_cast<uint8_t>(address >> 8);
+    p[3] = static_cast<uint8_t>(address);
+    p[4] = static_cast<uint8_t>(command);
+    p[5] = static_cast<uint8_t>(message.size());
+    for (size_t i = 0; i < message.size(); ++i)
+        p[6 + i] = static_cast<uint8_t>(message[i]);
+    st.cCodDebugPos += static_cast<uint32_t>(message.size() + 6);
+}
+
+bool buildCodBlocks(AsmState &st, std::vector<CodBlock> &blocks)
+{
+    blocks.assign(1, CodBlock{});
+    CodBlock identity{};
+    putCounted(identity, kSourceLen, st.cCodSource, 63);
+    putCounted(identity, kDateLen, dateText(st), 7);
+    put16(identity, kTime, static_cast<uint32_t>(timeText(st)));
+    putCounted(identity, kVersionLen, kVersionText, 19);
+    putCounted(identity, kCompilerLen, kProductName, 11);
+    identity[kAddrSize] = 4;
+    putCounted(identity, kProcessorLen, st.cProcessorName, 8);
+
+    std::vector<size_t> directories;
+    for (const auto &entry : st.cImage) {
+        size_t dir = directories.empty() ? 0 : blocks.size();
+        if (dir != 0)
+            blocks.push_back(CodBlock{});
+        directories.push_back(dir);
+        blocks[dir] = identity;
+        put16(blocks[dir], kHighAddr, entry.first);
+        const ImagePage &page = entry.second;
+        for (uint32_t k = 0; k < page.cStretches.size(); ++k) {
+            if (!page.cStretches[k])
+                continue;
+            put16(blocks[dir], k * 2, static_cast<uint32_t>(blocks.size()));
+            CodBlock code{};
+            std::copy_n(page.cBytes.begin() + k * ImagePage::kStretch, ImagePage::kStretch, code.begin());
+            blocks.push_back(code);
+        }
+        std::vector<std::pair<uint32_t, uint32_t>> runs = usedRuns(page);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (i % 128 == 0) {
+                if (i == 0)
+                    put16(blocks[dir], kMemMapOfs, static_cast<uint32_t>(blocks.size()));
+                blocks.push_back(CodBlock{});
+                put16(blocks[dir], kMemMapEnd, static_cast<uint32_t>(blocks.size() - 1));
+            }
+            put16(blocks.back(), (i % 128) * 4, runs[i].first);
+            put16(blocks.back(), (i % 128) * 4 + 2, runs[i].second);
+        }
+    }
+    for (size_t i = 0; i + 1 < directories.size(); ++i)
+        put16(blocks[directories[i]], kNextDir, static_cast<uint32_t>(directories[i + 1]));
+
+    // Every table lies in the first directory.
+    blocks[0][kIsExtended] = st.cExtendedOn ? 1 : 0;
+    appendTable(blocks, st.cCodSymbolBlocks, kSymTab, kSymEnd);
+    appendTable(blocks, st.cCodLongSymbolBlocks, kLSymTab, kLSymEnd);
+    appendTable(blocks, st.cCodDebugBlocks, kMessTab, kMessEnd);
+    appendTable(blocks, sourceNameBlocks(st), kNamTab, kNamEnd);
+    appendTable(blocks, lineInfoBlocks(st), kLineTab, kLineEnd);
+
+    if (blocks.size() > kMaxBlocks) {
+        reportError(st, 2, "COD file");
+        blocks.clear();
+        return false;
+    }
+    return true;
+}
+
+bool writeCodFile(AsmState &st)
+{
+    std::vector<CodBlock> blocks;
+    if (!buildCodBlocks(st, blocks))
+        return false;
+    OutputFile out(st.cCodName);
+    if (!out.isOpen()) {
+        reportFileFailure(st, st.cCodName, "code file");
+        return false;
+    }
+    for (const CodBlock &block : blocks)
+        out.write(block.data(), block.size());
+    errno = 0;
+    if (!out.commit())
+        throwIoFault(true);
+    return true;
+}
+
+void deleteCodFile(AsmState &st)
+{
+    if (!st.cCodName.empty())
+        std::remove(st.cCodName.c_str());
+}

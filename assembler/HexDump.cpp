@@ -1,0 +1,282 @@
+#include "HexDump.h"
+
+#include "CodFile.h"
+#include "Lister.h"
+#include "Mapper.h"
+#include "ToolBox.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const uint32_t kAsciiLinesPerPage = 49;
+
+struct Record
+{
+    uint32_t cPage;
+    uint32_t cAddress; // within the page
+    std::vector<uint8_t> cBytes;
+};
+
+uint32_t spanOf(uint8_t format)
+{
+    return format == kHexInhx8sLow || format == kHexInhx8sHigh || format == kHexAscii ? 32 : 16;
+}
+
+const char *extensionOf(uint8_t format)
+{
+    switch (format) {
+    case kHexInhx8sLow:
+        return ".HXL";
+    case kHexInhx8sHigh:
+        return ".HXH";
+    case kHexAscii:
+        return ".ASC";
+    default:
+        return ".HEX";
+    }
+}
+
+// One record per used run of each span; records never cross a span.
+std::vector<Record> recordsOf(uint32_t pageNumber, const ImagePage &page, uint32_t span)
+{
+    std::vector<Record> records;
+    for (uint32_t start = 0; start < ImagePage::kSize; start += span) {
+        uint32_t offset = start;
+        while (offset < start + span) {
+            if (!isPageByteUsed(page, offset)) {
+                ++offset;
+                continue;
+            }
+            Record record{pageNumber, offset, {}};
+            while (offset < start + span && isPageByteUsed(page, offset))
+                record.cBytes.push_back(page.cBytes[offset++]);
+            records.push_back(record);
+        }
+    }
+    return records;
+}
+
+std::string intelRecord(uint32_t count, uint32_t address, uint32_t type, const std::vector<uint8_t> &data)
+{
+    uint32_t sum = count + ((address >> 8) & 0xFF) + (address & 0xFF) + type;
+    char text[16];
+    std::snprintf(text, sizeof text, ":%02X%04X%02X", count & 0xFF, address & 0xFFFF, type);
+    std::string line = text;
+    for (uint8_t b : data) {
+        line += hexByte(b);
+        sum += b;
+    }
+    return line + hexByte(0x100 - (sum & 0xFF));
+}
+
+std::string s1Record(const char *kind, uint32_t address, const std::vector<uint8_t> &data)
+{
+    uint32_t count = static_cast<uint32_t>(data.size()) + 3;
+    uint32_t sum = count + ((address >> 8) & 0xFF) + (address & 0xFF);
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%02X%04X", kind, count & 0xFF, address & 0xFFFF);
+    std::string line = text;
+    for (uint8_t b : data) {
+        line += hexByte(b);
+        sum += b;
+    }
+    return line + hexByte(0xFF - (sum & 0xFF));
+}
+
+// The eight header lines of an ASCII page.
+void asciiHeader(const AsmState &st, TextOut &out, uint32_t pageNumber)
+{
+    std::string date = dateText(st);
+    int32_t hour = st.cRunHour;
+    // Noon keeps "a.m.": the dump has always read that way.
+    const char *half = hour > 12 ? " p.m." : " a.m.";
+    if (hour > 12)
+        hour -= 12;
+    char time[32];
+    std::snprintf(time, sizeof time, "%d:%02d%s", hour, st.cRunMinute, half);
+    std::string version = std::string(kVersionText).substr(0, 19);
+    out.writeLine("");
+    out.writeLine("Source File : " + st.cCodSource);
+    out.writeLine("Date        : " + date.substr(0, 2) + "-" + date.substr(2, 3) + "-" + date.substr(5, 2));
+    out.writeLine(std::string("Time        : ") + time);
+    out.writeLine("Version     : " + version);
+    out.writeLine("Notice      : ");
+    out.writeLine("Page Number : " + std::to_string(pageNumber));
+    out.writeLine("");
+}
+
+void writeAscii(const AsmState &st, TextOut &out)
+{
+    uint32_t pageNumber = 1;
+    uint32_t lines = 0;
+    asciiHeader(st, out, pageNumber);
+    for (const auto &entry : st.cImage) {
+        const ImagePage &page = entry.second;
+        for (uint32_t start = 0; start < ImagePage::kSize; start += 32) {
+            bool any = false;
+            for (uint32_t i = 0; i < 32 && !any; ++i)
+                any = isPageByteUsed(page, start + i);
+            if (!any)
+                continue;
+            if (lines == kAsciiLinesPerPage) {
+                out.writeLine("\f");
+                asciiHeader(st, out, ++pageNumber);
+                lines = 0;
+            }
+            std::string line = hexWord(entry.first) + " " + hexWord(start) + "  ";
+            for (uint32_t i = 0; i < 32; ++i)
+                line += hexByte(page.cBytes[start + i]) + (i == 15 ? "  " : i == 31 ? "   " : " ");
+            for (uint32_t i = 0; i < 32; ++i) {
+                char c = static_cast<char>(page.cBytes[start + i] & 0x7F);
+                line += c < 32 ? ' ' : c;
+            }
+            out.writeLine(line);
+            ++lines;
+        }
+    }
+    out.writeLine("");
+}
+
+void writeRecords(const AsmState &st, TextOut &out, uint8_t format)
+{
+    if (format == kHexInhx32)
+        out.writeLine(intelRecord(2, 0, 4, {0, 0}));
+    if (format == kHexS1) {
+        std::vector<uint8_t> source(st.cCodSource.begin(), st.cCodSource.end());
+        out.writeLine(s1Record("S0", 0, source));
+    }
+    for (const auto &entry : st.cImage) {
+        uint32_t pageNumber = entry.first;
+        std::vector<Record> records = recordsOf(pageNumber, entry.second, spanOf(format));
+        if (format == kHexInhx32 && pageNumber != 0 && !records.empty())
+            out.writeLine(intelRecord(2, 0, 4, {static_cast<uint8_t>(pageNumber >> 8), static_cast<uint8_t>(pageNumber)}));
+        for (const Record &record : records) {
+            const std::vector<uint8_t> &d = record.cBytes;
+            uint32_t wordAddress = pageNumber * 32768 + record.cAddress / 2;
+            std::vector<uint8_t> data;
+            switch (format) {
+            case kHexInhx32:
+            case kHexInhx8m:
+                out.writeLine(intelRecord(static_cast<uint32_t>(d.size()), record.cAddress, 0, d));
+                break;
+            case kHexInhx8sLow:
+            case kHexInhx8sHigh:
+                for (size_t i = format == kHexInhx8sLow ? 0 : 1; i + (format == kHexInhx8sLow ? 1 : 0) < d.size();
+                     i += 2)
+                    data.push_back(d[i]);
+                out.writeLine(intelRecord(static_cast<uint32_t>(d.size() / 2), wordAddress, 0, data));
+                break;
+            case kHexInhx16:
+                for (size_t i = 0; i + 1 < d.size(); i += 2) {
+                    data.push_back(d[i + 1]);
+                    data.push_back(d[i]);
+                }
+                out.writeLine(intelRecord(static_cast<uint32_t>(d.size() / 2), wordAddress, 0, data));
+                break;
+            case kHexS1:
+                out.writeLine(s1Record("S1", record.cAddress, d));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    out.writeLine(format == kHexS1 ? "S9030000FC" : ":00000001FF");
+}
+
+// The first byte address a format cannot carry.
+uint64_t limitOf(uint8_t format)
+{
+    switch (format) {
+    case kHexInhx8m:
+    case kHexS1:
+        return 0x10000;
+    case kHexInhx8sLow:
+    case kHexInhx8sHigh:
+    case kHexInhx16:
+        return 0x20000;
+    default:
+        return UINT64_MAX;
+    }
+}
+
+bool fitsFormat(const AsmState &st, uint8_t format)
+{
+    uint64_t limit = limitOf(format);
+    for (const auto &entry : st.cImage) {
+        if (static_cast<uint64_t>(entry.first) * ImagePage::kSize + ImagePage::kSize <= limit)
+            continue;
+        for (const auto &run : usedRuns(entry.second))
+            if (static_cast<uint64_t>(entry.first) * ImagePage::kSize + run.second >= limit)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+uint8_t getHexFormat(const AsmState &st)
+{
+    return st.cHexFormat;
+}
+
+void setHexFormat(AsmState &st, uint8_t format)
+{
+    st.cHexFormat = format;
+}
+
+bool setHexFormatByName(AsmState &st, const std::string &name)
+{
+    static const struct
+    {
+        const char *cName;
+        uint8_t cFormat;
+    } names[] = {{"INTEL", kHexInhx8m}, {"INHX8M", kHexInhx8m}, {"INHX8S", kHexInhx8sLow}, {"INHX16", kHexInhx16},
+                 {"INHX32", kHexInhx32}, {"ASCII", kHexAscii},   {"S1", kHexS1}};
+    for (const auto &entry : names)
+        if (name == entry.cName) {
+            st.cHexFormat = entry.cFormat;
+            return true;
+        }
+    return false;
+}
+
+void setHexBaseName(AsmState &st, const std::string &base)
+{
+    st.cHexBaseName = base;
+}
+
+bool writeHexFile(AsmState &st)
+{
+    uint8_t format = st.cHexFormat;
+    if (format == kHexNone)
+        return true;
+    if (!fitsFormat(st, format)) {
+        showError(st, errorText(33));
+        return false;
+    }
+    std::string name = st.cHexBaseName;
+    if (hasNoExtension(name))
+        name += extensionOf(format);
+    for (;;) {
+        std::unique_ptr<TextOut> out = std::make_unique<TextOut>(name);
+        if (!out->isOpen()) {
+            reportFileFailure(st, name, "hex file");
+            return false;
+        }
+        if (format == kHexAscii)
+            writeAscii(st, *out);
+        else
+            writeRecords(st, *out, format);
+        out->close();
+        if (format != kHexInhx8sLow || name.size() < 3 || upperCase(name.substr(name.size() - 3)) != "HXL")
+            return true;
+        // The low-byte file is done; the same walk gives the high bytes.
+        format = kHexInhx8sHigh;
+        st.cHexFormat = format;
+        name.back() = name.back() == 'l' ? 'h' : 'H';
+    }
+}

@@ -1,0 +1,24 @@
+#include "NewTypes.h"
+
+#include <ctime>
+
+AsmState::AsmState(MessageSink &messages, StatusSink &status, AbortPoll &abort, AsmEnv &env)
+    : cMessageSink(messages), cStatusSink(status), cAbortPoll(abort), cEnv(env)
+{
+    cErrorEnabled.fill(true);
+    cWarningEnabled.fill(true);
+    cMessageEnabled.fill(true);
+    cImage[0];
+
+    cRunTime = env.now();
+    std::time_t when = static_cast<std::time_t>(cRunTime);
+    std::tm parts{};
+    if (localtime_r(&when, &parts)) {
+        cRunYear = parts.tm_year + 1900;
+        cRunMonth = parts.tm_mon + 1;
+        cRunDay = parts.tm_mday;
+        cRunHour = parts.tm_hour;
+        cRunMinute = parts.tm_min;
+        cRunSecond = parts.tm_sec;
+    }
+}

@@ -1,0 +1,309 @@
+#ifndef KY_NEWTYPES_H
+#define KY_NEWTYPES_H
+
+#include "AsmPorts.h"
+#include "TextOut.h"
+
+#include <array>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The run state of one assembly. Everything the assembler's modules share
+// lives here rather than in globals, so one process can run many assemblies
+// one after another or side by side (tests, fuzzing).
+
+// How a program address is counted: in words (cores 1 to 4), in bytes (core
+// 7), or not at all (the memory devices).
+enum class AddrUnit : uint8_t { Word, Byte, None };
+
+// Radix codes.
+enum : int32_t { kRadixDecimal = 0, kRadixHex = 1, kRadixOctal = 2 };
+
+// One list line as the COD file's line table records it.
+struct LineRecord
+{
+    uint16_t cFile = 0;
+    uint8_t cFlags = 0;
+    uint32_t cLine = 0;
+    uint32_t cLocation = 0;
+};
+
+// One source file that has been opened: the main file (number 0) or an
+// include file.
+struct SourceFileRecord
+{
+    uint16_t cNumber = 0;
+    std::string cPath;        // as it was opened, case kept
+    uint32_t cLinesRead = 0;  // in the current pass
+    uint32_t cLineCount = 0;  // the last time it was read to its end
+    uint32_t cFileSymbol = 0; // index of its ".file" entry in the object file
+};
+
+// Where a symbol is defined ('*') or used ('.').
+struct SymbolRef
+{
+    uint16_t cFile = 0;
+    char cMark = '.';
+    uint32_t cLine = 0;
+};
+
+struct Symbol
+{
+    uint8_t cKind = 0;
+    int32_t cValue = 0;
+    int32_t cSection = 0;   // object mode: the section current at its definition
+    int32_t cObjIndex = -1; // object mode: its entry in the object file
+    bool cLocalMade = false; // entered by LOCAL inside a macro expansion
+    std::string cText;      // a #define's replacement text
+    std::vector<SymbolRef> cRefs;
+    std::set<std::pair<uint16_t, uint32_t>> cRefLines; // (file, line) already recorded
+};
+
+// One section of the object file being written.
+struct ObjSection
+{
+    uint16_t cNumber = 0;
+    std::string cName;
+    uint8_t cAccess = 0;
+    uint32_t cAddress = 0;     // start, in program addresses
+    uint32_t cSize = 0;        // bytes
+    uint32_t cContentsAt = 0;  // offsets into the spools
+    uint32_t cRelocsAt = 0;
+    uint32_t cLinesAt = 0;
+    uint32_t cRelocCount = 0;
+    uint32_t cLineCount = 0;
+    uint32_t cFlags = 0;
+    uint32_t cSymbol = 0;      // its section symbol's index
+    std::array<uint8_t, 8> cNameField{};
+    bool cCountsReported = false;
+};
+
+// The processor given by "/P" (name slot 0) and the "/D" symbols (slots 1 to
+// 5); applied again at the start of pass 2.
+struct DefineTable
+{
+    static const int32_t kSlots = 6;
+    int32_t cCount = 0;
+    std::array<std::string, kSlots> cNames;
+    std::array<std::string, kSlots> cValues;
+};
+
+// One 64 KB page of the program image: its bytes, which of them were
+// stored, and which 512-byte stretches hold any (a COD code block each).
+struct ImagePage
+{
+    static const uint32_t kSize = 0x10000;
+    static const uint32_t kStretch = 512;
+    std::vector<uint8_t> cBytes = std::vector<uint8_t>(kSize);
+    std::vector<uint8_t> cUsed = std::vector<uint8_t>(kSize / 8);
+    std::array<bool, kSize / kStretch> cStretches{};
+};
+
+// Hex format codes.
+enum : uint8_t {
+    kHexNone = 0,
+    kHexInhx32 = 1,
+    kHexInhx8m = 2,
+    kHexInhx8sLow = 3,
+    kHexInhx8sHigh = 4,
+    kHexInhx16 = 5,
+    kHexS1 = 6,
+    kHexAscii = 9,
+};
+
+// Line-record flag values.
+enum : uint8_t {
+    kLineFirstNoCode = 0x90,
+    kLineFirst = 0x80,
+    kLineNoCodeBit = 0x10,
+    kLineReport = 0x12,
+    kLineOther = 0x02,
+    kLineFirstHeader = 0xFF,
+};
+
+class AsmState
+{
+public:
+    AsmState(MessageSink &messages, StatusSink &status, AbortPoll &abort, AsmEnv &env);
+    AsmState(const AsmState &) = delete;
+    AsmState &operator=(const AsmState &) = delete;
+
+    static const int32_t kErrorCount = 78;
+    static const int32_t kWarningCount = 30;
+    static const int32_t kMessageCount = 19;
+    static const int32_t kMaxIfLevels = 16;
+
+    MessageSink &cMessageSink;
+    StatusSink &cStatusSink;
+    AbortPoll &cAbortPoll;
+    AsmEnv &cEnv;
+
+    // Outcome.
+    int32_t cErrors = 0;
+    int32_t cWarnings = 0;
+    int32_t cWarningsSuppressed = 0;
+    int32_t cMessages = 0;
+    int32_t cMessagesSuppressed = 0;
+    bool cStop = false;
+    bool cPass1 = true;
+    bool cEndOfMain = false;
+    bool cEndSeen = false;
+    bool cUserAbort = false;
+    bool cCommandLineMode = false;
+    int32_t cExitCode = 0;
+    DefineTable cDefines;
+
+    // When the run started, in local time, taken once.
+    uint32_t cRunTime = 0;
+    int32_t cRunYear = 1970;
+    int32_t cRunMonth = 1; // 1 to 12
+    int32_t cRunDay = 1;
+    int32_t cRunHour = 0;
+    int32_t cRunMinute = 0;
+    int32_t cRunSecond = 0;
+
+    // Options and source settings.
+    bool cCaseSensitive = true;
+    bool cErrorSwitch = true;
+    bool cObjectSwitch = false;
+    bool cXrefSwitch = false;
+    bool cMacroExpansion = true;
+    uint8_t cCoreType = 0;
+    int32_t cExtendedMode = 0;
+    int32_t cRadix = kRadixHex;
+    int32_t cCommandRadix = kRadixHex;
+    int32_t cWarningLevel = 0;
+    int32_t cCommandWarningLevel = 0;
+    AddrUnit cAddrUnit = AddrUnit::Word;
+    uint32_t cLocation = 0; // bytes
+    bool cExtendedSupport = false;
+    bool cGenericRow = false;
+
+    // Conditional assembly.
+    int32_t cIfDepth = 0;
+    std::array<bool, kMaxIfLevels> cIfTrue{};
+    std::array<bool, kMaxIfLevels> cIfElseAllowed{};
+
+    // The line being assembled.
+    uint16_t cCurrentFile = 0;
+    uint32_t cCurrentLine = 0;
+    uint32_t cListLocation = 0;
+    int32_t cMacroDepth = 0;
+    bool cMacroCallLine = false; // the line that calls a macro, at depth 1
+    bool cExitmLine = false;     // the EXITM line that ends an expansion
+    std::string cCodeText;       // the list line's object-code column
+    uint8_t cLineFlags = kLineFirstNoCode;
+
+    // Enabled flags of the message tables (errors are always shown).
+    std::array<bool, kErrorCount> cErrorEnabled{};
+    std::array<bool, kWarningCount> cWarningEnabled{};
+    std::array<bool, kMessageCount> cMessageEnabled{};
+
+    // Source files in the order they were first opened.
+    std::vector<SourceFileRecord> cSourceFiles;
+    std::string cMainSourceName;
+
+    // Error file; no file object when none is written.
+    std::string cErrorName;
+    std::unique_ptr<TextOut> cErrorFile;
+
+    // List file and page.
+    std::string cListName;
+    std::unique_ptr<TextOut> cListFile;
+    bool cListSwitch = true;
+    bool cListingOn = true;
+    int32_t cPageLength = 59;
+    int32_t cLinesOnPage = 0;
+    int32_t cPageNumber = 0;
+    int32_t cPageWidth = 132;
+    bool cWrap = true;
+    bool cMemoryMapOn = true;
+    std::string cTitle;
+    std::string cSubtitle;
+    std::string cColumnHeader1 = "LOC  OBJECT CODE     LINE SOURCE TEXT";
+    std::string cColumnHeader2 = "  VALUE";
+    std::vector<LineRecord> cLineRecords;
+
+    // What the status window shows last.
+    std::string cProgressFile;
+    int32_t cProgressPercent = -1;
+
+    // Processor limits (set by the processor selection).
+    int32_t cLastProgramAddress = 0;
+    int32_t cEepromStart = 0;
+    int32_t cLastEepromAddress = 0; // 0: no data EEPROM
+    bool cExtendedOn = false;       // extended instruction mode in effect
+    uint32_t cProcessorId = 0;
+    uint32_t cBankMask = 0;
+    uint8_t cBanks = 0;
+    uint8_t cAccessSplit = 0x7F;
+    uint32_t cAccessBoundary = 0xF80;
+    bool cLfsrNote = false;
+    bool cConfig2 = false;
+    std::string cProcessorName;
+    // The word being stored is a configuration or ID word.
+    bool cConfigWord = false;
+
+    // The program image, by page; page 0 always exists. At most 64 pages.
+    std::map<uint32_t, ImagePage> cImage;
+    uint32_t cImagePage = 0; // the page the store works on
+    // The COD file's name, its Source text and the tables other modules
+    // hand it, each as whole 512-byte blocks.
+    std::string cCodName;
+    std::string cCodSource;
+    std::vector<std::array<uint8_t, 512>> cCodSymbolBlocks;
+    std::vector<std::array<uint8_t, 512>> cCodLongSymbolBlocks;
+    std::vector<std::array<uint8_t, 512>> cCodDebugBlocks;
+    uint32_t cCodDebugPos = 0;
+
+    // Data and program memory checks.
+    int32_t cMaxRam = -1;
+    int32_t cMaxRom = -1;
+    std::vector<uint8_t> cRamValid = std::vector<uint8_t>(512);
+    std::vector<std::pair<int32_t, int32_t>> cBadRom; // the newest first
+
+    // Hex output.
+    uint8_t cHexFormat = kHexInhx32;
+    bool cHexFormatGiven = false;
+    std::string cHexBaseName;
+
+    // Object file: its name, headers, sections and in-memory spools.
+    std::string cObjectName;
+    uint32_t cObjectTime = 0;
+    uint16_t cObjectFlags = 0;
+    uint32_t cObjectProcType = 0;
+    uint32_t cObjectRomWidth = 0;
+    uint32_t cObjectRamWidth = 0;
+    std::vector<ObjSection> cSections;
+    int32_t cCurrentSection = -1;
+    int32_t cSwitchSection = -1; // the section noted by the last switch
+    uint32_t cSwitchFlags = 0;
+    int64_t cOverlaySize = -1;   // size of a re-entered overlay section
+    std::vector<uint8_t> cObjContents;
+    std::vector<uint8_t> cObjRelocs;
+    std::vector<uint8_t> cObjLines;
+    std::vector<uint8_t> cObjSymbols;
+    std::vector<uint8_t> cObjStrings;
+    uint32_t cObjSymbolCount = 0;
+    uint16_t cRelocType = 0;     // chosen by the encoder for the operand at hand
+    bool cBytePacking = false;   // data bytes being packed into a word
+    uint32_t cPackedByte = 0;    // the packed byte's own position
+
+    // Symbols by name; sorted only for the outputs.
+    std::unordered_map<std::string, Symbol> cSymbols;
+    std::string cXrefName;
+    int32_t cMacroCallNumber = 0;  // of the current expansion
+    int32_t cMacroCalls = 0;       // the running counter of macro calls
+    bool cSectionOperand = false;  // a section name is being entered for an operand
+    bool cRelocatable = false;     // the last evaluation recorded a relocation
+
+    // Counter of the ".org_<n>" section names; never reset between passes.
+    uint32_t cOrgSections = 0;
+};
+
+#endif

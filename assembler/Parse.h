@@ -1,0 +1,14 @@
+#ifndef KY_PARSE_H
+#define KY_PARSE_H
+
+#include "NewTypes.h"
+
+#include <cstdint>
+#include <string>
+
+// The assembler's one expression evaluator. Values are 32-bit and wrap. In
+// object mode a value only the linker knows becomes one relocation of the
+// word about to be emitted, when the caller allows it.
+int32_t evaluate(AsmState &st, const std::string &text, bool relocationAllowed);
+
+#endif

@@ -1,0 +1,588 @@
+#include "ToolBox.h"
+
+#include "AsciiCase.h"
+#include "AsmInit.h"
+#include "IoFault.h"
+#include "Lister.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+bool isBlankOrTab(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isRegularFile(const std::string &path)
+{
+    struct stat info{};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Digits of one radix; an illegal one is reported and skipped.
+uint32_t digitsValue(AsmState &st, const std::string &digits, uint32_t radix, const char *radixName)
+{
+    uint32_t value = 0;
+    for (char c : digits) {
+        uint32_t digit = 99;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<uint32_t>(c - '0');
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<uint32_t>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<uint32_t>(c - 'a' + 10);
+        if (digit >= radix) {
+            reportError(st, 7, std::string(1, c) + radixName);
+            continue;
+        }
+        value = value * radix + digit;
+    }
+    return value;
+}
+
+// The smallest 2^k - 1 (k >= 1) that reaches hi.
+int32_t rangeMask(int32_t hi)
+{
+    int64_t mask = 1;
+    while (mask < hi)
+        mask = mask * 2 + 1;
+    return static_cast<int32_t>(mask);
+}
+
+bool outOfRange(int32_t &value, int32_t lo, int32_t hi)
+{
+    if (value >= lo && value <= hi)
+        return false;
+    value &= rangeMask(hi);
+    return true;
+}
+
+} // namespace
+
+// ---- Message boxes and files ----
+
+void showError(AsmState &st, const std::string &text)
+{
+    st.cMessageSink.showError(text);
+}
+
+void showWarning(AsmState &st, const std::string &text)
+{
+    st.cMessageSink.showWarning(text);
+}
+
+void reportFileFailure(AsmState &st, const std::string &name, const std::string &role)
+{
+    st.cStop = true;
+    showError(st, "Couldn't open " + role + " \"" + name + "\".");
+}
+
+bool openTextFile(AsmState &st, std::unique_ptr<TextOut> &file, const std::string &name, const std::string &role)
+{
+    file = std::make_unique<TextOut>(name);
+    if (file->isOpen())
+        return true;
+    file.reset();
+    reportError(st, 5, role + " \"" + name + "\"");
+    return false;
+}
+
+bool readTextFile(AsmState &st, const std::string &name, const std::string &role, std::string &content)
+{
+    content.clear();
+    // Only regular files: a folder or a pipe is no source.
+    FILE *in = isRegularFile(name) ? std::fopen(name.c_str(), "rb") : nullptr;
+    if (!in) {
+        reportError(st, 5, role + " \"" + name + "\"");
+        return false;
+    }
+    char buffer[65536];
+    size_t got;
+    errno = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        content.append(buffer, got);
+    bool failed = std::ferror(in) != 0;
+    int error = errno;
+    std::fclose(in);
+    if (failed)
+        throw IoFault(ioFaultCode(error, false));
+    return true;
+}
+
+// ---- Text forms of numbers ----
+
+std::string hexByte(uint32_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", value & 0xFFu);
+    return text;
+}
+
+std::string hexWord(uint32_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
+    return text;
+}
+
+std::string hexLong(uint32_t value)
+{
+    return hexWord(value >> 16) + hexWord(value);
+}
+
+std::string intToText(int32_t value)
+{
+    return std::to_string(value);
+}
+
+std::string octalText(int32_t value)
+{
+    char text[16];
+    uint32_t bits = static_cast<uint32_t>(value);
+    if (value <= 0xFFFF)
+        std::snprintf(text, sizeof text, "%06o", bits & 0x3FFFFu);
+    else
+        std::snprintf(text, sizeof text, "%011o", bits);
+    return text;
+}
+
+std::string radixText(const AsmState &st, int32_t value)
+{
+    switch (st.cRadix) {
+    case kRadixHex:
+        return hexWord(static_cast<uint32_t>(value));
+    case kRadixOctal:
+        return octalText(value);
+    default:
+        return intToText(value);
+    }
+}
+
+std::string repeatChar(char c, int32_t count)
+{
+    return count > 0 ? std::string(static_cast<size_t>(count), c) : std::string();
+}
+
+std::string dateText(const AsmState &st)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d%s%02d", st.cRunDay % 100, kMonths[(st.cRunMonth + 11) % 12],
+                  st.cRunYear % 100);
+    return text;
+}
+
+int32_t timeText(const AsmState &st)
+{
+    return st.cRunHour * 100 + st.cRunMinute;
+}
+
+std::string currentDirectory(AsmState &st)
+{
+    std::string folder = st.cEnv.currentDirectory();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+// ---- Paths ----
+
+PathParts splitPath(const std::string &path)
+{
+    PathParts parts;
+    std::string::size_type sep = path.find_last_of("/\\");
+    std::string::size_type nameStart = sep == std::string::npos ? 0 : sep + 1;
+    parts.cFolder = path.substr(0, nameStart);
+    std::string name = path.substr(nameStart);
+    parts.cBase = name.substr(0, name.find('.'));
+    std::string::size_type dot = name.rfind('.');
+    if (dot != std::string::npos)
+        parts.cExtension = name.substr(dot);
+    return parts;
+}
+
+bool hasNoExtension(const std::string &path)
+{
+    return splitPath(path).cExtension.empty() && (path.empty() || path.back() != '.');
+}
+
+bool findIncludeFile(const std::string &folders, std::string &name)
+{
+    if (isRegularFile(name))
+        return true;
+    std::string::size_type start = 0;
+    while (start <= folders.size()) {
+        std::string::size_type end = folders.find(';', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        std::string folder = folders.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty())
+            continue;
+        std::string candidate = folder;
+        if (candidate.back() != '/' && candidate.back() != '\\')
+            candidate += '/';
+        candidate += name;
+        if (isRegularFile(candidate)) {
+            name = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Case and characters ----
+
+std::string upperCase(const std::string &text)
+{
+    return asciiUpper(text);
+}
+
+std::string upperCaseUnquoted(const std::string &text)
+{
+    std::string result = text;
+    char quote = 0;
+    for (char &c : result) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else {
+            c = asciiUpper(c);
+        }
+    }
+    return result;
+}
+
+bool isSymbolStart(char c)
+{
+    unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '#' || u == '.' || u == '?' || u == '@'
+        || u == '_' || (u >= 128 && u <= 254);
+}
+
+bool isSymbolChar(char c)
+{
+    return isSymbolStart(c) || (c >= '0' && c <= '9');
+}
+
+bool isLegalSymbolName(const std::string &name, bool strict)
+{
+    static const char *const reserved[] = {
+        "UPPER",         "HIGH",        "PAGE",         "BANK",          "SCNSZ_LOW",
+        "SCNSZ_HIGH",    "SCNSZ_UPPER", "SCNEND_LOW",   "SCNEND_HIGH",   "SCNEND_UPPER",
+        "SCNSTART_LOW",  "SCNSTART_HIGH", "SCNSTART_UPPER",
+    };
+    if (name.empty())
+        return false;
+    std::string upper = upperCase(name);
+    for (const char *word : reserved)
+        if (upper == word)
+            return false;
+    if (strict && upper == "LOW")
+        return false;
+    if (!isSymbolStart(name[0]))
+        return false;
+    for (size_t i = 1; i < name.size(); ++i)
+        if (!isSymbolChar(name[i]))
+            return false;
+    return true;
+}
+
+bool isLegalSymbolName(const AsmState &st, const std::string &name, bool strict)
+{
+    if (!isLegalSymbolName(name, strict))
+        return false;
+    if (!strict)
+        return true;
+    int32_t count = 0;
+    const OpcodeRow *instructions = instructionTable(st.cCoreType, count);
+    if (findInstruction(st, instructions, name, count))
+        return false;
+    const PseudoOpRow *pseudoOps = pseudoOpTable(st.cCoreType, count);
+    if (findPseudoOp(pseudoOps, name, count))
+        return false;
+    uint16_t rule = 0;
+    return findDirective(name, rule) == 0;
+}
+
+bool isAssignmentOperator(const std::string &op)
+{
+    static const std::string operators = " = += ++ -= -- *= /= %= &= |= ^= <<= >>= ";
+    return operators.find(" " + op + " ") != std::string::npos;
+}
+
+int32_t operatorPrecedence(const std::string &op)
+{
+    static const struct
+    {
+        const char *cOp;
+        int32_t cPrecedence;
+    } table[] = {
+        {"*", 7},  {"/", 7},  {"%", 7},  {"+", 6},  {"-", 6}, {"<<", 5}, {">>", 5}, {"<", 4},
+        {"<=", 4}, {">", 4},  {">=", 4}, {"==", 4}, {"!=", 4}, {"&", 3}, {"^", 2},  {"|", 2},
+        {"&&", 1}, {"||", 0},
+    };
+    for (const auto &entry : table)
+        if (op == entry.cOp)
+            return entry.cPrecedence;
+    return -1;
+}
+
+bool conditionTrue(const AsmState &st)
+{
+    if (st.cEndSeen)
+        return true;
+    int32_t depth = st.cIfDepth < AsmState::kMaxIfLevels ? st.cIfDepth : AsmState::kMaxIfLevels;
+    for (int32_t i = 0; i < depth; ++i)
+        if (!st.cIfTrue[static_cast<size_t>(i)])
+            return false;
+    return true;
+}
+
+// ---- Scanning source text ----
+
+void skipBlanks(const std::string &text, std::string::size_type &pos)
+{
+    while (pos < text.size() && text[pos] == ' ')
+        ++pos;
+}
+
+std::string::size_type skipQuoted(const std::string &text, std::string::size_type pos)
+{
+    if (pos >= text.size())
+        return text.size();
+    char quote = text[pos];
+    for (std::string::size_type i = pos + 1; i < text.size(); ++i) {
+        if (text[i] != quote)
+            continue;
+        bool escaped = text[i - 1] == '\\';
+        bool escapedBackslash = escaped && i >= pos + 3 && text[i - 2] == '\\';
+        if (!escaped || escapedBackslash)
+            return i;
+    }
+    return text.size();
+}
+
+std::string::size_type skipParentheses(const std::string &text, std::string::size_type pos)
+{
+    int32_t depth = 0;
+    for (std::string::size_type i = pos; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\'' || c == '"') {
+            i = skipQuoted(text, i);
+            if (i >= text.size())
+                break;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0)
+                return i;
+        }
+    }
+    return text.size();
+}
+
+namespace {
+
+enum class FieldScan { Plain, Quoted, Parenthesised };
+
+std::string scanField(const std::string &text, std::string::size_type &pos, const std::string &delimiters,
+                      FieldScan scan)
+{
+    skipBlanks(text, pos);
+    std::string::size_type start = pos < text.size() ? pos : text.size();
+    std::string::size_type i = start;
+    while (i < text.size() && delimiters.find(text[i]) == std::string::npos) {
+        if (scan == FieldScan::Quoted && (text[i] == '\'' || text[i] == '"'))
+            i = skipQuoted(text, i);
+        else if (scan == FieldScan::Parenthesised && text[i] == '(')
+            i = skipParentheses(text, i);
+        if (i < text.size())
+            ++i;
+    }
+    std::string field = trimBlanks(text.substr(start, i - start));
+    if (field.size() > kMaxField)
+        field.resize(kMaxField);
+    pos = i < text.size() ? i + 1 : text.size();
+    return field;
+}
+
+} // namespace
+
+std::string nextField(const std::string &text, std::string::size_type &pos, const std::string &delimiters)
+{
+    return scanField(text, pos, delimiters, FieldScan::Plain);
+}
+
+std::string nextFieldQuoted(const std::string &text, std::string::size_type &pos, const std::string &delimiters)
+{
+    return scanField(text, pos, delimiters, FieldScan::Quoted);
+}
+
+std::string nextFieldParenthesised(const std::string &text, std::string::size_type &pos,
+                                   const std::string &delimiters)
+{
+    return scanField(text, pos, delimiters, FieldScan::Parenthesised);
+}
+
+void splitFirstOperand(const std::string &text, std::string &first, std::string &rest,
+                       std::string::size_type maxLength)
+{
+    std::string::size_type pos = 0;
+    first = nextField(text, pos, ",");
+    skipBlanks(text, pos);
+    rest = text.substr(pos);
+    if (first.size() > maxLength)
+        first.resize(maxLength);
+    if (rest.size() > maxLength)
+        rest.resize(maxLength);
+}
+
+std::string trimBlanks(const std::string &text)
+{
+    std::string::size_type start = 0;
+    while (start < text.size() && isBlankOrTab(text[start]))
+        ++start;
+    return trimRightBlanks(text.substr(start));
+}
+
+std::string trimRightBlanks(const std::string &text)
+{
+    std::string::size_type end = text.size();
+    while (end > 0 && isBlankOrTab(text[end - 1]))
+        --end;
+    return text.substr(0, end);
+}
+
+std::string::size_type lastPos(const std::string &part, const std::string &text)
+{
+    if (part.empty())
+        return std::string::npos;
+    return text.rfind(part);
+}
+
+int32_t maxOf(int32_t a, int32_t b)
+{
+    return a > b ? a : b;
+}
+
+int32_t minOf3(int32_t a, int32_t b, int32_t c)
+{
+    int32_t least = a < b ? a : b;
+    return least < c ? least : c;
+}
+
+std::string nextOrgSectionName(AsmState &st)
+{
+    std::string name = ".org_" + std::to_string(st.cOrgSections++);
+    if (name.size() > 32)
+        name.resize(32);
+    return name;
+}
+
+// ---- Values of literals ----
+
+uint32_t binaryValue(AsmState &st, const std::string &digits)
+{
+    return digitsValue(st, digits, 2, " in binary");
+}
+
+uint32_t decimalValue(AsmState &st, const std::string &digits)
+{
+    return digitsValue(st, digits, 10, " in decimal");
+}
+
+uint32_t hexValue(AsmState &st, const std::string &digits)
+{
+    // The report's spelling is the one users have always seen.
+    return digitsValue(st, digits, 16, " in hexidecimal");
+}
+
+uint32_t octalValue(AsmState &st, const std::string &digits)
+{
+    return digitsValue(st, digits, 8, " in octal");
+}
+
+uint32_t escapeValue(AsmState &st, char c)
+{
+    switch (asciiLower(c)) {
+    case '"':
+        return 34;
+    case '\'':
+        return 39;
+    case '?':
+        return 63;
+    case '\\':
+        return 92;
+    case '0':
+        return 0;
+    case 'a':
+        return 7;
+    case 'b':
+        return 8;
+    case 'f':
+        return 12;
+    case 'n':
+        return 10;
+    case 'r':
+        return 13;
+    case 't':
+        return 9;
+    case 'v':
+        return 11;
+    default:
+        reportError(st, 7, std::string(1, c));
+        return 0;
+    }
+}
+
+bool setRadixByName(AsmState &st, std::string &word)
+{
+    word = upperCase(word);
+    if (word == "D" || word == "DEC" || word == "DECIMAL")
+        st.cRadix = kRadixDecimal;
+    else if (word == "H" || word == "HEX" || word == "HEXADECIMAL")
+        st.cRadix = kRadixHex;
+    else if (word == "O" || word == "OCT" || word == "OCTAL")
+        st.cRadix = kRadixOctal;
+    else
+        return false;
+    return true;
+}
+
+bool onOffValue(AsmState &st, const std::string &word, const std::string &expected)
+{
+    if (word == "ON")
+        return true;
+    if (word == "OFF")
+        return false;
+    reportError(st, 29, expected);
+    return true;
+}
+
+// ---- Range checks ----
+
+void checkRange(AsmState &st, int32_t &value, int32_t lo, int32_t hi)
+{
+    std::string shown = radixText(st, value);
+    if (outOfRange(value, lo, hi))
+        reportError(st, 26, shown + " not between " + radixText(st, lo) + " and " + radixText(st, hi));
+}
+
+void checkBankRange(AsmState &st, int32_t &value, int32_t lo, int32_t hi)
+{
+    if (outOfRange(value, lo, hi))
+        reportMessage(st, 2);
+}
+
+void checkRangeTruncate(AsmState &st, int32_t &value, int32_t lo, int32_t hi)
+{
+    if (outOfRange(value, lo, hi))
+        reportWarning(st, 2);
+}

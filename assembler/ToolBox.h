@@ -1,0 +1,112 @@
+#ifndef KY_TOOLBOX_H
+#define KY_TOOLBOX_H
+
+#include "NewTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The small routines every part of the assembler leans on. Positions in a
+// text count from 0; "past the end" is the text's length.
+
+// Texts of the assembler are at most this long; longer results are cut.
+const std::string::size_type kMaxText = 255;
+// Fields taken from source text are at most this long.
+const std::string::size_type kMaxField = 200;
+
+// ---- Message boxes and files ----
+void showError(AsmState &st, const std::string &text);
+void showWarning(AsmState &st, const std::string &text);
+// The box "Couldn't open <role> "<name>"." and the stop flag.
+void reportFileFailure(AsmState &st, const std::string &name, const std::string &role);
+// Creates a text output; on failure reports Error[105] and returns false
+// (the caller decides whether the box follows).
+bool openTextFile(AsmState &st, std::unique_ptr<TextOut> &file, const std::string &name, const std::string &role);
+// Reads a whole regular file; on failure reports Error[105] and returns
+// false. A failure while reading throws IoFault.
+bool readTextFile(AsmState &st, const std::string &name, const std::string &role, std::string &content);
+
+// ---- Text forms of numbers ----
+std::string hexByte(uint32_t value);
+std::string hexWord(uint32_t value);
+std::string hexLong(uint32_t value);
+std::string intToText(int32_t value);
+std::string octalText(int32_t value);
+// The value in the current radix.
+std::string radixText(const AsmState &st, int32_t value);
+std::string repeatChar(char c, int32_t count);
+// The run's date as "ddmmmyy" with English month names, and its time as
+// hour * 100 + minute.
+std::string dateText(const AsmState &st);
+int32_t timeText(const AsmState &st);
+// The current folder, ending in "/".
+std::string currentDirectory(AsmState &st);
+
+// ---- Paths ----
+struct PathParts
+{
+    std::string cFolder;    // up to and including the last "/" or "\"
+    std::string cBase;      // the rest up to its first "."
+    std::string cExtension; // from the last "." on, dot included
+};
+PathParts splitPath(const std::string &path);
+bool hasNoExtension(const std::string &path);
+// Looks for name as given, then in each folder of the ";"-separated list;
+// the first that exists replaces name.
+bool findIncludeFile(const std::string &folders, std::string &name);
+
+// ---- Case and characters ----
+std::string upperCase(const std::string &text);
+// Upper case outside single- and double-quoted stretches.
+std::string upperCaseUnquoted(const std::string &text);
+bool isSymbolStart(char c);
+bool isSymbolChar(char c);
+bool isLegalSymbolName(const std::string &name, bool strict);
+// Strict also refuses the instructions, special mnemonics and directives of
+// the current tables.
+bool isLegalSymbolName(const AsmState &st, const std::string &name, bool strict);
+bool isAssignmentOperator(const std::string &op);
+// Precedence of a binary operator, -1 for anything else.
+int32_t operatorPrecedence(const std::string &op);
+// Every open IF level is true, or END has been seen.
+bool conditionTrue(const AsmState &st);
+
+// ---- Scanning source text ----
+void skipBlanks(const std::string &text, std::string::size_type &pos);
+// From the opening quote at pos, the position of its closing quote.
+std::string::size_type skipQuoted(const std::string &text, std::string::size_type pos);
+// From "(" at pos, the position of its matching ")".
+std::string::size_type skipParentheses(const std::string &text, std::string::size_type pos);
+std::string nextField(const std::string &text, std::string::size_type &pos, const std::string &delimiters);
+std::string nextFieldQuoted(const std::string &text, std::string::size_type &pos, const std::string &delimiters);
+std::string nextFieldParenthesised(const std::string &text, std::string::size_type &pos,
+                                   const std::string &delimiters);
+void splitFirstOperand(const std::string &text, std::string &first, std::string &rest,
+                       std::string::size_type maxLength);
+std::string trimBlanks(const std::string &text);
+std::string trimRightBlanks(const std::string &text);
+// Position of the last occurrence of part in text; npos when none.
+std::string::size_type lastPos(const std::string &part, const std::string &text);
+int32_t maxOf(int32_t a, int32_t b);
+int32_t minOf3(int32_t a, int32_t b, int32_t c);
+// ".org_<n>" with the next number of the run.
+std::string nextOrgSectionName(AsmState &st);
+
+// ---- Values of literals ----
+uint32_t binaryValue(AsmState &st, const std::string &digits);
+uint32_t decimalValue(AsmState &st, const std::string &digits);
+uint32_t hexValue(AsmState &st, const std::string &digits);
+uint32_t octalValue(AsmState &st, const std::string &digits);
+uint32_t escapeValue(AsmState &st, char c);
+// Upper-cases word and sets the radix it names; false when unknown.
+bool setRadixByName(AsmState &st, std::string &word);
+// "ON" or "OFF"; anything else reports Error[129] with expected and gives on.
+bool onOffValue(AsmState &st, const std::string &word, const std::string &expected);
+
+// ---- Range checks: out of range, the value is masked ----
+void checkRange(AsmState &st, int32_t &value, int32_t lo, int32_t hi);
+void checkBankRange(AsmState &st, int32_t &value, int32_t lo, int32_t hi);
+void checkRangeTruncate(AsmState &st, int32_t &value, int32_t lo, int32_t hi);
+
+#endif

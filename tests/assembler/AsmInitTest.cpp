@@ -1,0 +1,139 @@
+#include "AsmFixture.h"
+
+#include "AsmInit.h"
+#include "ObjFile.h"
+#include "SymTab.h"
+#include "TestParts.h"
+
+#include <string>
+
+namespace {
+
+class AsmInitTest : public AsmFixture
+{
+};
+
+template <class Row> void expectSorted(const Row *rows, int32_t count)
+{
+    for (int32_t i = 1; i < count; ++i)
+        EXPECT_LT(std::string(rows[i - 1].cName), std::string(rows[i].cName));
+}
+
+TEST_F(AsmInitTest, TablesAreCompleteAndSorted)
+{
+    EXPECT_EQ(kDirectiveCount, 84);
+    expectSorted(kDirectives, kDirectiveCount);
+    struct Case
+    {
+        uint8_t core;
+        int32_t instructions, pseudoOps;
+    } cases[] = {{1, 33, 30}, {2, 37, 30}, {3, 56, 0}, {4, 59, 0}, {5, 0, 0}, {6, 0, 0}, {7, 85, 0}, {0, 0, 0}};
+    for (const Case &c : cases) {
+        int32_t count = -1;
+        const OpcodeRow *rows = instructionTable(c.core, count);
+        EXPECT_EQ(count, c.instructions) << int(c.core);
+        if (rows)
+            expectSorted(rows, count);
+        const PseudoOpRow *pseudo = pseudoOpTable(c.core, count);
+        EXPECT_EQ(count, c.pseudoOps) << int(c.core);
+        if (pseudo)
+            expectSorted(pseudo, count);
+    }
+}
+
+TEST_F(AsmInitTest, Searches)
+{
+    uint16_t rule = 99;
+    EXPECT_EQ(findDirective("#define", rule), 1);
+    EXPECT_EQ(rule, kOperandRequired);
+    EXPECT_EQ(findDirective("__maxrom", rule), 84);
+    EXPECT_GT(findDirective("endc", rule), 0);
+    EXPECT_EQ(rule, kOperandNone);
+    EXPECT_GT(findDirective("Udata_Shr", rule), 0);
+    EXPECT_EQ(rule, kOperandOptional);
+    EXPECT_EQ(findDirective("ENDX", rule), 0);
+    EXPECT_EQ(findDirective("", rule), 0);
+    EXPECT_EQ(findDirective("EQU" + std::string(40, ' '), rule), 0);
+
+    int32_t count = 0;
+    const OpcodeRow *core7 = instructionTable(7, count);
+    for (const char *word : {"ADDFSR", "pushl", "CALLW", "MOVSS"}) {
+        st().cExtendedOn = false;
+        EXPECT_EQ(findInstruction(st(), core7, word, count), 0) << word;
+        st().cExtendedOn = true;
+        EXPECT_GT(findInstruction(st(), core7, word, count), 0) << word;
+    }
+    int32_t row = findInstruction(st(), core7, "xorwf", count);
+    ASSERT_EQ(row, count);
+    EXPECT_EQ(core7[row - 1].cBase, 0x1800u);
+    const PseudoOpRow *pseudo = pseudoOpTable(2, count);
+    row = findPseudoOp(pseudo, "setlat", count);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(pseudo[row - 1].cBase, 0x000C);
+    EXPECT_EQ(findPseudoOp(pseudo, "RETURN", count), 0);
+    pseudo = pseudoOpTable(1, count);
+    EXPECT_GT(findPseudoOp(pseudo, "RETURN", count), 0);
+}
+
+TEST_F(AsmInitTest, SelectProcessor)
+{
+    openFiles();
+    EXPECT_EQ(selectProcessor(st(), std::string("ziv") + testparts::P14), 1);
+    EXPECT_EQ(st().cCoreType, 2);
+    EXPECT_EQ(st().cLastProgramAddress, 0x3FF);
+    EXPECT_EQ(st().cBankMask, 0x7Fu);
+    EXPECT_EQ(st().cBanks, 2);
+    EXPECT_FALSE(st().cConfig2);
+    EXPECT_EQ(st().cAddrUnit, AddrUnit::Word);
+    EXPECT_EQ(st().cProcessorName, testparts::P14);
+    std::string symbol = std::string("__") + testparts::P14;
+    EXPECT_EQ(symbolTypeOf(st(), symbol), kKindVariable);
+
+    // The same row without the family prefix; then a larger part of the core.
+    EXPECT_EQ(selectProcessor(st(), testparts::P14), 1);
+    EXPECT_EQ(selectProcessor(st(), testparts::P14L), 1);
+    EXPECT_EQ(st().cLastProgramAddress, 0x1FFF);
+    // Another core type changes nothing, and an unknown name names nothing.
+    EXPECT_EQ(selectProcessor(st(), testparts::P12), -1);
+    EXPECT_EQ(selectProcessor(st(), "NOSUCH"), 0);
+    EXPECT_EQ(st().cCoreType, 2);
+    EXPECT_EQ(st().cProcessorName, testparts::P14L);
+    EXPECT_EQ(st().cWarnings, 4); // Warning[223] for every selection after the first
+}
+
+TEST_F(AsmInitTest, CoreTypesOfTheTestParts)
+{
+    struct Case
+    {
+        const char *name;
+        uint8_t core;
+        int32_t last;
+        AddrUnit unit;
+    } cases[] = {{testparts::P12, 1, 0x1FF, AddrUnit::Word},  {testparts::P12L, 1, 0x7FF, AddrUnit::Word},
+                 {testparts::P16, 3, 0x7FF, AddrUnit::Word},  {testparts::P16M, 4, 0xFFF, AddrUnit::Word},
+                 {"EEPROM8", 5, 0xFFFF, AddrUnit::None},     {"eeprom16", 6, 0xFFFF, AddrUnit::None},
+                 {"ENHAR", 7, 0x7FFF, AddrUnit::Byte}};
+    for (const Case &c : cases) {
+        AsmState s(cBoxes, cStatus, cAbort, cEnv);
+        ASSERT_EQ(selectProcessor(s, c.name), 1) << c.name;
+        EXPECT_EQ(s.cCoreType, c.core) << c.name;
+        EXPECT_EQ(s.cLastProgramAddress, c.last) << c.name;
+        EXPECT_EQ(s.cAddrUnit, c.unit) << c.name;
+    }
+}
+
+TEST_F(AsmInitTest, GenericEnharInExtendedModeWritesItsOwnCode)
+{
+    st().cObjectSwitch = true;
+    st().cExtendedOn = true;
+    openObjectSpools(st(), cDir.file("x.O"));
+    ASSERT_EQ(selectProcessor(st(), "ENHAR"), 1);
+    EXPECT_TRUE(st().cGenericRow);
+    EXPECT_EQ(st().cAccessBoundary, 0xF60u);
+    std::vector<uint8_t> image = finishObjectFile(st());
+    ASSERT_GE(image.size(), 36u);
+    EXPECT_EQ(image[24] | (image[25] << 8), 0x4620);
+    EXPECT_EQ(image[18] | (image[19] << 8), 0x4000); // extended
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+#ifndef KY_TEST_IMAGEFIXTURE_H
+#define KY_TEST_IMAGEFIXTURE_H
+
+#include "AsmFixture.h"
+#include "CodFile.h"
+
+#include <vector>
+
+// An assembly in pass 2 with a fixed processor: a 14-bit core of 0x400
+// words, counted in words.
+class ImageFixture : public AsmFixture
+{
+protected:
+    AsmState &part()
+    {
+        AsmState &s = st();
+        s.cCoreType = 2;
+        s.cAddrUnit = AddrUnit::Word;
+        s.cLastProgramAddress = 0x3FF;
+        s.cProcessorName = "P14";
+        return s;
+    }
+
+    // Stores words from a word address on.
+    void words(uint32_t wordAddress, const std::vector<uint32_t> &values)
+    {
+        part().cLocation = wordAddress * 2;
+        for (uint32_t value : values)
+            storeImageWord(st(), value);
+    }
+
+    std::vector<std::string> lines(const std::string &text)
+    {
+        std::vector<std::string> result;
+        std::string::size_type start = 0;
+        while (start < text.size()) {
+            std::string::size_type end = text.find("\r\n", start);
+            if (end == std::string::npos) {
+                result.push_back(text.substr(start));
+                break;
+            }
+            result.push_back(text.substr(start, end - start));
+            start = end + 2;
+        }
+        return result;
+    }
+};
+
+#endif

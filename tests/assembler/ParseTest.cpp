@@ -1,0 +1,263 @@
+#include "AsmFixture.h"
+
+#include "AsmInit.h"
+#include "ByteCodec.h"
+#include "ObjFile.h"
+#include "Parse.h"
+#include "SymTab.h"
+#include "TestParts.h"
+
+#include <sstream>
+
+namespace {
+
+class ParseTest : public AsmFixture
+{
+};
+
+struct Case
+{
+    const char *text;
+    int32_t radix;
+    uint32_t value;
+    const char *report; // the ERR text after " : ", or "" for none
+};
+
+const Case kCases[] = {
+    {"10B", kRadixHex, 0x10B, ""},
+    {"101B", kRadixDecimal, 5, ""},
+    {"12D", kRadixDecimal, 12, ""},
+    {"0FFH", kRadixDecimal, 0xFF, ""},
+    {"0FFh", kRadixOctal, 0xFF, ""},
+    {"17o", kRadixHex, 017, ""},
+    {"17q", kRadixHex, 017, ""},
+    {"0x1f", kRadixDecimal, 0x1F, ""},
+    {"17", kRadixOctal, 017, ""},
+    {"B'1010'", kRadixHex, 10, ""},
+    {"d'99'", kRadixHex, 99, ""},
+    {"H'fF'", kRadixDecimal, 0xFF, ""},
+    {"o'17'", kRadixHex, 017, ""},
+    {"q'18'", kRadixHex, 01, "Illegal digit (8 in octal)"},
+    {".15", kRadixHex, 15, ""},
+    {"\\17", kRadixHex, 017, ""},
+    {"'A'", kRadixHex, 65, ""},
+    {"\"A\"", kRadixHex, 65, ""},
+    {"A'z'", kRadixHex, 'z', ""},
+    {"'\\n'", kRadixHex, 10, ""},
+    {"'\\x41'", kRadixHex, 0x41, ""},
+    {"'\\101'", kRadixHex, 0x41, ""},
+    {"'\\''", kRadixHex, 39, ""},
+    {"'\\x4'", kRadixHex, 4, "Illegal digit (missing hexadecimal digits)"},
+    {"'\\1'", kRadixHex, 0, "Illegal digit (1)"},
+    {"'\\q'", kRadixHex, 0, "Illegal digit (q)"},
+    {"'AB'", kRadixHex, 'A', "Illegal argument (expected single character)"},
+    {"'A", kRadixHex, 'A', ""}, // Warning[209]
+    {"1 + 2 * 3", kRadixDecimal, 7, ""},
+    {"2 * 3 + 1", kRadixDecimal, 7, ""},
+    {"1-2-3", kRadixDecimal, 0xFFFFFFFC, ""},
+    {"1|2+3*4", kRadixDecimal, 0x15, ""},
+    {"(1|2)+3*4", kRadixDecimal, 15, ""},
+    {"-5", kRadixDecimal, 0xFFFFFFFB, ""},
+    {"- 5", kRadixDecimal, 0, "Missing argument(s)"},
+    {"3 -1", kRadixDecimal, 2, ""},
+    {"~0", kRadixDecimal, 0xFFFFFFFF, ""},
+    {"!0 + !7", kRadixDecimal, 1, ""},
+    {"1 << 33", kRadixDecimal, 2, ""},
+    {"8 >> -1", kRadixDecimal, 16, ""},
+    {"0x80000000 >> 31", kRadixDecimal, 1, ""},
+    {"1 << -1", kRadixDecimal, 0, ""},
+    {"0x7FFFFFFF + 1", kRadixDecimal, 0x80000000, ""},
+    {"5 / 0", kRadixDecimal, 0, "Divide by zero"},
+    {"5 % 0", kRadixDecimal, 0, "Divide by zero"},
+    {"-7 / 2", kRadixDecimal, 0xFFFFFFFD, ""},
+    {"-7 % 2", kRadixDecimal, 0xFFFFFFFF, ""},
+    {"0x80000000 / -1", kRadixDecimal, 0x80000000, ""},
+    {"0x80000000 % -1", kRadixDecimal, 0, ""},
+    {"3 > 2 && 2 >= 2 && 1 < 2 && 1 <= 1 && 1 == 1 && 1 != 2", kRadixDecimal, 1, ""},
+    {"0 || 5 / 0", kRadixDecimal, 0, "Divide by zero"},
+    {"1 || 5 / 0", kRadixDecimal, 1, ""},
+    {"0x0F & 0x3C ^ 0x01", kRadixDecimal, 0x0D, ""},
+    {"LOW 0x1234", kRadixDecimal, 0x34, ""},
+    {"high 0x1234", kRadixDecimal, 0x12, ""},
+    {"HIGH 0x12345", kRadixDecimal, 0x23, ""}, // Message[311]
+    {"UPPER 0x123456", kRadixDecimal, 0x12, ""},
+    {"PAGE 0x0300 + BANK 0x100", kRadixDecimal, 4, ""},
+    {"SCNSZ_LOW x", kRadixDecimal, 0,
+     "Directive only allowed when generating an object file (SCNSZ_LOW)"},
+    {"(1", kRadixDecimal, 0, "Unmatched ("},
+    {"1)", kRadixDecimal, 0, "Unmatched )"},
+    {"()", kRadixDecimal, 0, "Illegal argument"},
+    {"1 2", kRadixDecimal, 0, "Missing operator"},
+    {"1 +", kRadixDecimal, 0, "Missing argument(s)"},
+    {"1 # 2", kRadixDecimal, 0, "Symbol not previously defined (#)"}, // "#" starts a symbol
+    {"1 ` 2", kRadixDecimal, 0, "Illegal character (`)"},
+    {"FOO + 1", kRadixDecimal, 1, "Symbol not previously defined (FOO)"},
+    {"", kRadixDecimal, 0, ""},
+};
+
+TEST_F(ParseTest, Expressions)
+{
+    for (const Case &c : kCases) {
+        RecordingMessageSink boxes;
+        AsmState s(boxes, cStatus, cAbort, cEnv);
+        s.cPass1 = false;
+        s.cRadix = c.radix;
+        addSourceFile(s, 0, "t.asm");
+        openErrorFile(s, cDir.file("t.ERR"));
+        int32_t value = evaluate(s, c.text, false);
+        closeErrorFile(s);
+        std::string err = kytest::readFile(cDir.file("t.ERR"));
+        EXPECT_EQ(static_cast<uint32_t>(value), c.value) << c.text;
+        std::string::size_type colon = err.find(" : ");
+        std::string first = colon == std::string::npos ? "" : err.substr(colon + 3, err.find("\r\n") - colon - 3);
+        if (*c.report || err.find("Error[") != std::string::npos) {
+            EXPECT_EQ(first, c.report) << c.text;
+        }
+    }
+}
+
+TEST_F(ParseTest, WarningsAndMessagesOfOperands)
+{
+    openFiles();
+    EXPECT_EQ(evaluate(st(), "HIGH 0x12345", false), 0x23);
+    EXPECT_EQ(evaluate(st(), "'A", false), 'A');
+    defineSymbol(st(), "MAC", kKindMacroC, 0);
+    evaluate(st(), "MAC", false);
+    std::string path = st().cMainSourceName;
+    EXPECT_EQ(errText(), "Message[311] " + path + " 0 : Operand of HIGH operator was larger than H'FFFF'.\r\n"
+                         "Warning[209] " + path + " 0 : Missing quote\r\n"
+                         "Warning[225] " + path + " 0 : Invalid label in operand (MAC)\r\n");
+}
+
+TEST_F(ParseTest, SymbolsAndHere)
+{
+    defineSymbol(st(), "K", kKindConstant, 40);
+    st().cCoreType = 2;
+    st().cLocation = 0x20;
+    EXPECT_EQ(evaluate(st(), "K + $", false), 40 + 0x10);
+    st().cCoreType = 7;
+    EXPECT_EQ(evaluate(st(), "$", false), 0x20);
+}
+
+class ObjectParseTest : public ParseTest
+{
+protected:
+    void SetUp() override
+    {
+        openFiles();
+        st().cObjectSwitch = true;
+        openObjectSpools(st(), cDir.file("p.O"));
+        selectProcessor(st(), testparts::P14);
+        for (bool first : {true, false}) {
+            st().cPass1 = first;
+            resetSectionBookkeeping(st());
+            st().cLocation = 0;
+            switchSection(st(), "prog", 0, 0x20, 0);
+            st().cLocation = 8;
+            defineAddressLabel(st(), "here");
+            st().cLocation = 20;
+            defineAddressLabel(st(), "there");
+            defineSymbol(st(), "ext", kKindExtern, 0);
+            defineSymbol(st(), "K", kKindConstant, 3);
+        }
+        st().cLocation = 0x40;
+    }
+
+    struct Reloc
+    {
+        uint32_t address, symbol;
+        int16_t offset;
+        uint16_t type;
+    };
+
+    std::vector<Reloc> relocs()
+    {
+        std::vector<Reloc> result;
+        const std::vector<uint8_t> &r = st().cObjRelocs;
+        for (size_t at = 0; at + 12 <= r.size(); at += 12)
+            result.push_back({getLe32(&r[at]), getLe32(&r[at + 4]), static_cast<int16_t>(getLe16(&r[at + 8])),
+                              getLe16(&r[at + 10])});
+        return result;
+    }
+
+    uint32_t indexOf(const std::string &name)
+    {
+        return static_cast<uint32_t>(st().cSymbols.at(name).cObjIndex);
+    }
+};
+
+TEST_F(ObjectParseTest, FoldingAndRelocationShapes)
+{
+    st().cRelocType = 8;
+    EXPECT_EQ(evaluate(st(), "there - here", false), 6); // one section: a number
+    EXPECT_EQ(evaluate(st(), "K * 2 + 1", false), 7);
+    EXPECT_EQ(evaluate(st(), "ext + 3", true), 0);
+    EXPECT_TRUE(st().cRelocatable);
+    EXPECT_EQ(evaluate(st(), "2 + here", true), 0);
+    EXPECT_EQ(evaluate(st(), "here - K", true), 0);
+    EXPECT_EQ(evaluate(st(), "HIGH ext", true), 0);
+    EXPECT_EQ(evaluate(st(), "+ext", true), 0);
+    EXPECT_EQ(st().cRelocType, 8); // the caller's type comes back
+    std::vector<Reloc> r = relocs();
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_EQ(r[0].symbol, indexOf("ext"));
+    EXPECT_EQ(r[0].offset, 3);
+    EXPECT_EQ(r[0].type, 8);
+    EXPECT_EQ(r[0].address, 0x40u); // bytes from the code section's start
+    EXPECT_EQ(r[1].symbol, indexOf("here"));
+    EXPECT_EQ(r[1].offset, 2);
+    EXPECT_EQ(r[2].offset, -3);
+    EXPECT_EQ(r[3].type, 3); // RELOCT_HIGH
+    EXPECT_EQ(r[4].offset, 0);
+}
+
+TEST_F(ObjectParseTest, UnresolvableOperands)
+{
+    evaluate(st(), "here + there", true);
+    evaluate(st(), "ext * 2", true);
+    evaluate(st(), "ext", false);
+    evaluate(st(), "ext + 40000", true);
+    evaluate(st(), "UPPER ext", true); // no upper byte on the small cores
+    evaluate(st(), "SCNSZ_LOW prog", true);
+    EXPECT_TRUE(relocs().empty());
+    std::string err = errText();
+    size_t count = 0;
+    for (size_t at = err.find("Error[151]"); at != std::string::npos; at = err.find("Error[151]", at + 1))
+        ++count;
+    EXPECT_EQ(count, 6u);
+}
+
+TEST_F(ObjectParseTest, HereMakesALabel)
+{
+    st().cRelocType = 2;
+    evaluate(st(), "$ + 1", true);
+    ASSERT_TRUE(st().cSymbols.count("_prog_0020"));
+    EXPECT_EQ(st().cSymbols.at("_prog_0020").cKind, kKindAddress);
+    // Past 32 characters the section part gives way to the address.
+    st().cSections[0].cName = std::string(40, 's');
+    st().cLocation = 0x24680;
+    evaluate(st(), "$", true);
+    std::string label = "_" + std::string(24, 's') + "_012340";
+    EXPECT_EQ(label.size(), 32u);
+    EXPECT_TRUE(st().cSymbols.count(label));
+}
+
+TEST_F(ObjectParseTest, SectionOperands)
+{
+    st().cCoreType = 7;
+    st().cAddrUnit = AddrUnit::Byte;
+    st().cPass1 = true; // the section's external symbol is made in pass 1
+    evaluate(st(), "SCNSZ_LOW prog", true);
+    st().cPass1 = false;
+    EXPECT_EQ(evaluate(st(), "SCNSZ_LOW prog", true), 0);
+    ASSERT_TRUE(st().cSymbols.count(".prog"));
+    EXPECT_EQ(st().cSymbols.at(".prog").cKind, kKindExtern);
+    std::vector<Reloc> r = relocs();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].type, 25);
+    EXPECT_EQ(r[0].symbol, indexOf(".prog"));
+    evaluate(st(), "SCNEND_HIGH 12", true);
+    EXPECT_NE(errText().find("Expected a section name"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+// The assembler's scanners of source text and its listing of source lines,
+// on any text: no read past the text, no hang, positions always within it.
+#include "Lister.h"
+#include "ToolBox.h"
+#include "UtAssert.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    RecordingMessageSink boxes;
+    RecordingStatusSink status;
+    ScriptedAbortPoll abort;
+    FixedEnv env;
+    AsmState st(boxes, status, abort, env);
+    st.cPass1 = false;
+    st.cRadix = data[0] % 4;
+    st.cPageWidth = data[0] & 0x80 ? 28 + data[0] % 64 : 132;
+    st.cPageLength = data[0] & 0x40 ? 6 + data[0] % 8 : 0;
+    st.cWrap = (data[0] & 0x20) != 0;
+    std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
+
+    for (std::string::size_type i = 0; i < text.size(); ++i) {
+        if (text[i] == '\'' || text[i] == '"')
+            KY_ASSERT(skipQuoted(text, i) <= text.size());
+        if (text[i] == '(')
+            KY_ASSERT(skipParentheses(text, i) <= text.size());
+    }
+    for (auto scan : {nextField, nextFieldQuoted, nextFieldParenthesised}) {
+        std::string::size_type pos = 0;
+        std::string::size_type before;
+        do {
+            before = pos;
+            std::string field = scan(text, pos, ",;");
+            KY_ASSERT(field.size() <= kMaxField);
+            KY_ASSERT(pos <= text.size());
+        } while (pos < text.size() && pos > before);
+        KY_ASSERT(pos >= text.size() || pos > before);
+    }
+    std::string first, rest;
+    splitFirstOperand(text, first, rest, 200);
+    upperCaseUnquoted(text);
+    isLegalSymbolName(text, true);
+    binaryValue(st, text);
+    decimalValue(st, text);
+    hexValue(st, text);
+    octalValue(st, text);
+    if (!text.empty())
+        escapeValue(st, text[0]);
+    int32_t value = static_cast<int32_t>(hexValue(st, text.substr(0, 8)));
+    checkRange(st, value, -static_cast<int32_t>(data[0]), static_cast<int32_t>(data[0]) * 1000);
+    splitPath(text);
+
+    newListPage(st, 0);
+    st.cCodeText = text;
+    listSourceLine(st, text);
+    reportError(st, static_cast<int32_t>(data[0]) - 100, text);
+    reportMessage(st, data[0] % 25, text);
+    listTotals(st);
+    return 0;
+}

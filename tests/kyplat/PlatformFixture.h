@@ -1,0 +1,46 @@
+#ifndef KY_TEST_PLATFORMFIXTURE_H
+#define KY_TEST_PLATFORMFIXTURE_H
+
+#include "support/RunProgram.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kytest {
+
+// Points the platform at a fresh private folder (KY_PLATFORM_ROOT) for the
+// life of the object, and back at the previous one afterwards.
+class PlatformRoot
+{
+public:
+    PlatformRoot();
+    ~PlatformRoot();
+    PlatformRoot(const PlatformRoot &) = delete;
+    PlatformRoot &operator=(const PlatformRoot &) = delete;
+
+    const std::string &path() const { return cDir.path(); }
+    std::string registryText() const;
+
+private:
+    TempDir cDir;
+    std::string cOld;
+    bool cHadOld = false;
+};
+
+// Collects the platform's log lines instead of printing them.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    std::vector<std::string> lines();
+
+private:
+    std::mutex cMutex;
+    std::vector<std::string> cLines;
+};
+
+} // namespace kytest
+
+#endif

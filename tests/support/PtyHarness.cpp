@@ -1,0 +1,311 @@
+#include "PtyHarness.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kytest {
+
+TerminalScreen::TerminalScreen(int rows, int columns) : cRows(rows), cColumns(columns)
+{
+    clear();
+}
+
+void TerminalScreen::clear()
+{
+    cCells.assign(static_cast<size_t>(cRows), std::string(static_cast<size_t>(cColumns), ' '));
+    cReverse.assign(static_cast<size_t>(cRows), std::vector<bool>(static_cast<size_t>(cColumns), false));
+}
+
+void TerminalScreen::resize(int rows, int columns)
+{
+    cRows = rows;
+    cColumns = columns;
+    clear();
+    cRow = cColumn = 0;
+}
+
+std::string TerminalScreen::row(int index) const
+{
+    return index >= 0 && index < cRows ? cCells[static_cast<size_t>(index)] : std::string();
+}
+
+std::string TerminalScreen::text() const
+{
+    std::string all;
+    for (const std::string &line : cCells)
+        all += line + "\n";
+    return all;
+}
+
+bool TerminalScreen::contains(const std::string &text) const
+{
+    for (const std::string &line : cCells)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool TerminalScreen::reverseAt(int row, int column) const
+{
+    return row >= 0 && row < cRows && column >= 0 && column < cColumns &&
+           cReverse[static_cast<size_t>(row)][static_cast<size_t>(column)];
+}
+
+void TerminalScreen::sequence(const std::string &parameters, char final)
+{
+    if (!parameters.empty() && parameters[0] == '?') {
+        const int mode = std::atoi(parameters.c_str() + 1);
+        const bool on = final == 'h';
+        if (mode == 25)
+            cCursorVisible = on;
+        else if (mode == 1003 || mode == 1006)
+            cMouse = on;
+        else if (mode == 1049 && on != cAlt) {
+            cAlt = on;
+            if (on) {
+                cSavedMain = cCells;
+                clear();
+            } else if (!cSavedMain.empty()) {
+                cCells = cSavedMain;
+                cReverse.assign(static_cast<size_t>(cRows), std::vector<bool>(static_cast<size_t>(cColumns), false));
+            }
+        }
+        return;
+    }
+    switch (final) {
+    case 'H': {
+        const int row = std::atoi(parameters.c_str());
+        const size_t semicolon = parameters.find(';');
+        const int column = semicolon == std::string::npos ? 1 : std::atoi(parameters.c_str() + semicolon + 1);
+        cRow = std::max(1, row) - 1;
+        cColumn = std::max(1, column) - 1;
+        break;
+    }
+    case 'J':
+        if (parameters == "2")
+            clear();
+        break;
+    case 'K':
+        if (cRow < cRows)
+            for (int c = cColumn; c < cColumns; ++c)
+                cCells[static_cast<size_t>(cRow)][static_cast<size_t>(c)] = ' ';
+        break;
+    case 'm': {
+        cReverseNow = false;
+        size_t start = 0;
+        while (start <= parameters.size()) {
+            size_t end = parameters.find(';', start);
+            if (end == std::string::npos)
+                end = parameters.size();
+            if (parameters.substr(start, end - start) == "7")
+                cReverseNow = true;
+            start = end + 1;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TerminalScreen::feed(const std::string &bytes)
+{
+    cPending += bytes;
+    size_t at = 0;
+    while (at < cPending.size()) {
+        const char c = cPending[at];
+        if (c == '\x1b') {
+            if (at + 1 >= cPending.size())
+                break;
+            if (cPending[at + 1] != '[') {
+                at += 2;
+                continue;
+            }
+            size_t end = at + 2;
+            while (end < cPending.size() && (cPending[end] < 0x40 || cPending[end] > 0x7E))
+                ++end;
+            if (end >= cPending.size())
+                break;
+            sequence(cPending.substr(at + 2, end - at - 2), cPending[end]);
+            at = end + 1;
+            continue;
+        }
+        if (c == '\r') {
+            cColumn = 0;
+        } else if (c == '\n') {
+            if (cRow + 1 < cRows)
+                ++cRow;
+        } else if (static_cast<unsigned char>(c) >= 0x20) {
+            if (cRow < cRows && cColumn < cColumns) {
+                cCells[static_cast<size_t>(cRow)][static_cast<size_t>(cColumn)] = c;
+                cReverse[static_cast<size_t>(cRow)][static_cast<size_t>(cColumn)] = cReverseNow;
+            }
+            ++cColumn;
+        }
+        ++at;
+    }
+    cPending.erase(0, at);
+}
+
+PtyProgram::PtyProgram(const std::string &program, const std::vector<std::string> &args, int rows, int columns,
+                       const std::string &workDir)
+    : cScreen(rows, columns)
+{
+    cMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (cMaster < 0 || grantpt(cMaster) != 0 || unlockpt(cMaster) != 0)
+        return;
+    const char *name = ptsname(cMaster);
+    if (!name)
+        return;
+    const std::string slaveName = name;
+    cSlave = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (cSlave < 0)
+        return;
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(cMaster, TIOCSWINSZ, &size);
+    tcgetattr(cSlave, &cBefore);
+    std::vector<std::string> words{program};
+    words.insert(words.end(), args.begin(), args.end());
+    cPid = fork();
+    if (cPid == 0) {
+        setsid();
+        const int tty = open(slaveName.c_str(), O_RDWR);
+        if (tty < 0)
+            _exit(126);
+        ioctl(tty, TIOCSCTTY, 0);
+        dup2(tty, 0);
+        dup2(tty, 1);
+        dup2(tty, 2);
+        if (tty > 2)
+            close(tty);
+        if (!workDir.empty() && chdir(workDir.c_str()) != 0)
+            _exit(126);
+        setenv("TERM", "xterm", 1);
+        setenv("TZ", "UTC", 1);
+        std::vector<char *> argv;
+        for (std::string &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+}
+
+PtyProgram::~PtyProgram()
+{
+    if (cPid > 0) {
+        kill(cPid, SIGKILL);
+        waitpid(cPid, nullptr, 0);
+    }
+    if (cSlave >= 0)
+        close(cSlave);
+    if (cMaster >= 0)
+        close(cMaster);
+}
+
+void PtyProgram::readAvailable(int timeoutMs)
+{
+    pollfd output{cMaster, POLLIN, 0};
+    if (poll(&output, 1, timeoutMs) <= 0)
+        return;
+    char buffer[8192];
+    const ssize_t got = read(cMaster, buffer, sizeof buffer);
+    if (got > 0) {
+        const std::string bytes(buffer, static_cast<size_t>(got));
+        cTranscript += bytes;
+        cScreen.feed(bytes);
+    }
+}
+
+void PtyProgram::send(const std::string &keys)
+{
+    size_t done = 0;
+    while (done < keys.size()) {
+        const ssize_t put = write(cMaster, keys.data() + done, keys.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return;
+        done += static_cast<size_t>(put);
+    }
+}
+
+bool PtyProgram::waitFor(const std::string &text, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!cScreen.contains(text)) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        readAvailable(20);
+    }
+    return true;
+}
+
+bool PtyProgram::waitForExit(int &status, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (cPid > 0) {
+        int raw = 0;
+        const pid_t done = waitpid(cPid, &raw, WNOHANG);
+        if (done == cPid) {
+            cPid = -1;
+            readAvailable(0);
+            while (true) {
+                const size_t before = cTranscript.size();
+                readAvailable(50);
+                if (cTranscript.size() == before)
+                    break;
+            }
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            kill(cPid, SIGKILL);
+            waitpid(cPid, nullptr, 0);
+            cPid = -1;
+            return false;
+        }
+        readAvailable(20);
+    }
+    return false;
+}
+
+void PtyProgram::resize(int rows, int columns)
+{
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    cScreen.resize(rows, columns);
+    ioctl(cMaster, TIOCSWINSZ, &size);
+}
+
+void PtyProgram::signal(int number)
+{
+    if (cPid > 0)
+        kill(cPid, number);
+}
+
+termios PtyProgram::modesNow() const
+{
+    termios now{};
+    tcgetattr(cSlave, &now);
+    return now;
+}
+
+bool sameModes(const termios &a, const termios &b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+} // namespace kytest

@@ -1,0 +1,186 @@
+// One set of attributes per section name, merged from every input, and the
+// checks of the SECTION directives against them.
+#include "Linker.h"
+
+#include <cstdint>
+#include <map>
+
+namespace {
+
+std::string mismatch(const char *what, const std::string &section)
+{
+    return std::string("section ") + what + " types for '" + section + "' do not match across input files.";
+}
+
+bool isFillName(const std::string &name)
+{
+    const std::string prefix = ".fill_";
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool Linker::buildSectionAttribs(std::string &error)
+{
+    // The first input that holds each name, for messages.
+    std::map<std::string, const Coff *> firstHolder;
+    for (const auto &input : cCoff) {
+        const Coff &coff = *input;
+        for (const auto &[number, name] : coff.cScnNum) {
+            const scnhdr &header = coff.cScnHdr.at(name);
+            const Coff::ScnType type = Coff::getScnType(header);
+            auto known = cScnSize.find(name);
+            if (known == cScnSize.end()) {
+                // The memories tell sections apart by name; an empty one
+                // would pass for a free hole.
+                if (name.empty()) {
+                    error = "a section in file '" + coff.cName + "' has an empty name.";
+                    return false;
+                }
+                if (type == Coff::none) {
+                    error = "unknown section type for '" + name + "' in file '" + coff.cName + "'.";
+                    return false;
+                }
+                firstHolder[name] = &coff;
+                cScnSize[name] = header.s_size;
+                cScnType[name] = type;
+                cScnAbs[name] = Coff::isAbs(header);
+                cScnShare[name] = Coff::isShared(header);
+                cScnAccess[name] = Coff::isAccess(header);
+                if (Coff::isAbs(header)) {
+                    cScnAbsStart[name] = header.s_paddr;
+                    cScnAbsSize[name] = header.s_size;
+                }
+                cScnOverlay[name] = Coff::isOverlay(header);
+                continue;
+            }
+
+            uint32_t &size = known->second;
+            if (Coff::isOverlay(header) != cScnOverlay[name]) {
+                error = mismatch("overlay", name);
+                return false;
+            }
+            if (cScnOverlay[name]) {
+                // Overlaid occurrences share storage: the largest one counts.
+                if (header.s_size > size)
+                    size = header.s_size;
+                if (Coff::isAbs(header) != cScnAbs[name]) {
+                    error = mismatch("absolute", name);
+                    return false;
+                }
+                if (cScnAbs[name]) {
+                    if (header.s_paddr != cScnAbsStart[name]) {
+                        error = "starting addresses for absolute overlay section '" + name +
+                                "' do not match across all input files.";
+                        return false;
+                    }
+                    cScnAbsSize[name] = size;
+                }
+            } else {
+                // Each contribution is loaded on a whole location, so the
+                // section takes the earlier ones in whole locations.
+                const bool program = cScnType[name] == Coff::text || cScnType[name] == Coff::romdata;
+                const uint64_t perLocation = program ? uint64_t(bytesPerLocation(rom)) : 1;
+                const uint64_t whole = (uint64_t(size) + perLocation - 1) / perLocation * perLocation;
+                const uint64_t total = whole + header.s_size;
+                if (total > UINT32_MAX) {
+                    error = "section '" + name + "' is larger than 0xffffffff bytes.";
+                    return false;
+                }
+                size = uint32_t(total);
+            }
+            if (type != cScnType[name]) {
+                error = "section types for '" + name + "' do not match across input files.";
+                return false;
+            }
+            if (Coff::isShared(header) != cScnShare[name]) {
+                error = mismatch("share", name);
+                return false;
+            }
+            if (Coff::isAccess(header) != cScnAccess[name]) {
+                error = mismatch("access", name);
+                return false;
+            }
+            if (!cScnOverlay[name] && (Coff::isAbs(header) || cScnAbs[name])) {
+                error = "section '" + name + "' type is non-overlay and absolute but occurs in more than one input file.";
+                return false;
+            }
+        }
+    }
+
+    // The linker makes sections of these names itself; an input section of
+    // the same name would be taken for one of them.
+    for (const auto &[name, holder] : firstHolder) {
+        const bool image = getInitRamName(name) != name && cScnType.count(getInitRamName(name)) &&
+                           cScnType.at(getInitRamName(name)) == Coff::data;
+        if (name == cInitTableName || (cStackDescSet && name == cStackName) || isFillName(name) || image) {
+            error = "section '" + name + "' in file '" + holder->cName +
+                    "' has a name that the linker reserves for a section it makes.";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Linker::verifySectionDesc(std::string &error)
+{
+    for (const SectionDesc &desc : cSectionDescs) {
+        auto known = cScnType.find(desc.getName());
+        if (known == cScnType.end())
+            continue;
+        const std::string &name = desc.getName();
+        const std::string tail = " memory attribute specified in the linker command file.";
+        switch (known->second) {
+        case Coff::text:
+            if (!desc.getRunMemory().empty()) {
+                error = "section '" + name + "' contains code and can not have a 'RAM'" + tail;
+                return false;
+            }
+            break;
+        case Coff::data:
+            if (!desc.getLoadMemory().empty()) {
+                error = "section '" + name + "' contains initialized data and can not have a 'ROM'" + tail;
+                return false;
+            }
+            break;
+        case Coff::bss:
+            if (!desc.getLoadMemory().empty()) {
+                error = "section '" + name + "' contains uninitialized data and can not have a 'ROM'" + tail;
+                return false;
+            }
+            break;
+        case Coff::romdata:
+            if (!desc.getRunMemory().empty()) {
+                error = "section '" + name + "' contains initialized rom data and can not have a 'RAM'" + tail;
+                return false;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+uint64_t Linker::getInitImageSize(uint64_t size) const
+{
+    // 12- and 14-bit program words hold one data byte per two-byte word.
+    return cRomWidthBits % 8 != 0 ? 2 * size : size;
+}
+
+std::string Linker::getInitImageName(const std::string &name) const
+{
+    return name + "_i";
+}
+
+std::string Linker::getInitRamName(const std::string &name) const
+{
+    if (name.size() > 2 && name.compare(name.size() - 2, 2, "_i") == 0)
+        return name.substr(0, name.size() - 2);
+    return name;
+}

@@ -1,0 +1,154 @@
+// One string table for the whole link, and the tables of external
+// definitions and references.
+#include "Linker.h"
+
+#include "ByteCodec.h"
+#include "UtDebug.h"
+
+#include <iostream>
+#include <set>
+
+namespace {
+
+void setOffset(char *name, uint32_t offset)
+{
+    putLe32(reinterpret_cast<unsigned char *>(name) + 4, offset);
+}
+
+// A linker-defined external symbol: no section yet, no type, no aux entry.
+syment linkerSymbol(const std::string &name, const Coff::StringTbl &strings)
+{
+    syment entry;
+    Coff::setName(entry, strings, name);
+    entry.n_scnum = N_UNDEF;
+    entry.n_sclass = C_EXT;
+    return entry;
+}
+
+} // namespace
+
+void Linker::mergeStringTbls()
+{
+    std::set<std::string> strings;
+    for (const auto &coff : cCoff)
+        for (const auto &[offset, text] : coff->cStringTbl)
+            strings.insert(text);
+
+    std::map<std::string, uint32_t> newOffset;
+    cOutput.cStringTbl.clear();
+    uint64_t offset = 4;
+    for (const std::string &text : strings) {
+        cOutput.cStringTbl[uint32_t(offset)] = text;
+        newOffset[text] = uint32_t(offset);
+        offset += text.size() + 1;
+    }
+    if (Debug("Linker::mergeStringTbls")) {
+        std::cout << "Linker::mergeStringTbls() - cOutput=\n";
+        cOutput.print(std::cout);
+        std::cout << '\n';
+    }
+    for (const auto &coff : cCoff)
+        replaceStringTbl(*coff, cOutput.cStringTbl, newOffset);
+}
+
+void Linker::replaceStringTbl(Coff &coff, const Coff::StringTbl &merged, std::map<std::string, uint32_t> &newOffset)
+{
+    const Coff::StringTbl &old = coff.cStringTbl;
+    for (auto &[name, header] : coff.cScnHdr)
+        if (Coff::needsString(header))
+            setOffset(header._s_name, newOffset.at(Coff::getName(header, old)));
+
+    const bool trace = bool(Debug("Linker::replaceStringTbl"));
+    std::vector<syment> &table = coff.cSymbolTbl;
+    for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
+        syment &entry = table[i];
+        const std::string name = Coff::getName(entry, old);
+        if (name == ".file" && entry.n_numaux > 0 && i + 1 < table.size()) {
+            // The file name lives in the aux entry; a ".file" without one
+            // has nothing to move.
+            aux_file file = asAux<aux_file>(table[i + 1]);
+            auto text = old.find(file.x_offset);
+            if (text != old.end()) {
+                if (trace) {
+                    std::cout << "Linker::replaceStringTbl() - in file '" << coff.cName << "';    updating aux_file:\n";
+                    ::print(file, std::cout);
+                }
+                file.x_offset = newOffset.at(text->second);
+                table[i + 1] = asSyment(file);
+                if (trace) {
+                    std::cout << "Linker::replaceStringTbl() - in file '" << coff.cName << "'; updated aux_file: \n";
+                    ::print(file, std::cout);
+                    std::cout << '\n';
+                }
+            }
+        }
+        // Every offset must point into the merged table, a ".file" name kept
+        // in the table included.
+        if (Coff::needsString(entry)) {
+            if (trace) {
+                std::cout << "Linker::replaceStringTbl() - in file '" << coff.cName << "';    updating symbol:\n";
+                ::print(entry, std::cout);
+            }
+            setOffset(entry._n_name, newOffset.at(name));
+            if (trace) {
+                std::cout << "Linker::replaceStringTbl() - in file '" << coff.cName << "'; updated symbol '" << name
+                          << "': \n";
+                ::print(entry, std::cout);
+                std::cout << '\n';
+            }
+        }
+    }
+    // Every input now reads its names from the one merged table.
+    coff.cStringTbl = merged;
+}
+
+bool Linker::buildExtSymDef(std::string &error)
+{
+    cCinitSym = linkerSymbol("_cinit", cOutput.cStringTbl);
+    cExtSymDef["_cinit"] = &cCinitSym;
+    if (cStackDescSet) {
+        cStackSym = linkerSymbol("_stack", cOutput.cStringTbl);
+        cStksizeSym = linkerSymbol("_stksize", cOutput.cStringTbl);
+        cExtSymDef["_stack"] = &cStackSym;
+        cExtSymDef["_stksize"] = &cStksizeSym;
+    }
+    const bool trace = bool(Debug("Linker::buildExtSymDef"));
+    for (const auto &coff : cCoff) {
+        std::vector<syment> &table = coff->cSymbolTbl;
+        for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
+            if (!Coff::isExtDefinition(table[i]))
+                continue;
+            const std::string name = Coff::getName(table[i], coff->cStringTbl);
+            if (!cExtSymDef.emplace(name, &table[i]).second) {
+                error = "symbol '" + name + "' has multiple definitions.";
+                return false;
+            }
+            if (trace)
+                std::cout << "Linker::buildExtSymDef() - adding external definition symbol '" << name << "' in file '"
+                          << coff->cName << "'. \n";
+        }
+    }
+    return true;
+}
+
+bool Linker::buildExtRefDef(std::string &error)
+{
+    for (const auto &coff : cCoff) {
+        std::vector<syment> &table = coff->cSymbolTbl;
+        for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
+            if (!Coff::isExtReference(table[i]))
+                continue;
+            const std::string name = Coff::getName(table[i], coff->cStringTbl);
+            // References to section names are resolved to section addresses.
+            if (!name.empty() && name[0] == '.')
+                continue;
+            auto definition = cExtSymDef.find(name);
+            if (definition == cExtSymDef.end()) {
+                error = "could not find definition of symbol '" + name + "' in file '" + coff->cName + "'.";
+                return false;
+            }
+            cExtRefDef[&table[i]] = definition->second;
+        }
+    }
+    return true;
+}
