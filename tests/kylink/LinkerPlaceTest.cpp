@@ -297,7 +297,7 @@ TEST(LinkerPlaceTest, ActivationRecordsShareStorageOnlyWhenTheirOwnersNeverMeet)
     const syment f{}, g{}, h{};
     linker.cScnActRecFunc = {{"f_rec", &f}, {"g_rec", &g}, {"h_rec", &h}};
     linker.cScnSize = {{"f_rec", 6}, {"g_rec", 4}, {"h_rec", 4}};
-    linker.cInterferenceGraph[&f] = {&g};
+    linker.cInterferenceGraph.build({{&f, {&g}}}, {&f, &g, &h});
 
     std::multiset<std::pair<std::string, uint32_t>, pair_less> records{{"f_rec", 6}, {"g_rec", 4}, {"h_rec", 4}};
     ASSERT_TRUE(linker.allocateActUnassigned(records, linker.cDataBanks, error)) << error;
@@ -319,8 +319,7 @@ TEST(LinkerPlaceTest, ActivationRecordsShareStorageOnlyWhenTheirOwnersNeverMeet)
         ASSERT_TRUE(m.setRangeWidths(8, error));
     full.cScnActRecFunc = linker.cScnActRecFunc;
     full.cScnSize = linker.cScnSize;
-    full.cInterferenceGraph[&f] = {&g, &h};
-    full.cInterferenceGraph[&g] = {&h};
+    full.cInterferenceGraph.build({{&f, {&g, &h}}, {&g, {&h}}}, {&f, &g, &h});
     std::multiset<std::pair<std::string, uint32_t>, pair_less> all{{"f_rec", 6}, {"g_rec", 4}, {"h_rec", 4}};
     EXPECT_FALSE(full.allocateActUnassigned(all, full.cDataBanks, error));
     EXPECT_EQ(error, "section 'g_rec' can not fit the section. Section 'g_rec' length=0x00000004");

@@ -269,6 +269,12 @@ bool Linker::run(std::string &error)
         writeErrorMapFile();
         return false;
     }
+    // Functions with activation records: the calls, who may be active together, no recursion.
+    if (actRecScnExists() && (!buildCallGraph(error) || !buildInterferenceGraph(error)))
+        return false;
+    // The owner of every activation record; a record nobody owns is refused.
+    if (!buildScnActivationRecordMap(error))
+        return false;
     // Place every section; the partial map shows the outcome either way.
     const bool placed = mapSections(error);
     writeErrorMapFile();

@@ -18,6 +18,7 @@
 #include "ArFile.h"
 #include "Coff.h"
 #include "Data.h"
+#include "InterferenceGraph.h"
 #include "MemTarg.h"
 #include "ParserClient.h"
 #include "SecDesc.h"
@@ -123,14 +124,27 @@ public:
     bool allocateAbsUnassigned(std::list<Memory> &memories, const std::string &section, uint32_t start,
                                uint32_t size, bool isOverlay, std::string &error);
     bool allocateInitSection(const std::string &image, std::string &error);
-    bool allocateActUnassigned(std::multiset<std::pair<std::string, uint32_t>, pair_less> &records,
-                               std::list<Memory> &memories, std::string &error);
+    // allocateActUnassigned: with the overlay analysis below.
 
     // --- The initialisation table -----------------------------------------------
     bool isInitTableAssigned() const;
     uint64_t getInitTableSize() const;
     bool allocateInitTable(std::string &error);
     bool buildInitTable(std::string &error);
+
+    // --- Phases: overlay analysis (LinkerOverlay.cpp) --------------------------
+    // Functions whose locals live in activation records: which of them may
+    // be active together, and so may not share storage.
+    bool actRecScnExists() const;
+    bool buildCallGraph(std::string &error);
+    void propagateInterruptCalls(std::set<const syment *> &visited,
+                                 const std::map<const syment *, std::set<const syment *>> &callGraph,
+                                 const syment *start, const syment *interrupt);
+    bool buildInterferenceGraph(std::string &error);
+    bool buildScnActivationRecordMap(std::string &error);
+    // Packs the records (name, size in bytes) into the memories, largest
+    // first; placed records are removed from `records`.
+    bool allocateActUnassigned(ActRecSet &records, std::list<Memory> &memories, std::string &error);
 
     // --- The partial map -------------------------------------------------------
     void writeErrorMapFile();
@@ -183,8 +197,6 @@ public:
     std::list<Memory> *memoryList(const std::string &section);
     // The memory a SECTION directive names for the section's kind.
     std::string directiveMemory(const std::string &section, const SectionDesc &desc) const;
-    // Whether the owners of two activation records may be active together.
-    bool interferes(const std::string &recordA, const std::string &recordB) const;
     // Bytes per field of the initialisation table, and its entry count.
     uint32_t initFieldWidth() const;
     uint32_t initEntryCount() const;
@@ -235,7 +247,7 @@ public:
     std::map<const syment *, syment *> cExtRefDef;
     std::vector<std::unique_ptr<Func>> cFuncs;
     std::map<const syment *, std::set<const syment *>> cCallGraph;
-    std::map<const syment *, std::set<const syment *>> cInterferenceGraph;
+    InterferenceGraph cInterferenceGraph;
     // Index in the output symbol table of each input's first symbol, by the
     // input's position in cCoff.
     std::vector<uint32_t> cSymIndexBase;
