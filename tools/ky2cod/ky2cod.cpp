@@ -2,6 +2,7 @@
 // absolute listing, both beside the object file.
 
 #include "Coff.h"
+#include "CmdLine.h"
 #include "Coff2Cod.h"
 #include "UtError.h"
 #include "UtMisc.h"
@@ -25,15 +26,6 @@ struct CommandLine
 
 // An argument that starts with "/" but names an existing file or folder is
 // an absolute path, not an option.
-bool looksLikeOption(const std::string &arg)
-{
-    if (arg.empty())
-        return false;
-    if (arg[0] == '-')
-        return true;
-    return arg[0] == '/' && access(arg.c_str(), F_OK) != 0;
-}
-
 // Leading blanks, an optional sign and the digits that follow; anything
 // else reads 0. Values beyond 32 bits are held at the nearest limit.
 int32_t readNumber(const std::string &text)
@@ -65,7 +57,7 @@ CommandLine parseCommandLine(int argc, char **argv)
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
-        if (looksLikeOption(option) && option.size() > 1)
+        if (isOptionArg(option) && option.size() > 1)
             option[1] = asciiLower(option[1]);
         else
             option.clear();
@@ -97,7 +89,7 @@ int main(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "-q" || arg == "-Q" || ((arg == "/q" || arg == "/Q") && looksLikeOption(arg)))
+        if (isQuietOption(arg))
             Error::quiet(true);
     }
     if (!Error::isQuiet()) {

@@ -1,5 +1,7 @@
 #include "Parser.h"
 
+#include "CmdLine.h"
+
 #include "FileInfo.h"
 #include "UtError.h"
 #include "UtMisc.h"
@@ -248,12 +250,5 @@ bool Parser::isCmdFile(const std::string &text)
 
 bool Parser::isOption(const std::string &arg)
 {
-    if (arg.empty())
-        return false;
-    if (arg[0] == '-')
-        return true;
-    if (arg[0] != '/')
-        return false;
-    struct stat info;
-    return stat(arg.c_str(), &info) != 0;
+    return isOptionArg(arg);
 }

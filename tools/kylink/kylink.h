@@ -1,6 +1,7 @@
 #ifndef KY_KYLINK_H
 #define KY_KYLINK_H
 
+#include "CmdLine.h"
 #include "Parser.h"
 #include "UtDebug.h"
 #include "UtError.h"
@@ -42,12 +43,6 @@ inline const char *const kylinkTraceSwitches[] = {
     "Linker::buildInterferenceGraph",
 };
 
-// Only the whole argument "-q", "/q", "-Q" or "/Q" silences the banner.
-inline bool isQuietSwitch(const std::string &arg)
-{
-    return (arg == "-q" || arg == "/q" || arg == "-Q" || arg == "/Q") && Parser::isOption(arg);
-}
-
 // The whole run of the linker program around its core `LinkerT`: a
 // ParserClient that also has `bool run(std::string &error)` and
 // `void print(std::ostream &out)`. It ends the process with status 0 after
@@ -69,7 +64,7 @@ template <class LinkerT>
     // first, the program's own name included.
     bool quiet = false;
     for (int i = 0; i < argc; ++i)
-        if (isQuietSwitch(argv[i])) {
+        if (isQuietOption(argv[i])) {
             quiet = true;
             Error::quiet(true);
         }
