@@ -3,6 +3,7 @@
 #include "com/TaskMem.h"
 #include "com/Text16.h"
 #include "stg/Storage.h"
+#include "stg/StreamPosition.h"
 #include "sys/PlatformRoot.h"
 
 #include <cerrno>
@@ -15,8 +16,6 @@ namespace kp::stg {
 using namespace com;
 
 namespace {
-
-constexpr uint64_t kMaxStreamBytes = 1ull << 31;
 
 // A stream kept in one file, read and written in place.
 class FileStream : public IStream
@@ -93,12 +92,7 @@ public:
             base = info.st_size;
         } else
             return STG_E_INVALIDFUNCTION;
-        if ((move < 0 && base + move < 0) || (move > 0 && static_cast<uint64_t>(base + move) > kMaxStreamBytes))
-            return STG_E_INVALIDFUNCTION;
-        cPosition = static_cast<uint64_t>(base + move);
-        if (position)
-            *position = cPosition;
-        return S_OK;
+        return moveStreamPosition(base, move, cPosition, position);
     }
 
     HRESULT Stat(STATSTG *stat, uint32_t flags) override

@@ -2,6 +2,7 @@
 #include "com/ComObject.h"
 #include "com/TaskMem.h"
 #include "stg/Storage.h"
+#include "stg/StreamPosition.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,8 +14,6 @@ namespace kp::stg {
 using namespace com;
 
 namespace {
-
-constexpr uint64_t kMaxStreamBytes = 1ull << 31;
 
 HRESULT checkMode(uint32_t mode)
 {
@@ -82,12 +81,7 @@ public:
             base = static_cast<int64_t>(cBytes->size());
         else
             return STG_E_INVALIDFUNCTION;
-        if ((move < 0 && base + move < 0) || (move > 0 && static_cast<uint64_t>(base + move) > kMaxStreamBytes))
-            return STG_E_INVALIDFUNCTION;
-        cPosition = static_cast<uint64_t>(base + move);
-        if (position)
-            *position = cPosition;
-        return S_OK;
+        return moveStreamPosition(base, move, cPosition, position);
     }
 
     HRESULT Stat(STATSTG *stat, uint32_t flags) override
