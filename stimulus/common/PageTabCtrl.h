@@ -27,7 +27,9 @@ public:
     void SelectPage(int index);
     // TCN_SELCHANGE: the user picked another tab.
     void OnSelChange();
-    // Forgets every page and unregisters from the hook (pages destroyed).
+    // Takes every page out (tabs and hook); the tab control stays.
+    void RemovePages();
+    // Forgets the pages and the tab control and leaves the hook.
     void Detach();
 
     int CurrentIndex() const { return cCurrent; }
