@@ -224,6 +224,11 @@ bool CPageFrame::NormalizeDecimal(std::string &text)
     return exact;
 }
 
+uint32_t CPageFrame::ReadHex(const std::string &text)
+{
+    return leadingHex(text);
+}
+
 bool CPageFrame::IsAllDigits(const std::string &text)
 {
     return ky::stim::IsAllDigits(text);

@@ -76,6 +76,9 @@ public:
     static bool ConvertHmsCell(std::string &text);
     static bool NormalizeDecimal(std::string &text);
     static bool IsAllDigits(const std::string &text);
+    // The text's leading hexadecimal number ("0x" allowed, blanks before it
+    // skipped), saturating at 0xFFFFFFFF; 0 when there is none.
+    static uint32_t ReadHex(const std::string &text);
 
 protected:
     ~CPageFrame() = default;

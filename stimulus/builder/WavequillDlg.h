@@ -51,6 +51,16 @@ public:
     static constexpr const char16_t *kStreamName = u"WavqilStream";
     static constexpr uint32_t kStreamTag = 65000;
     static constexpr size_t kPathCapacity = 260;
+    // PromptSave's answers: saved (or nothing to save), cancelled, No.
+    static constexpr int kAnswerSaved = 1;
+    static constexpr int kAnswerCancel = 2;
+    static constexpr int kAnswerNo = 7;
+
+    // Dialog 1211.
+    static kp::ui::DialogTemplate DialogTemplate();
+    // The path up to its file name's last "." followed by `extension`;
+    // empty when the file name has no ".".
+    static std::string WithExtension(const std::string &path, const std::string &extension);
 
     explicit CWavequillDlg(PageFactory factory = MakeBuilderPages);
     virtual ~CWavequillDlg();
@@ -118,6 +128,8 @@ public:
     void LoadCommand();
     void GenerateCommand();
     bool GenerateSclFile(const std::string &path);
+    // The whole SCL text for a file at `path`, lines ending in "\n".
+    std::string GenerateSclText(const std::string &path);
     bool SaveWorkbook(const std::string &path);
     bool LoadWorkbook(const std::string &path);
     bool CheckWorkbookHeader(std::istream &in);
@@ -141,6 +153,7 @@ public:
 private:
     // Window and commands.
     intptr_t DialogProc(kp::ui::Dialog &dialog, uint32_t message, kp::ui::WPARAM wParam, kp::ui::LPARAM lParam);
+    void FinishInitialize();
     void OnInitDialog();
     void OnHelp();
     void OnDestroy();
@@ -159,8 +172,9 @@ private:
 
     // Paths.
     void AdoptWorkbookPath(const std::string &path);
-    bool LoadWorkbookText(const std::string &path, bool adoptOnlyWhenValid);
-    bool ReadStoragePath(kp::stg::IStorage *storage, std::string &path, HRESULT &hr);
+    // The path a storage stream holds; false when it is cut short or
+    // longer than a path can be.
+    bool ReadStoragePath(kp::stg::IStream &stream, std::string &path);
 
     PageFactory cFactory;
     PageList cPages;
@@ -168,9 +182,7 @@ private:
     bool cPagesWanted = false;
 
     kp::ui::Dialog *cDialog = nullptr;
-    kp::ui::Window *cFrame = nullptr;
     bool cPromptOnClose = true;
-    bool cCallbackDone = false;
     std::string cDeviceName;
     kp::com::ComPtr<IStimCtrl> cStimCtrl;
     kp::com::ComPtr<IHostServices> cHost;
