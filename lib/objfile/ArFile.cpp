@@ -3,6 +3,7 @@
 
 #include "Coff.h"
 #include "FileImage.h"
+#include "InputFile.h"
 #include "OutputFile.h"
 #include "UtAssert.h"
 #include "UtDebug.h"
@@ -178,9 +179,8 @@ Archive *Archive::make(const std::string &name)
 
 std::unique_ptr<Archive> Archive::read(const std::string &name)
 {
-    // A folder opens for reading here, though it holds no library to read.
-    std::error_code ignored;
-    FILE *file = std::filesystem::is_directory(name, ignored) ? nullptr : std::fopen(name.c_str(), "rb");
+    // Only a regular file opens: a folder, a FIFO or a device holds no library.
+    FILE *file = openInputFile(name);
     if (!file) {
         std::ostringstream text;
         text << "Could not open library file '" << name << "' for reading.";
@@ -216,13 +216,15 @@ std::unique_ptr<Archive> Archive::read(const std::string &name)
     // as long as Coff::size computes; ar_size is not consulted.
     uint64_t position = magicSize;
     for (;;) {
-        // Member positions are signed 32-bit offsets in the file. The end of
-        // the file, or a short tail after the last member, ends the library.
-        if (position > INT32_MAX || !image->readable(position, headerSize))
+        // The end of the file, or a short tail after the last member, ends
+        // the library.
+        if (!image->readable(position, headerSize))
             break;
         ar_hdr header;
         decodeHeader(bytes + position, header);
         position += headerSize;
+        // Member positions are signed 32-bit offsets in the file: a member
+        // beyond them cannot be read, and leaving it out would lose it.
         if (position > INT32_MAX) {
             std::ostringstream text;
             text << "Library file '" << name << "' has a missing member object file.";
@@ -281,6 +283,18 @@ bool Archive::write()
             return false;
         coff->cFileHdr.f_timdat = timestamp;
     }
+    // Every member must start and end where a signed 32-bit position reaches,
+    // or the reader could not find it again.
+    uint64_t end = magicSize;
+    for (const auto &coff : cCoffs) {
+        end += headerSize + coff->size();
+        if (end > uint64_t(INT32_MAX)) {
+            std::ostringstream text;
+            text << "Library file '" << cName << "' is too large for member '" << memberName(coff->cName) << "'.";
+            report(writeLocation, text);
+            return false;
+        }
+    }
 
     // A name that no file can take (none, or a folder's) is refused as its
     // opening would be, not by the rename after every member was written.
@@ -303,7 +317,7 @@ bool Archive::write()
 
     for (const auto &coff : cCoffs) {
         std::string member = memberName(coff->cName);
-        uint32_t length = coff->size();
+        const uint32_t length = uint32_t(coff->size());
         ar_hdr header;
         setName(header, member);
         setDate(header, coff->cFileHdr.f_timdat);
@@ -317,10 +331,11 @@ bool Archive::write()
             report(writeLocation, text);
             return false;
         }
-        off_t base = ftello(out->file());
-        if (base < 0 || base > INT32_MAX || uint64_t(base) + length > uint64_t(INT32_MAX)) {
+        // Within bounds by the check above, unless the stream lost its place.
+        const off_t base = ftello(out->file());
+        if (base < 0 || base > INT32_MAX) {
             std::ostringstream text;
-            text << "Library file '" << cName << "' is too large for member '" << member << "'.";
+            text << "Could not write member header for '" << member << "' in library file '" << cName << "'. ";
             report(writeLocation, text);
             return false;
         }

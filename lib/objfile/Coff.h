@@ -146,10 +146,12 @@ public:
     // --- Writing --------------------------------------------------------------
     // Lays the model out: counts, positions, time stamp, magic and the line
     // pointers of aux_fcn entries. False, after reporting, when a count does
-    // not fit its 16-bit field; the model is then left unchanged.
+    // not fit its 16-bit field or the image would reach 4 GiB; the model is
+    // then left unchanged.
     bool preWrite();
     // The length of the image write() would write now; changes nothing.
-    uint32_t size() const;
+    // Counted in 64 bits: write() refuses an image that reaches 4 GiB.
+    uint64_t size() const;
     // The next-to-last step of preWrite().
     void fixupAuxFcns();
     // Writes the image to the file cName. On failure no file is left behind
@@ -167,7 +169,7 @@ public:
 
 private:
     // False, after reporting under `location`, when a count does not fit
-    // its 16-bit field in the file.
+    // its 16-bit field in the file or the image would reach 4 GiB.
     bool checkCounts(const char *location) const;
     // Gives every numbered section an entry in the maps that the writer
     // completes (contents, relocations, line numbers, and with `headers` the

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <sys/types.h>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "ByteCodec.h"
 #include "Coff.h"
 #include "FileImage.h"
+#include "InputFile.h"
 #include "UtAssert.h"
 #include "UtError.h"
 
@@ -267,6 +267,13 @@ bool CoffReader::readSections()
         }
         // A long name that the string table lacks ends the program here.
         std::string name = Coff::getName(header, cCoff->cStringTbl);
+        // Every part of a section is kept by its name: a second section of
+        // that name would share the first one's lists, and everything that
+        // walks the sections by number would see them again for each.
+        if (cCoff->cScnHdr.count(name) != 0) {
+            cIn.fail(("' has more than one section named '" + name + "'.").c_str());
+            return false;
+        }
         cCoff->cScnHdr[name] = header;
         cCoff->cScnNum[int(j + 1)] = name;
         if (header.s_size == 0)
@@ -389,9 +396,8 @@ std::unique_ptr<Coff> Coff::read(FILE *stream, int32_t base, const std::string &
 
 std::unique_ptr<Coff> Coff::read(const std::string &name)
 {
-    // A folder opens for reading here, though it holds no file to read.
-    std::error_code ignored;
-    FILE *stream = std::filesystem::is_directory(name, ignored) ? nullptr : std::fopen(name.c_str(), "rb");
+    // Only a regular file opens: a folder, a FIFO or a device holds no object.
+    FILE *stream = openInputFile(name);
     if (!stream) {
         Error::report(Error::error, "Coff::make()", "Could not open Coff file '" + name + "' for reading.", false);
         return nullptr;

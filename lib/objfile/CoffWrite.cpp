@@ -151,6 +151,13 @@ bool Coff::checkCounts(const char *location) const
             return false;
         }
     }
+    // Positions in the file are 32-bit: an image that reaches 4 GiB cannot
+    // point at its own later parts.
+    if (computeLayout(*this).end() > UINT32_MAX) {
+        Error::report(Error::error, location, "Coff file '" + cName + "' is too large to be written (4 GiB or more).",
+                      false);
+        return false;
+    }
     return true;
 }
 
@@ -227,7 +234,7 @@ bool Coff::preWrite()
     return true;
 }
 
-uint32_t Coff::size() const
+uint64_t Coff::size() const
 {
     const bool trace = bool(Debug("Coff::size"));
     const Layout l = computeLayout(*this);
@@ -237,7 +244,7 @@ uint32_t Coff::size() const
         std::cout << "fileLength=" << h(l.end()) << '\n';
         std::cout.flush();
     }
-    return uint32_t(l.end());
+    return l.end();
 }
 
 void Coff::fixupAuxFcns()

@@ -46,6 +46,19 @@ void Error::report(Type type, const std::string &location, const std::ostringstr
     report(type, location, text, fatal);
 }
 
+bool Error::standardOutputWritten()
+{
+    std::cout.flush();
+    const bool lost = std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout;
+    if (!lost)
+        return true;
+    const char *message = "Could not write to standard output.";
+    report(error, "Error::standardOutputWritten()", message, false);
+    if (!cQuiet)
+        std::cerr << "Error - " << message << '\n' << std::flush;
+    return false;
+}
+
 void Error::terminate(int status)
 {
     if (!cQuiet) {

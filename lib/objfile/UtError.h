@@ -22,6 +22,11 @@ public:
     // The stream's text is copied; the caller keeps its stream.
     static void report(Type type, const std::string &location, const std::ostringstream &message, bool fatal);
 
+    // True when everything written to standard output so far got there.
+    // Otherwise reports "Could not write to standard output." as an error,
+    // on standard error as well, where it can still be read, and is false.
+    static bool standardOutputWritten();
+
     // Prints the summary, removes every live temporary output file and ends
     // the process; with a terminate handler set, that handler is called
     // instead of ending the process. It must not return (a test throws, a

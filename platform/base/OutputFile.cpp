@@ -1,9 +1,12 @@
 #include "OutputFile.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -91,6 +94,47 @@ private:
     sigset_t cOld;
 };
 
+// The file that replacing `target` must replace: a symbolic link is followed
+// to the file it names, which need not exist yet. Empty for a loop of links.
+std::string followLinks(const std::string &target)
+{
+    std::string path = target;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::vector<char> link(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t length = readlink(path.c_str(), link.data(), link.size());
+        if (length < 0 || size_t(length) >= link.size())
+            return std::string();
+        const std::string next(link.data(), size_t(length));
+        std::string::size_type sep = path.find_last_of('/');
+        path = next.front() == '/' || sep == std::string::npos ? next : path.substr(0, sep + 1) + next;
+    }
+    return std::string();
+}
+
+mode_t newFileMode()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// The replaced file's permission bits, with its owner and group where the
+// process may set them. Where it may not, the group of the new file is not
+// the old one's, so the group gets no more than everyone else had.
+mode_t keptMode(int fd, const struct stat &old)
+{
+    mode_t mode = old.st_mode & 0777;
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+        struct stat now {};
+        if (fstat(fd, &now) != 0 || now.st_gid != old.st_gid)
+            mode &= ~(0070 & ~((old.st_mode & 0007) << 3));
+    }
+    return mode;
+}
+
 } // namespace
 
 void OutputFile::removeTemporaries() noexcept
@@ -102,8 +146,13 @@ void OutputFile::removeTemporaries() noexcept
 
 OutputFile::OutputFile(const std::string &target) : cTarget(target)
 {
-    std::string::size_type sep = target.find_last_of('/');
-    std::string folder = sep == std::string::npos ? std::string() : target.substr(0, sep + 1);
+    cDestination = followLinks(target);
+    struct stat old {};
+    const bool replacing = !cDestination.empty() && stat(cDestination.c_str(), &old) == 0;
+    if (cDestination.empty() || (replacing && S_ISDIR(old.st_mode)))
+        return;
+    std::string::size_type sep = cDestination.find_last_of('/');
+    std::string folder = sep == std::string::npos ? std::string() : cDestination.substr(0, sep + 1);
     std::string pattern = folder + ".ky-tmp-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -113,17 +162,14 @@ OutputFile::OutputFile(const std::string &target) : cTarget(target)
     if (fd < 0)
         return;
     enter(name.data());
-    // mkstemp makes the file private; give it the mode an ordinary new file has.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    // mkstemp makes the file private; give it the mode the file it replaces
+    // had, or the one an ordinary new file has.
+    fchmod(fd, replacing && S_ISREG(old.st_mode) ? keptMode(fd, old) : newFileMode());
     cTempName = name.data();
     cFile = fdopen(fd, "wb");
     if (!cFile) {
         close(fd);
-        std::remove(cTempName.c_str());
-        leave(cTempName);
-        cTempName.clear();
+        dropTemporary();
     }
 }
 
@@ -141,21 +187,80 @@ bool OutputFile::write(const void *bytes, size_t count)
     return !cFailed;
 }
 
-bool OutputFile::commit()
+bool OutputFile::finish()
 {
     if (!cFile)
         return false;
     bool ok = !cFailed && std::fflush(cFile) == 0 && !std::ferror(cFile);
     ok = std::fclose(cFile) == 0 && ok;
     cFile = nullptr;
+    return ok;
+}
+
+void OutputFile::dropTemporary()
+{
+    if (cTempName.empty())
+        return;
     SignalsHeld held;
-    if (ok)
-        ok = std::rename(cTempName.c_str(), cTarget.c_str()) == 0;
-    if (!ok)
-        std::remove(cTempName.c_str());
+    std::remove(cTempName.c_str());
     leave(cTempName);
     cTempName.clear();
-    return ok;
+}
+
+bool OutputFile::commit()
+{
+    OutputFile *self = this;
+    return commitAll(&self, 1);
+}
+
+bool OutputFile::commitAll(OutputFile *const *files, size_t count, size_t *failed)
+{
+    bool ok = true;
+    for (size_t i = 0; i < count; ++i) {
+        // Every file is closed, also after one has failed.
+        const bool finished = files[i]->finish();
+        if (!finished && ok && failed)
+            *failed = i;
+        ok = ok && finished;
+    }
+    if (!ok) {
+        for (size_t i = 0; i < count; ++i)
+            files[i]->dropTemporary();
+        return false;
+    }
+    // No signal may come between the renames: its handler would remove the
+    // temporary names, which hold the replaced files until the end.
+    SignalsHeld held;
+    // How each file went into place, so a later failure can undo it.
+    enum Step { exchanged, created, replaced };
+    std::vector<Step> steps(count, replaced);
+    size_t done = 0;
+    for (; done < count; ++done) {
+        const OutputFile &file = *files[done];
+        // Exchanged, the temporary name keeps the old file until the end.
+        if (renameat2(AT_FDCWD, file.cTempName.c_str(), AT_FDCWD, file.cDestination.c_str(), RENAME_EXCHANGE) == 0) {
+            steps[done] = exchanged;
+            continue;
+        }
+        // No file there yet, or a file system that cannot exchange.
+        steps[done] = errno == ENOENT ? created : replaced;
+        if (std::rename(file.cTempName.c_str(), file.cDestination.c_str()) != 0)
+            break;
+    }
+    if (done < count) {
+        if (failed)
+            *failed = done;
+        while (done-- > 0) {
+            const OutputFile &file = *files[done];
+            if (steps[done] == exchanged)
+                renameat2(AT_FDCWD, file.cTempName.c_str(), AT_FDCWD, file.cDestination.c_str(), RENAME_EXCHANGE);
+            else if (steps[done] == created)
+                std::rename(file.cDestination.c_str(), file.cTempName.c_str());
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+        files[i]->dropTemporary();
+    return done == count;
 }
 
 void OutputFile::discard()
@@ -164,10 +269,5 @@ void OutputFile::discard()
         std::fclose(cFile);
         cFile = nullptr;
     }
-    if (!cTempName.empty()) {
-        SignalsHeld held;
-        std::remove(cTempName.c_str());
-        leave(cTempName);
-        cTempName.clear();
-    }
+    dropTemporary();
 }

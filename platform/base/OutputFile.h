@@ -14,6 +14,13 @@
 // remove it too: removeTemporaries() (called by Error::terminate and by a
 // failed assertion) and the handlers of SIGINT, SIGTERM and SIGHUP, which
 // remove them and then let the signal end the process as it would have.
+//
+// Replacing a file keeps what its owner set on it: the new file gets the
+// old one's permission bits (and its owner and group where the process may
+// set them), and a target that is a symbolic link has the file it points to
+// replaced, so the link and its file never part. A file with several hard
+// links is replaced by the rename like any other: the other names keep the
+// old contents.
 class OutputFile
 {
 public:
@@ -21,6 +28,7 @@ public:
     // OutputFile objects stay valid (their later clean-up finds nothing).
     static void removeTemporaries() noexcept;
 
+    // A target that is a folder cannot be opened.
     explicit OutputFile(const std::string &target);
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
@@ -30,6 +38,9 @@ public:
     bool isOpen() const { return cFile != nullptr; }
     FILE *file() { return cFile; }
     const std::string &target() const { return cTarget; }
+    // The file that commit() replaces: the target, or the file a symbolic
+    // link as the target leads to.
+    const std::string &destination() const { return cDestination; }
 
     bool write(const void *bytes, size_t count);
     bool write(const std::string &text) { return write(text.data(), text.size()); }
@@ -37,11 +48,20 @@ public:
     // Flushes, closes and renames; false (and nothing renamed) if any write,
     // the close or the rename failed.
     bool commit();
+    // Commits several files as one: either every file is renamed into place,
+    // or none is and every target keeps what it held before. False when any
+    // file failed; then `failed`, if given, is the index of the first that did.
+    static bool commitAll(OutputFile *const *files, size_t count, size_t *failed = nullptr);
     // Drops the temporary file.
     void discard();
 
 private:
+    // Flushes and closes; false when anything written was lost.
+    bool finish();
+    void dropTemporary();
+
     std::string cTarget;
+    std::string cDestination;
     std::string cTempName;
     FILE *cFile = nullptr;
     bool cFailed = false;

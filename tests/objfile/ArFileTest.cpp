@@ -344,6 +344,26 @@ TEST(ArchiveWrite, RefusalsLeaveTheLibraryUntouched)
     }
 }
 
+// The reader finds members by signed 32-bit positions: a library whose
+// member would end beyond them is refused before anything is written.
+TEST(ArchiveWrite, LibraryBeyondTwoGiBRefused)
+{
+    kytest::TempDir dir;
+    std::string name = dir.file("big.lib");
+    kytest::writeFile(name, "!<arch>\n");
+    Archive library;
+    library.cName = name;
+    library.addMember(member("fine.o", {}));
+    library.addMember(member("x.o", {}));
+    library.cCoffs.back()->cRawData[".code"] = Data(0x7FFFFFFFu);
+    bool written = true;
+    std::string out = captured([&] { written = library.write(); });
+    EXPECT_FALSE(written);
+    EXPECT_EQ(out, "Error - Library file '" + name + "' is too large for member 'x.o'.\n");
+    EXPECT_EQ(kytest::readFile(name), "!<arch>\n");
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(), "big.lib");
+}
+
 TEST(ArchiveWrite, UnwritableFolder)
 {
     Archive library;

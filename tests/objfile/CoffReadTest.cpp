@@ -372,7 +372,6 @@ TEST(CoffRead, SectionsReadAsTheirHeadersSay)
     patch32(image, field(1, S_SCNPTR), 0);  // contents come back as zeros
     patch32(image, field(2, S_SIZE), 0);    // no contents, relocations unread
     patch16(image, field(2, S_NRELOC), 3);
-    std::memcpy(&image[field(4, 0)], ".dup\0\0\0\0", 8);  // two sections named .dup
     ReadResult r = read(image);
     ASSERT_TRUE(r.coff) << r.out;
     Coff &c = *r.coff;
@@ -380,17 +379,13 @@ TEST(CoffRead, SectionsReadAsTheirHeadersSay)
     EXPECT_EQ(c.cRawData.at(".zeros").bytes()[7], 0);
     EXPECT_EQ(c.cRawData.count(".none"), 0u);
     EXPECT_EQ(c.cRelocInfo.count(".none"), 0u);
-    // The later header wins, both numbers name it, the lists join in order.
-    EXPECT_EQ(c.cScnHdr.size(), 3u);
-    EXPECT_EQ(c.cScnNum.at(3), ".dup");
-    EXPECT_EQ(c.cScnNum.at(4), ".dup");
-    EXPECT_EQ(c.cScnHdr.at(".dup").s_size, 2u);
-    EXPECT_EQ(c.cRawData.at(".dup").bytes()[0], 0x22);
-    ASSERT_EQ(c.cRelocInfo.at(".dup").size(), 2u);
-    EXPECT_EQ(c.cRelocInfo.at(".dup")[0].r_type, RELOCT_CALL);
-    EXPECT_EQ(c.cRelocInfo.at(".dup")[1].r_type, RELOCT_GOTO);
-    ASSERT_EQ(c.cLineInfo.at(".dup").size(), 2u);
-    EXPECT_EQ(c.cLineInfo.at(".dup")[1].l_lnno, 2);
+    EXPECT_EQ(c.cScnHdr.size(), 4u);
+
+    // Two sections of one name would share their lists: refused.
+    std::memcpy(&image[field(4, 0)], ".dup\0\0\0\0", 8);
+    r = read(image);
+    EXPECT_FALSE(r.coff);
+    EXPECT_EQ(r.out, "Error - Coff file 't.o' has more than one section named '.dup'.\n");
 }
 
 TEST(CoffRead, SymbolTableWalk)

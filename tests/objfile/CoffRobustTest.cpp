@@ -82,7 +82,8 @@ bool isReaderMessage(const std::string &line)
     for (const char *text : texts)
         if (line == std::string("Error - Coff file 't.o' ") + text)
             return true;
-    return false;
+    const std::string twice = "Error - Coff file 't.o' has more than one section named '";
+    return line.rfind(twice, 0) == 0 && line.size() >= twice.size() + 2 && line.substr(line.size() - 2) == "'.";
 }
 
 // Only the reader's messages, and after the fatal path its name message and

@@ -407,6 +407,17 @@ TEST(CoffWrite, CountsThatDoNotFitAreRefused)
              b.coff().cLineInfo[".code"].resize(0x10000);
          },
          ", section '.code' has more than 65535 line numbers."},
+        // Zero-filled contents cost no memory until written, which they
+        // never are: 4 GiB cannot be addressed by the file's positions.
+        {"image of 4 GiB",
+         [](CoffBuilder &b) {
+             b.section(".a", STYP_TEXT);
+             b.section(".b", STYP_TEXT);
+             b.coff().cRawData[".a"] = Data(0xC0000000u);
+             b.coff().cRawData[".b"] = Data(0x40000000u - 36 - 80 - 4);
+             EXPECT_EQ(b.coff().size(), uint64_t(1) << 32);
+         },
+         " is too large to be written (4 GiB or more)."},
     };
     for (const Case &k : cases) {
         CoffBuilder b;

@@ -1,5 +1,7 @@
 #include "HexRecord.h"
 
+#include <vector>
+
 #include "UtAssert.h"
 
 namespace {
@@ -74,11 +76,17 @@ bool HexRecordFile::flush()
     return !cFailed;
 }
 
-bool HexRecordFile::commit()
+bool HexRecordFile::commitAll(HexRecordFile *const *files, size_t count, size_t &failed)
 {
-    if (!flush()) {
-        cOut.discard();
-        return false;
+    std::vector<OutputFile *> outputs;
+    for (size_t i = 0; i < count; ++i) {
+        if (!files[i]->flush()) {
+            failed = i;
+            for (size_t k = 0; k < count; ++k)
+                files[k]->discard();
+            return false;
+        }
+        outputs.push_back(&files[i]->cOut);
     }
-    return cOut.commit();
+    return OutputFile::commitAll(outputs.data(), outputs.size(), &failed);
 }

@@ -35,9 +35,10 @@ public:
     // write has failed. Called for both files of a pair before either is
     // committed, so a full disk rarely leaves one half of a pair renamed.
     bool flush();
-    // Flushes, closes and renames the file into place; false on any failure,
-    // after which no file of that name has been touched.
-    bool commit();
+    // Flushes, closes and renames the files into place as one; false on any
+    // failure, after which no file of those names has been touched. `failed`
+    // is then the index of the file that failed.
+    static bool commitAll(HexRecordFile *const *files, size_t count, size_t &failed);
     void discard() { cOut.discard(); }
 
 private:

@@ -180,21 +180,14 @@ bool Hex::doLinearAddressRecord(HexRecordFile &file, uint32_t address, HexFormat
     return true;
 }
 
-// Every file is flushed before any is renamed, so a full disk leaves all of
-// them unwritten rather than one new and one old half of a pair.
+// The files of a pair are replaced together: a failed run never leaves a
+// new ".hxl" beside an old ".hxh".
 bool Hex::commitAll(std::vector<HexRecordFile *> files)
 {
-    for (HexRecordFile *file : files) {
-        if (!file->flush()) {
-            reportWriteFailure(file->name());
-            return false;
-        }
-    }
-    for (HexRecordFile *file : files) {
-        if (!file->commit()) {
-            reportWriteFailure(file->name());
-            return false;
-        }
+    size_t failed = 0;
+    if (!HexRecordFile::commitAll(files.data(), files.size(), failed)) {
+        reportWriteFailure(files[failed < files.size() ? failed : 0]->name());
+        return false;
     }
     return true;
 }

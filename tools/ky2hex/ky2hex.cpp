@@ -23,6 +23,7 @@ struct CommandLine
     Hex::HexFormat format = Hex::INHX32;
     std::vector<AddrRange> ranges;
     std::string coffName;
+    bool hasName = false;
 };
 
 void printUsage()
@@ -97,13 +98,15 @@ CommandLine parseCommandLine(int argc, char **argv)
                 line.format = Hex::INHX32;
             else
                 stopWithMessage("-a switch requires {INHX32, INHX8S, INHX8M}");
-        } else if (line.coffName.empty()) {
+        } else if (!line.hasName) {
+            // Even an empty name is the object's name: it gets the open message.
             line.coffName = argv[i];
+            line.hasName = true;
         } else {
             stopWithUsage();
         }
     }
-    if (line.coffName.empty())
+    if (!line.hasName)
         stopWithUsage();
     return line;
 }

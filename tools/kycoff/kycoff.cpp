@@ -33,5 +33,6 @@ int main(int argc, char **argv)
     std::cout << "Size=" << coff->size() << '\n';
 
     coff.reset();
-    Error::terminate(0);
+    // A dump that did not reach its reader is no success.
+    Error::terminate(Error::standardOutputWritten() ? 0 : 1);
 }

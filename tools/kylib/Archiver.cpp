@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 bool Archiver::AddCommand(Command cmd, std::string archive, std::list<std::string> members, std::string & /*error*/)
@@ -172,11 +173,32 @@ bool Archiver::cmdExtract()
             return false;
     }
 
+    // Checked before anything is written: a member named like the library
+    // would replace the very file it comes from.
+    bool clash = false;
+    for (const Coff *member : chosen)
+        clash = overwritesLibrary(*member) || clash;
+    if (clash)
+        return false;
+
     for (Coff *member : chosen) {
         if (!extractMember(*member))
             return false;
     }
     return true;
+}
+
+bool Archiver::overwritesLibrary(const Coff &member) const
+{
+    const std::string target = Archive::memberName(member.cName);
+    struct stat written {}, library {};
+    const bool same = target == cArchive
+                      || (stat(target.c_str(), &written) == 0 && stat(cArchive.c_str(), &library) == 0
+                          && written.st_dev == library.st_dev && written.st_ino == library.st_ino);
+    if (same)
+        Error::report(Error::error, "Archiver::cmdExtract",
+                      "Member '" + member.cName + "' would overwrite library file '" + cArchive + "'.", false);
+    return same;
 }
 
 bool Archiver::extractMember(Coff &member) const

@@ -38,6 +38,9 @@ private:
     static std::unique_ptr<Coff> readObject(const std::string &typed);
     void reportNotMember(const std::string &typed, const char *location) const;
     bool extractMember(Coff &member) const;
+    // True, after reporting, when writing the member would replace the
+    // library file itself.
+    bool overwritesLibrary(const Coff &member) const;
 
     Command cCmd = create;
     std::string cArchive;

@@ -21,5 +21,7 @@ int main(int argc, char *argv[])
     Archiver archiver;
     ArParser parser;
     parser.parse(argc, argv, archiver);
-    Error::terminate(archiver.run() ? 0 : 1);
+    const bool done = archiver.run();
+    // A listing that did not reach its reader is no success.
+    Error::terminate(Error::standardOutputWritten() && done ? 0 : 1);
 }

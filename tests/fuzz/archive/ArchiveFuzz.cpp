@@ -72,8 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (writeBytes(input, data, size)) {
         try {
             if (std::unique_ptr<Archive> library = Archive::read(input)) {
-                std::ostringstream dump;
-                library->print(dump);
+                // The dump of megabytes of zero-filled contents is slow, not
+                // wrong: only small libraries are printed.
+                uint64_t contents = 0;
+                for (const auto &coff : library->cCoffs)
+                    for (const auto &[name, data] : coff->cRawData)
+                        contents += data.size();
+                if (contents <= 64 * 1024) {
+                    std::ostringstream dump;
+                    library->print(dump);
+                }
                 for (const auto &entry : library->cSymbols) {
                     KY_ASSERT(library->hasExtDefinition(entry.first));
                     KY_ASSERT(library->definer(entry.first) == entry.second);

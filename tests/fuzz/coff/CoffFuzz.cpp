@@ -52,8 +52,8 @@ struct Terminated
     throw Terminated();
 }
 
-// The writer relies on these; a model read from arbitrary bytes may break
-// them (two sections of one name), and then writes what it holds as is.
+// The writer relies on these, and the reader refuses what would break them
+// (two sections of one name).
 bool keepsWriterInvariants(const Coff &coff)
 {
     std::set<std::string> names;
@@ -66,8 +66,7 @@ void checkModel(Coff &coff)
 {
     KY_ASSERT(coff.cAuxKind.size() == coff.cSymbolTbl.size());
     coff.size();
-    if (!keepsWriterInvariants(coff))
-        return;
+    KY_ASSERT(keepsWriterInvariants(coff));
     coff.cFileHdr.f_opthdr = OPTHSZ;
     if (!coff.preWrite())
         return;
