@@ -8,8 +8,9 @@
 //              1,000 sections of 4,000 bytes, 100,000 relocations, 100,000
 //              line numbers (about 13 MB)
 //
-// For each: the peak memory of a fresh process that only reads and writes
-// the file, against one that does nothing. Then the time to copy a model
+// For each: the written file must equal the input but for its time stamp;
+// then the peak memory of a fresh process that only reads and writes the
+// file, against one that does nothing. Then the time to copy a model
 // whose string table holds 150,000 strings, and kycoff on the long-name
 // file: its time and the number of write calls it makes.
 //
@@ -241,6 +242,18 @@ long fileSize(const std::string &path)
     return stat(path.c_str(), &info) == 0 ? long(info.st_size) : -1;
 }
 
+std::string contentsOf(const std::string &path)
+{
+    std::string bytes;
+    if (FILE *file = std::fopen(path.c_str(), "rb")) {
+        char block[65536];
+        for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
+            bytes.append(block, got);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
 bool benchReadWrite(const Shape &shape, const std::string &folder, const std::string &self, int rounds)
 {
     const std::string input = folder + "/" + shape.name + ".o", output = folder + "/out.o",
@@ -265,6 +278,14 @@ bool benchReadWrite(const Shape &shape, const std::string &folder, const std::st
         if (!readAndWrite(input, output))
             return false;
         coffTimes.push_back(seconds(start));
+    }
+    // The written file must be the input again, but for the time stamp
+    // that preWrite sets.
+    std::string in = contentsOf(input), out = contentsOf(output);
+    if (in.size() < FILHSZ || out.size() != in.size() || out.compare(8, std::string::npos, in, 8) != 0 ||
+        out.compare(0, 4, in, 0, 4) != 0) {
+        std::printf("  the written file differs from the input\n");
+        return false;
     }
     const double cpTime = median(cpTimes), coffTime = median(coffTimes);
     std::printf("  cp:                 median %8.2f ms over %d rounds\n", cpTime * 1e3, rounds);

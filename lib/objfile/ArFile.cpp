@@ -201,12 +201,15 @@ std::unique_ptr<Archive> Archive::read(const std::string &name)
     // the members' contents share it.
     const std::shared_ptr<const FileImage> image = FileImage::read(file, 0);
     const unsigned char *bytes = image->data();
+    // Each part counts as read only when its bytes are still there after
+    // use: a mapped file may be cut short by another process meanwhile.
+    const bool isLibrary = image->readable(0, magicSize) && std::memcmp(bytes, magic, magicSize) == 0;
     if (!image->readable(0, magicSize)) {
         std::ostringstream text;
         text << "Could not read archive magic string in library file '" << name << "'.";
         return fail(text);
     }
-    if (std::memcmp(bytes, magic, magicSize) != 0) {
+    if (!isLibrary) {
         std::ostringstream text;
         text << "File '" << name << "' is not a valid library file.";
         return fail(text);
@@ -222,6 +225,8 @@ std::unique_ptr<Archive> Archive::read(const std::string &name)
             break;
         ar_hdr header;
         decodeHeader(bytes + position, header);
+        if (!image->readable(position, headerSize))
+            break;
         position += headerSize;
         // Member positions are signed 32-bit offsets in the file: a member
         // beyond them cannot be read, and leaving it out would lose it.

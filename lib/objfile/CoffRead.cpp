@@ -47,6 +47,13 @@ public:
 
     // A view of `count` bytes at `pos` that keeps the image alive.
     Data share(uint64_t pos, uint32_t count) const { return Data(count, at(pos), cImage); }
+    // What keeps views of the image alive.
+    std::shared_ptr<const void> keeper() const { return cImage; }
+
+    // A part about to be decoded in one sweep, and one that has been: the
+    // model holds its own copy of it from then on.
+    void prefetch(uint64_t pos, uint64_t count) const { cImage->prefetch(cBase + pos, count); }
+    void release(uint64_t pos, uint64_t count) const { cImage->release(cBase + pos, count); }
 
     // The parts of an image never overlap, so all the section parts taken
     // together fit in what the image holds. Headers that point many sections
@@ -59,13 +66,16 @@ public:
         return true;
     }
 
+    // A record is decoded only where it fits, and counts as read only when
+    // its bytes are still there afterwards (a mapped file may be cut short
+    // by another process meanwhile).
     template <class Record>
     bool readRecord(uint64_t pos, uint32_t size, Record &record) const
     {
         if (!fits(pos, size))
             return false;
         decode(at(pos), record);
-        return true;
+        return fits(pos, size);
     }
 
     // Reports "Coff file '<name>" and the text, as the reader's failures do.
@@ -113,8 +123,21 @@ private:
 
     uint64_t scnhdrPos(uint32_t j) const { return FILHSZ + uint64_t(cCoff->cFileHdr.f_opthdr) + uint64_t(SCNHSZ) * j; }
 
+    // Where the relocations and line numbers lie: the writer keeps them
+    // together, so the span is handed back in one go once decoded.
+    struct Span
+    {
+        uint64_t from = UINT64_MAX, to = 0;
+        void add(uint64_t pos, uint64_t count)
+        {
+            from = std::min(from, pos);
+            to = std::max(to, pos + count);
+        }
+    };
+
     ImageReader cIn;
     std::unique_ptr<Coff> cCoff;
+    Span cLists;
     bool cOlder = false;
     uint64_t cZeroFilled = 0;  // bytes of zero-filled contents so far
 };
@@ -178,6 +201,10 @@ bool CoffReader::readStringTable()
         return false;
     }
     uint32_t length = getLe32(cIn.at(pos));
+    if (!cIn.fits(pos, 4)) {
+        cIn.fail("' could not read string table length.");
+        return false;
+    }
     if (length <= 4)
         return true;
     uint64_t bodySize = length - 4;
@@ -187,7 +214,13 @@ bool CoffReader::readStringTable()
     }
     // An empty string ends the table; whatever follows it is not read. A
     // last string without its zero byte is kept, ending at the body's end.
-    cCoff->cStringTbl.assignBody(reinterpret_cast<const char *>(cIn.at(pos + 4)), bodySize);
+    // The table stays in the image until it changes.
+    cIn.prefetch(pos + 4, bodySize);
+    cCoff->cStringTbl.assignBody(reinterpret_cast<const char *>(cIn.at(pos + 4)), bodySize, cIn.keeper());
+    if (!cIn.fits(pos + 4, bodySize)) {
+        cIn.fail("' could not read string table.");
+        return false;
+    }
     return true;
 }
 
@@ -218,6 +251,7 @@ bool CoffReader::readSymbolTable()
         cIn.fail("' could not read symbol table.");
         return false;
     }
+    cIn.prefetch(header.f_symptr, tableSize);
     const unsigned char *table = cIn.at(header.f_symptr);
     std::vector<syment> &symbols = cCoff->cSymbolTbl;
     std::vector<int> &kinds = cCoff->cAuxKind;
@@ -254,6 +288,11 @@ bool CoffReader::readSymbolTable()
         }
         i += uint32_t(numAux);
     }
+    if (!cIn.fits(header.f_symptr, tableSize)) {
+        cIn.fail("' could not read symbol table.");
+        return false;
+    }
+    cIn.release(header.f_symptr, tableSize);
     return true;
 }
 
@@ -281,6 +320,8 @@ bool CoffReader::readSections()
         if (!readContents(name, header) || !readLineNumbers(name, header) || !readRelocations(name, header))
             return false;
     }
+    if (cLists.from < cLists.to)
+        cIn.release(cLists.from, cLists.to - cLists.from);
     return true;
 }
 
@@ -344,6 +385,11 @@ bool CoffReader::readLineNumbers(const std::string &name, const scnhdr &header)
         line.l_fcnndx = function;
         append(line);
     }
+    if (!cIn.fits(header.s_lnnoptr, blockSize)) {
+        cIn.fail("' could not read line numbers.");
+        return false;
+    }
+    cLists.add(header.s_lnnoptr, blockSize);
     return true;
 }
 
@@ -377,6 +423,11 @@ bool CoffReader::readRelocations(const std::string &name, const scnhdr &header)
         }
         relocs.push_back(entry);
     }
+    if (!cIn.fits(header.s_relptr, blockSize)) {
+        cIn.fail("' could not read relocation info.");
+        return false;
+    }
+    cLists.add(header.s_relptr, blockSize);
     return true;
 }
 

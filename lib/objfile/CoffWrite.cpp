@@ -1,6 +1,7 @@
 // Laying out and writing an object file in the current layout.
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -92,6 +93,19 @@ public:
     bool direct(const void *bytes, size_t count)
     {
         return flush() && (count == 0 || std::fwrite(bytes, 1, count, cStream) == count);
+    }
+
+    // Small runs of bytes join the block, since a write call costs more
+    // than copying them; large ones go out from where they are.
+    bool bytes(const void *bytes, size_t count)
+    {
+        if (count >= BLOCK_SIZE / 4)
+            return direct(bytes, count);
+        if (cUsed + count > BLOCK_SIZE && !flush())
+            return false;
+        std::memcpy(cBlock + cUsed, bytes, count);
+        cUsed += count;
+        return true;
     }
 
 private:
@@ -251,22 +265,31 @@ void Coff::fixupAuxFcns()
 {
     const bool trace = bool(Debug("Coff::fixupAuxFcns"));
     reindex();
-    // Per section, its line entries that name a function, ordered by that
-    // function's index and then by position, so each function finds its
-    // entries without walking the whole list again.
-    std::map<std::string, std::vector<std::pair<uint32_t, uint32_t>>> byFunction;
-    auto entriesOf = [&](const std::string &name) -> const std::vector<std::pair<uint32_t, uint32_t>> & {
-        auto [slot, added] = byFunction.try_emplace(name);
-        if (added) {
-            if (const auto *lines = findIn(cLineInfo, name)) {
-                for (uint32_t pos = 0; pos < lines->size(); ++pos)
-                    if (hasFcnIndex((*lines)[pos]))
-                        slot->second.emplace_back((*lines)[pos].l_fcnndx, pos);
-                std::stable_sort(slot->second.begin(), slot->second.end(),
-                                 [](const auto &a, const auto &b) { return a.first < b.first; });
-            }
+    // Per section (by its place in cScnIndex), its line entries that name a
+    // function, ordered by that function's index and then by position, so
+    // each function finds its entries without walking the whole list again.
+    // Built when a function of the section first asks.
+    using Entries = std::vector<std::pair<uint32_t, uint32_t>>;
+    std::vector<Entries> byFunction(cScnIndex.size());
+    std::vector<bool> built(cScnIndex.size());
+    auto entriesOf = [&](const ScnRef &scn) -> const Entries & {
+        const size_t place = size_t(&scn - cScnIndex.data());
+        Entries &entries = byFunction[place];
+        if (!built[place] && scn.lines) {
+            built[place] = true;
+            const std::vector<coff_lineno> &lines = *scn.lines;
+            size_t named = 0;
+            for (const coff_lineno &line : lines)
+                named += hasFcnIndex(line) ? 1 : 0;
+            entries.reserve(named);
+            for (uint32_t pos = 0; pos < lines.size(); ++pos)
+                if (hasFcnIndex(lines[pos]))
+                    entries.emplace_back(lines[pos].l_fcnndx, pos);
+            auto byIndex = [](const auto &a, const auto &b) { return a.first < b.first; };
+            if (!std::is_sorted(entries.begin(), entries.end(), byIndex))
+                std::stable_sort(entries.begin(), entries.end(), byIndex);
         }
-        return slot->second;
+        return entries;
     };
 
     const size_t count = cSymbolTbl.size();
@@ -280,7 +303,7 @@ void Coff::fixupAuxFcns()
             continue;
         const std::string &scnName = *scn->name;
         const scnhdr *header = scn->header;
-        const auto &entries = entriesOf(scnName);
+        const Entries &entries = entriesOf(*scn);
         auto range = std::equal_range(entries.begin(), entries.end(), std::make_pair(uint32_t(i), uint32_t(0)),
                                       [](const auto &a, const auto &b) { return a.first < b.first; });
         // Every match sets the pointer, so the last entry in list order wins.
@@ -324,9 +347,11 @@ bool Coff::writeImage(FILE *stream, int32_t base)
         const Data &contents = *scn.contents;
         if ((scn.header && isBssScn(*scn.header)) || contents.size() == 0)
             continue;
-        if (!out.direct(contents.bytes(), contents.size()))
+        if (!out.bytes(contents.bytes(), contents.size()))
             return fail("' could not write raw data.");
     }
+    if (!out.flush())
+        return fail("' could not write raw data.");
     for (const ScnRef &scn : cScnIndex)
         for (const reloc &entry : *scn.relocs)
             if (!out.put(entry, RELSZ))

@@ -9,7 +9,7 @@
 namespace {
 
 // The text that starts at body position `at`: up to its zero byte.
-std::string_view textAt(const std::string &body, size_t at)
+std::string_view textAt(std::string_view body, size_t at)
 {
     return std::string_view(body.data() + at);
 }
@@ -17,14 +17,20 @@ std::string_view textAt(const std::string &body, size_t at)
 } // namespace
 
 // The shared body, its string count and, once a text has been looked up,
-// an open-addressing index of text to lowest offset.
+// an open-addressing index of text to lowest offset. A body read from a
+// file stays where the file's image holds it until the table changes.
 struct StringTbl::Block
 {
-    std::string cBody;           // every string with its zero byte
-    size_t cCount = 0;           // number of strings
+    std::string cOwned;                 // the body, unless it is a view
+    std::string_view cView;             // the viewed body, kept alive by cKeep
+    std::shared_ptr<const void> cKeep;  // set exactly when the body is a view
+    size_t cCount = 0;                  // number of strings
     mutable std::vector<uint32_t> cSlots;  // offsets by hash of their text; 0 is a free slot
     mutable size_t cIndexed = 0;           // texts in cSlots (equal texts once)
     mutable bool cHasIndex = false;
+
+    // Every string with its zero byte.
+    std::string_view body() const { return cKeep ? cView : std::string_view(cOwned); }
 
     size_t slotOf(std::string_view text) const
     {
@@ -37,14 +43,15 @@ struct StringTbl::Block
     {
         if ((cIndexed + 1) * 2 > cSlots.size())
             rehash(cSlots.empty() ? 64 : cSlots.size() * 2);
-        const std::string_view text = textAt(cBody, offset - 4);
+        const std::string_view all = body();
+        const std::string_view text = textAt(all, offset - 4);
         for (size_t slot = slotOf(text);; slot = (slot + 1) & (cSlots.size() - 1)) {
             if (cSlots[slot] == 0) {
                 cSlots[slot] = offset;
                 ++cIndexed;
                 return;
             }
-            if (textAt(cBody, cSlots[slot] - 4) == text)
+            if (textAt(all, cSlots[slot] - 4) == text)
                 return;
         }
     }
@@ -67,7 +74,8 @@ struct StringTbl::Block
             slots *= 2;
         cSlots.assign(slots, 0);
         cIndexed = 0;
-        for (size_t at = 0; at < cBody.size(); at += textAt(cBody, at).size() + 1)
+        const std::string_view all = body();
+        for (size_t at = 0; at < all.size(); at += textAt(all, at).size() + 1)
             enter(uint32_t(at + 4));
         cHasIndex = true;
     }
@@ -100,17 +108,17 @@ size_t StringTbl::count() const
 
 uint32_t StringTbl::length() const
 {
-    return uint32_t(4 + (cBlock ? cBlock->cBody.size() : 0));
+    return uint32_t(4 + (cBlock ? cBlock->body().size() : 0));
 }
 
 std::string_view StringTbl::body() const
 {
-    return cBlock ? std::string_view(cBlock->cBody) : std::string_view();
+    return cBlock ? cBlock->body() : std::string_view();
 }
 
 StringTbl::const_iterator StringTbl::begin() const
 {
-    return const_iterator(cBlock ? cBlock->cBody.data() : nullptr, length(), 4);
+    return const_iterator(cBlock ? cBlock->body().data() : nullptr, length(), 4);
 }
 
 StringTbl::const_iterator StringTbl::end() const
@@ -122,20 +130,20 @@ bool StringTbl::contains(uint32_t offset) const
 {
     if (!cBlock || offset < 4 || offset >= length())
         return false;
-    return offset == 4 || cBlock->cBody[offset - 5] == '\0';
+    return offset == 4 || cBlock->body()[offset - 5] == '\0';
 }
 
 StringTbl::const_iterator StringTbl::find(uint32_t offset) const
 {
     if (!contains(offset))
         return end();
-    return const_iterator(cBlock->cBody.data(), length(), offset);
+    return const_iterator(cBlock->body().data(), length(), offset);
 }
 
 std::string_view StringTbl::at(uint32_t offset) const
 {
     KY_ASSERT(contains(offset));
-    return textAt(cBlock->cBody, offset - 4);
+    return textAt(cBlock->body(), offset - 4);
 }
 
 StringTbl::Block &StringTbl::own()
@@ -146,9 +154,14 @@ StringTbl::Block &StringTbl::own()
         // Shared with a copy: this table takes a body of its own; the text
         // index is rebuilt when it is next needed.
         auto copy = std::make_shared<Block>();
-        copy->cBody = cBlock->cBody;
+        copy->cOwned = cBlock->body();
         copy->cCount = cBlock->cCount;
         cBlock = std::move(copy);
+    } else if (cBlock->cKeep) {
+        // The offsets stay as they are, and with them the text index.
+        cBlock->cOwned = cBlock->cView;
+        cBlock->cView = {};
+        cBlock->cKeep.reset();
     }
     return *cBlock;
 }
@@ -160,8 +173,8 @@ uint32_t StringTbl::add(std::string_view text)
     // Offsets are 32-bit in the file.
     KY_ASSERT(offset + text.size() + 1 <= 0xFFFFFFFFu);
     Block &block = own();
-    block.cBody.append(text);
-    block.cBody.push_back('\0');
+    block.cOwned.append(text);
+    block.cOwned.push_back('\0');
     ++block.cCount;
     if (block.cHasIndex)
         block.enter(uint32_t(offset));
@@ -175,8 +188,9 @@ bool StringTbl::findText(std::string_view text, uint32_t &offset) const
     const Block &block = *cBlock;
     if (!block.cHasIndex)
         block.buildIndex();
+    const std::string_view all = block.body();
     for (size_t slot = block.slotOf(text); block.cSlots[slot] != 0; slot = (slot + 1) & (block.cSlots.size() - 1)) {
-        if (textAt(block.cBody, block.cSlots[slot] - 4) == text) {
+        if (textAt(all, block.cSlots[slot] - 4) == text) {
             offset = block.cSlots[slot];
             return true;
         }
@@ -184,7 +198,7 @@ bool StringTbl::findText(std::string_view text, uint32_t &offset) const
     return false;
 }
 
-void StringTbl::assignBody(const char *body, size_t size)
+void StringTbl::assignBody(const char *body, size_t size, std::shared_ptr<const void> keep)
 {
     cBlock.reset();
     size_t at = 0, strings = 0;
@@ -196,9 +210,14 @@ void StringTbl::assignBody(const char *body, size_t size)
     if (strings == 0)
         return;
     auto block = std::make_shared<Block>();
-    block->cBody.assign(body, at);
-    if (block->cBody.back() != '\0')
-        block->cBody.push_back('\0');
+    if (keep && body[at - 1] == '\0') {
+        block->cView = std::string_view(body, at);
+        block->cKeep = std::move(keep);
+    } else {
+        block->cOwned.assign(body, at);
+        if (block->cOwned.back() != '\0')
+            block->cOwned.push_back('\0');
+    }
     block->cCount = strings;
     cBlock = std::move(block);
 }

@@ -95,8 +95,9 @@ public:
 
     // Replaces the table by the strings of a file's table body: each string
     // runs up to its zero byte, an empty string ends the table, and a last
-    // string without its zero byte ends at the body's end.
-    void assignBody(const char *body, size_t size);
+    // string without its zero byte ends at the body's end. With `keep`, which
+    // keeps the bytes alive, the table views them until it changes.
+    void assignBody(const char *body, size_t size, std::shared_ptr<const void> keep = {});
     void clear() { cBlock.reset(); }
 
     friend bool operator==(const StringTbl &left, const StringTbl &right);

@@ -14,32 +14,52 @@ struct FileImagePages
     uint64_t cLength = 0;
 };
 
-// The bytes of an input file read once into memory, from which readers
-// decode with every position checked against size(). Shared: views of its
-// bytes (section contents, library members) keep it alive.
+struct FileImageGuard;
+
+// The bytes of an input file in memory, from which readers decode with
+// every position checked against size(). Shared: views of its bytes
+// (section contents, library members) keep it alive.
 //
-// Read, not mapped: a file that another process cuts short meanwhile only
-// makes the image shorter, where a mapping would fault on the lost pages.
-// Bytes that the system failed to read are marked, so a reader fails on
-// exactly the parts that lie on them, as if it had read each part itself.
+// A large regular file is mapped (private, read-only): its bytes are never
+// copied, and pages that are decoded and no longer needed can be handed
+// back. A file that another process cuts short meanwhile does not crash the
+// program: the lost pages read as zero bytes and are marked unreadable, so
+// a reader that checks readable() again after decoding a part fails on it
+// as if the part were missing. Anything else is read once, and bytes that
+// the system failed to read are marked in the same way.
 class FileImage
 {
 public:
+    FileImage() = default;
+    FileImage(const FileImage &) = delete;
+    FileImage &operator=(const FileImage &) = delete;
+    ~FileImage();
+
     // The stream's bytes from `offset` to its end (an offset past the end
     // gives an empty image). The stream's position is left anywhere.
     static std::shared_ptr<const FileImage> read(FILE *stream, uint64_t offset);
 
-    const unsigned char *data() const { return cBytes.get(); }
+    const unsigned char *data() const { return cBytes; }
     uint64_t size() const { return cSize; }
-    // True when the `count` bytes at `pos` lie inside the image and were read.
+    // True when the `count` bytes at `pos` lie inside the image and could
+    // be read (so far: a mapped file may still be cut short later).
     bool readable(uint64_t pos, uint64_t count) const;
+    // Hints that the bytes at `pos` are about to be read in one sweep.
+    void prefetch(uint64_t pos, uint64_t count) const;
+    // Hints that the bytes at `pos` have been decoded and are not needed
+    // soon; they stay readable. Frees the memory of a mapped file's pages
+    // that lie wholly inside, which come back from the file if read again.
+    void release(uint64_t pos, uint64_t count) const;
 
 private:
+    bool map(int fd, uint64_t offset, uint64_t length);
     bool readPiece(FILE *stream, uint64_t from, uint64_t at, uint64_t count, uint64_t piece);
 
-    std::unique_ptr<unsigned char[], FileImagePages> cBytes;
+    const unsigned char *cBytes = nullptr;
     uint64_t cSize = 0;
-    std::vector<std::pair<uint64_t, uint64_t>> cUnread;  // [start, end) that failed to read, ascending
+    std::unique_ptr<unsigned char[], FileImagePages> cPages;  // the buffer or the mapping
+    FileImageGuard *cGuard = nullptr;                         // set for a mapped file
+    std::vector<std::pair<uint64_t, uint64_t>> cUnread;      // [start, end) that failed to read, ascending
 };
 
 #endif

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <unistd.h>
 
 #include "Coff.h"
+#include "FileImage.h"
 #include "UtError.h"
 #include "support/CoffBuilder.h"
 #include "support/RunProgram.h"
@@ -284,6 +286,29 @@ TEST(CoffRead, ReadErrorInTheSymbolTable)
     std::fclose(stream);
     EXPECT_FALSE(c);
     EXPECT_EQ(out, "Error - Coff file 't.o' could not read symbol table.\n");
+}
+
+// A large file is mapped, and another process may cut it short while it is
+// read: the first part on the lost pages fails with its own message, never
+// with a crash.
+TEST(CoffRead, FileCutShortWhileItIsRead)
+{
+    kytest::TempDir dir;
+    CoffBuilder b = sample();
+    b.section(".big", STYP_DATA, std::vector<uint8_t>(200000, 0x5A));
+    const std::string path = dir.file("cut.o");
+    kytest::writeFile(path, b.image());
+    FILE *stream = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    std::shared_ptr<const FileImage> image = FileImage::read(stream, 0);
+    std::fclose(stream);
+    // The headers stay; the tables after the contents are lost.
+    ASSERT_EQ(truncate(path.c_str(), 4096), 0);
+    testing::internal::CaptureStdout();
+    std::unique_ptr<Coff> c = Coff::read(image, 0, "t.o");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(c);
+    EXPECT_EQ(out, "Error - Coff file 't.o' could not read string table length.\n");
 }
 
 TEST(CoffReadDeathTest, UnknownLongSectionNameEndsTheProgram)

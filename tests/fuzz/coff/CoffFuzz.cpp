@@ -77,20 +77,34 @@ void checkModel(Coff &coff)
     KY_ASSERT(writeBytes(*again) == image);
 }
 
+// Large files are mapped rather than read into memory: the same bytes,
+// padded with zeros up to the size from which files are mapped, take that
+// path too.
+constexpr size_t MAPPED_SIZE = 64 * 1024;
+
+void check(const std::string &bytes)
+{
+    std::unique_ptr<Coff> coff;
+    try {
+        coff = readBytes(bytes);
+    } catch (const Terminated &) {
+        return;
+    }
+    if (coff)
+        checkModel(*coff);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Error::quiet(true);
     Error::setTerminateHandler(throwOnTerminate);
-    std::unique_ptr<Coff> coff;
-    try {
-        coff = readBytes(std::string(reinterpret_cast<const char *>(data), size));
-    } catch (const Terminated &) {
-        return 0;
+    std::string bytes(reinterpret_cast<const char *>(data), size);
+    check(bytes);
+    if (bytes.size() < MAPPED_SIZE) {
+        bytes.resize(MAPPED_SIZE);
+        check(bytes);
     }
-    if (!coff)
-        return 0;
-    checkModel(*coff);
     return 0;
 }
