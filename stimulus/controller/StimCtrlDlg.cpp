@@ -99,7 +99,6 @@ HRESULT CStimCtrlDlg::SetScenarioMode(uint32_t)
 HRESULT CStimCtrlDlg::SetScenarioModeParam(uint32_t uMode, IUnknown *pParam)
 {
     KP_COM_TRY
-    static_cast<void>(pParam);
     switch (uMode) {
     case 3:
         OnExit();
@@ -108,12 +107,24 @@ HRESULT CStimCtrlDlg::SetScenarioModeParam(uint32_t uMode, IUnknown *pParam)
         OnSaveScenario();
         break;
     default:
-        if (IsDirty() && AskSaveScenario(true) == kAnswerCancel)
+        if (HasContent() && AskSaveScenario(true) == kAnswerCancel)
             break;
         ResetScenario();
-        // Modes 1 and 2 load a scenario, which the scenario reader brings.
-        if (cGrid && uMode != 1 && uMode != 2)
+        if (uMode == 1) {
+            OnLoadScenario();
+        } else if (uMode == 2) {
+            ComPtr<IFileNameSource> source;
+            char16_t *name = nullptr;
+            if (pParam && succeeded(ComPtr<IUnknown>(pParam).as(source)) && source &&
+                succeeded(source->GetFileName(&name))) {
+                const std::string path = toUtf8(name);
+                CoTaskMemFree(name);
+                if (!path.empty() && LoadScenario(path))
+                    SetTitle(path);
+            }
+        } else if (cGrid) {
             cGrid->setRows(kStartRows);
+        }
         break;
     }
     return S_OK;

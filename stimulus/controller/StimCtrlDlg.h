@@ -8,9 +8,11 @@
 #include "com/ComObject.h"
 #include "com/ComPtr.h"
 #include "com/Control.h"
+#include "stg/Storage.h"
 #include "ui/Dialog.h"
 
 #include <cstdint>
+#include <istream>
 #include <string>
 
 namespace ky::stim {
@@ -35,10 +37,12 @@ constexpr int IDC_HELP_CTRL = 254;
 // the simulator and fires single pin stimuli from a grid. Sources by
 // phase: StimCtrlDlg.cpp (host protocol), StimCtrlWindow.cpp (dialog 105,
 // attach, detach, device flow, closing), StimCtrlGrid.cpp (the grid and
-// firing), StimCtrlScenario.cpp (the scenario text and the save prompt).
+// firing), StimCtrlScenario.cpp (the scenario file, the storage stream and
+// the save prompt).
 class CStimCtrlDlg : public IStimCtrlDlg,
                      public IToolDocument,
                      public IToolWindow,
+                     public kp::com::IPersistStorage,
                      public kp::com::IViewObjectEx,
                      public kp::com::IOleInPlaceObject,
                      public kp::com::IControlActivation,
@@ -53,6 +57,10 @@ public:
     static constexpr int kAnswerYes = 6;
     static constexpr int kAnswerNo = 7;
     static constexpr int kAnswerCancel = 2;
+    static constexpr const char16_t *kStreamName = u"Cadencer";
+    static constexpr uint32_t kStreamTag = 62000;
+    // A scenario is a few lines per grid row; a stream claiming more is refused.
+    static constexpr uint32_t kMaxStreamText = 16u << 20;
 
     CStimCtrlDlg();
     virtual ~CStimCtrlDlg();
@@ -82,6 +90,16 @@ public:
     HRESULT Reserved6(int32_t *value) override;
     HRESULT RequestClose() override;
 
+    // ---- IPersistStorage ----
+    // (The window's own "something to save" test is HasContent: the
+    // storage interface holds the name IsDirty.)
+    HRESULT IsDirty() override;
+    HRESULT InitNew(kp::stg::IStorage *storage) override;
+    HRESULT Load(kp::stg::IStorage *storage) override;
+    HRESULT Save(kp::stg::IStorage *storage, int32_t sameAsLoad) override;
+    HRESULT SaveCompleted(kp::stg::IStorage *storage) override;
+    HRESULT HandsOffStorage() override;
+
     // ---- View, in-place, activation, error info ----
     HRESULT GetRect(uint32_t aspect, kp::com::RECT *rect) override;
     HRESULT SetObjectRects(const kp::com::RECT *position, const kp::com::RECT *clip) override;
@@ -102,7 +120,8 @@ public:
     // ---- Operations ----
     bool AttachSclFile(const std::string &path);
     bool DetachSclFile();
-    bool IsDirty();
+    // An attached SCL file or a pin in row 1.
+    bool HasContent();
     void ResetScenario();
     void SetTitle(const std::string &text);
     bool GetDefaultFolder(std::string &folder);
@@ -122,6 +141,11 @@ public:
     // Scenario text and the save prompt.
     std::string ScenarioText();
     bool SaveScenario(const std::string &path);
+    bool LoadScenario(const std::string &path);
+    bool CheckScenarioHeader(std::istream &in);
+    void ReadSclFileSection(std::istream &in);
+    void ReadAsynchSection(std::istream &in);
+    void OnLoadScenario();
     void OnSaveScenario();
     int AskSaveScenario(bool withCancel);
 
@@ -169,6 +193,8 @@ private:
     bool cSelfClose = false;
     bool cHostPersistence = false;
     bool cHooked = false;
+    kp::com::ComPtr<kp::stg::IStorage> cStorage;
+    bool cStorageHeld = false;
     // Grid state.
     int cEditColumn = -1;
     int cNavigatedRow = -1;
@@ -178,7 +204,8 @@ private:
     int cTipColumn = -1;
 };
 
-using StimCtrlDlg = kp::com::ComObject<CStimCtrlDlg, IStimCtrlDlg, IToolDocument, IToolWindow, kp::com::IViewObjectEx,
+using StimCtrlDlg = kp::com::ComObject<CStimCtrlDlg, IStimCtrlDlg, IToolDocument, IToolWindow,
+                                       kp::com::IPersistStorage, kp::com::IViewObjectEx,
                                        kp::com::IOleInPlaceObject, kp::com::IControlActivation,
                                        kp::com::ISupportErrorInfo>;
 

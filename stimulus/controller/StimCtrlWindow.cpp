@@ -257,7 +257,7 @@ bool CStimCtrlDlg::DetachSclFile()
     return true;
 }
 
-bool CStimCtrlDlg::IsDirty()
+bool CStimCtrlDlg::HasContent()
 {
     return !cSclPath.empty() || (cGrid && cGrid->rows() > 1 && cGrid->cols() > 1 && !cGrid->textMatrix(1, 1).empty());
 }
@@ -307,7 +307,7 @@ bool CStimCtrlDlg::GetDefaultFolder(std::string &folder)
 
 void CStimCtrlDlg::OnDeviceChanged()
 {
-    if (!IsDirty()) {
+    if (!HasContent()) {
         // The one message of the controller under the builder's caption.
         MessageBox("Device has changed and Stimulus Controller will be reset.",
                    kp::ui::MB_OK | kp::ui::MB_ICONINFORMATION, "Ordenmark");
