@@ -103,6 +103,11 @@ bool IsHookRegistered(const kp::ui::Window *window)
     return std::find(windows.begin(), windows.end(), window) != windows.end();
 }
 
+std::vector<kp::ui::Window *> HookWindows()
+{
+    return registry().windows;
+}
+
 size_t HookWindowCount()
 {
     return registry().windows.size();

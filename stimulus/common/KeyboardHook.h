@@ -5,6 +5,7 @@
 #include "ui/Ui.h"
 
 #include <functional>
+#include <vector>
 
 namespace ky::stim {
 
@@ -26,6 +27,8 @@ void SetHookDialog(kp::ui::Window *dialog, kp::ui::Window *tabControl);
 void SetHookCurrentPage(kp::ui::Window *page);
 
 bool IsHookRegistered(const kp::ui::Window *window);
+// The registered windows in order of registration.
+std::vector<kp::ui::Window *> HookWindows();
 size_t HookWindowCount();
 bool IsKeyboardHookInstalled();
 

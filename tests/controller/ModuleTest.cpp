@@ -1,0 +1,87 @@
+// The module Cadencer.so: self-registration (the StimCtrlDlg class only),
+// and a whole host session through the registry that fires a stimulus.
+
+#include "ComponentHost.h"
+#include "GridCtrl.h"
+#include "StimCtrlDlg.h"
+
+#include "support/RunProgram.h"
+
+#include "reg/Registry.h"
+#include "ui/Ui.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ky::stim;
+using namespace kp::com;
+using kp::reg::Root;
+
+std::string value(Root root, const std::string &key, const std::string &name)
+{
+    kp::reg::Value found;
+    return kp::reg::queryValue(root, key, name, found) == kp::reg::ERROR_SUCCESS ? found.data : "<none>";
+}
+
+class CadencerModuleTest : public ::testing::Test
+{
+protected:
+    CadencerModuleTest() { kp::ui::resetUi(); }
+    ~CadencerModuleTest() override { kp::ui::resetUi(); }
+    TemporaryPlatform cPlatform;
+    const std::string cModule = kytest::binPath("Cadencer.so");
+};
+
+TEST_F(CadencerModuleTest, RegistersTheClassAndItsModuleInformation)
+{
+    ASSERT_EQ(registerModule(cModule), S_OK);
+    const std::string key = "CLSID\\{65463AB3-0D56-11D7-B63C-0050DA647FA2}";
+    EXPECT_EQ(value(Root::ClassesRoot, "Cadencer.StimCtrlDlg.1\\CLSID", ""), "{65463AB3-0D56-11D7-B63C-0050DA647FA2}");
+    EXPECT_EQ(value(Root::ClassesRoot, "Cadencer.StimCtrlDlg\\CurVer", ""), "Cadencer.StimCtrlDlg.1");
+    EXPECT_EQ(value(Root::ClassesRoot, key, ""), "StimCtrlDlg Class");
+    EXPECT_EQ(value(Root::ClassesRoot, key + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(value(Root::ClassesRoot, key + "\\TypeLib", ""), "{3E01E3D0-0D51-11D7-B63C-0050DA647FA2}");
+    EXPECT_EQ(value(Root::ClassesRoot, "TypeLib\\{3E01E3D0-0D51-11D7-B63C-0050DA647FA2}\\1.0", ""),
+              "Cadencer 1.0 Type Library");
+    // The unused "StimCtrl" class is never registered.
+    EXPECT_EQ(kp::reg::openKey(Root::ClassesRoot, "CLSID\\{65463AB5-0D56-11D7-B63C-0050DA647FA2}"),
+              kp::reg::ERROR_FILE_NOT_FOUND);
+    const std::string about = "SOFTWARE\\Tessovar\\Kyrandel IDE\\ProcAbout\\Cadencer";
+    EXPECT_EQ(value(Root::LocalMachine, about, "ModulePath"), cModule);
+    EXPECT_EQ(value(Root::LocalMachine, about, "FileVersion"), "1, 0, 0, 1");
+    ASSERT_EQ(registerModule(cModule, true), S_OK);
+    EXPECT_EQ(kp::reg::openKey(Root::ClassesRoot, key), kp::reg::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(kp::reg::openKey(Root::LocalMachine, about), kp::reg::ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(CadencerModuleTest, AHostSessionFiresAndLeavesNoTrace)
+{
+    ASSERT_EQ(registerModule(cModule), S_OK);
+    ComponentHost host;
+    host.ide().config().deviceName = "KX100A";
+    host.simulator().config().signals[7] = {{"RB0", 1}};
+    ASSERT_EQ(host.create("Cadencer.StimCtrlDlg.1"), S_OK);
+    ASSERT_EQ(host.activate("Stimulus Controller"), S_OK);
+    EXPECT_EQ(host.initialize(), S_OK);
+    EXPECT_EQ(host.setCloseCallback(), S_OK);
+    EXPECT_EQ(host.attachHost(), S_OK);
+    EXPECT_EQ(host.updateDevice(), S_OK);
+    auto *grid = dynamic_cast<GridCtrl *>(host.window()->child(IDC_ASYNC_GRID));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->colList(1), "RB0|");
+    grid->setTextMatrix(1, 1, "RB0");
+    grid->setTextMatrix(1, 2, "Toggle");
+    grid->userMouseDown(1, 0);
+    grid->userMouseUp(1, 0);
+    ASSERT_EQ(host.simulator().appended().size(), 1u);
+    grid->setTextMatrix(1, 1, "");
+    EXPECT_EQ(host.queryClose(), S_OK);
+    EXPECT_EQ(host.detachHost(), S_OK);
+    const HostEnd end = host.finish();
+    EXPECT_EQ(end.canUnloadNow, S_OK);
+    EXPECT_EQ(end.liveTaskMemory, 0u);
+    EXPECT_EQ(end.callbacks, 1);
+}
+
+} // namespace

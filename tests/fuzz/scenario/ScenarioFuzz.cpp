@@ -1,0 +1,100 @@
+// Feeds arbitrary bytes to the controller's scenario readers: the first
+// byte chooses a scenario file (header check, SCL section, grid rows) or the
+// host storage stream "Cadencer" with its header.
+
+#include "StandInIde.h"
+#include "StandInSimulator.h"
+#include "StimCtrlDlg.h"
+
+#include "UtAssert.h"
+
+#include "com/ComPtr.h"
+#include "stg/Storage.h"
+#include "ui/Dialog.h"
+#include "ui/Services.h"
+#include "ui/Ui.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+using namespace ky::stim;
+using namespace kp::com;
+
+namespace {
+
+class SilentBoxes : public kp::ui::MessageBoxService
+{
+public:
+    int show(const kp::ui::MessageBoxRequest &request) override
+    {
+        return kp::ui::defaultMessageBoxAnswer(request.type);
+    }
+};
+
+struct World
+{
+    World()
+    {
+        kp::ui::setMessageBoxService(&boxes);
+        char pattern[] = "/tmp/kyfuzz-scenario-XXXXXX";
+        KY_ASSERT(mkdtemp(pattern) != nullptr);
+        folder = pattern;
+        simulator = StandInSimulator::create();
+        simulator->config().signals[7] = {{"RB0", 1}, {"RB1", 1}};
+        ide = StandInIde::create();
+        ide->config().deviceName = "KX100A";
+        frame = kp::ui::createModeless(kp::ui::DialogTemplate{}, nullptr, {});
+        dlg = StimCtrlDlg::create();
+        const kp::com::RECT position{0, 0, 640, 420};
+        kp::ui::Window *window = nullptr;
+        KY_ASSERT(succeeded(dlg->Activate(frame, &position, &window)));
+        dlg->AttachHost(static_cast<IHostServices *>(ide.get()));
+        dlg->Initialize(static_cast<IHostServices *>(ide.get()), simulator.get());
+        dlg->UpdateDevice();
+    }
+
+    SilentBoxes boxes;
+    std::string folder;
+    ComPtr<StandInSimulator> simulator;
+    ComPtr<StandInIde> ide;
+    kp::ui::Dialog *frame = nullptr;
+    ComPtr<StimCtrlDlg> dlg;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // Never destroyed: the window and the host hold each other until the end.
+    static World &world = *new World;
+    if (size == 0)
+        return 0;
+    const std::string bytes(reinterpret_cast<const char *>(data) + 1, size - 1);
+    world.dlg->ResetScenario();
+    world.dlg->grid()->setRows(CStimCtrlDlg::kStartRows);
+    if ((data[0] & 1) == 0) {
+        const std::string path = world.folder + "/in.stc";
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+        if (world.dlg->LoadScenario(path))
+            KY_ASSERT(world.dlg->scenarioPath() == path);
+        return 0;
+    }
+    ComPtr<kp::stg::IStorage> storage;
+    KY_ASSERT(succeeded(kp::stg::createMemoryStorage(storage.put())));
+    ComPtr<kp::stg::IStream> stream;
+    KY_ASSERT(succeeded(storage->CreateStream(CStimCtrlDlg::kStreamName, kp::stg::STGM_WRITE, stream.put())));
+    uint32_t written = 0;
+    stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written);
+    stream = nullptr;
+    world.dlg->HandsOffStorage();
+    const HRESULT hr = world.dlg->Load(storage.get());
+    KY_ASSERT(hr == S_OK || hr == E_FAIL);
+    KY_ASSERT(world.dlg->Load(storage.get()) == CO_E_ALREADYINITIALIZED);
+    return 0;
+}
