@@ -321,4 +321,48 @@ TEST_F(PageCasesTest, InjectionAndTraceRows)
         << workbook;
 }
 
+TEST_F(PageCasesTest, LabelsKeysAndTipsAcrossPages)
+{
+    makeReal();
+    showTab(2);
+    auto &clock = real<CClockStimulusPage>(2);
+    GridCtrl &g = *clock.grid();
+    ASSERT_TRUE(g.userChoose(1, CClockStimulusPage::kPin, 0));
+    ASSERT_TRUE(g.userEdit(1, CClockStimulusPage::kLabel, "COND1"));
+    EXPECT_EQ(g.textMatrix(1, CClockStimulusPage::kLabel), "COND1");
+
+    // A label of the Clock page is taken for the Injection page ...
+    showTab(3);
+    auto &injection = real<CRegInjectionPage>(3);
+    GridCtrl &i = *injection.grid();
+    i.userMove(1, 0);
+    ASSERT_TRUE(i.userMove(1, 0));
+    cBoxes.expect("This label is already being used.", kp::ui::IDOK, "Ordenmark",
+                  kp::ui::MB_OK | kp::ui::MB_ICONERROR);
+    ASSERT_TRUE(i.userEdit(1, 0, "COND1"));
+    EXPECT_EQ(i.textMatrix(1, 0), "");
+    cBoxes.expect("A label may not end with an underline character.", kp::ui::IDOK);
+    ASSERT_TRUE(i.userEdit(1, 0, "a_"));
+    ASSERT_TRUE(i.userEdit(1, 0, "in$1"));
+    EXPECT_EQ(i.textMatrix(1, 0), "in");
+
+    // ... and the Advanced page's names pass it by.
+    showTab(1);
+    auto &advanced = real<CAdvPinRegPage>(1);
+    ASSERT_TRUE(advanced.conditionGrid()->userEdit(1, CAdvPinRegPage::kWait, "2"));
+    EXPECT_EQ(advanced.conditionGrid()->textMatrix(1, CAdvPinRegPage::kName), "COND2");
+
+    // Leaving a tab hides its tips; every page but the trace page keeps
+    // Tab and the arrows for its grid.
+    EXPECT_FALSE(injection.grid() == nullptr);
+    EXPECT_FALSE(real<CPinRegActionsPage>(0).tip().IsEnabled());
+    const kp::ui::LRESULT wanted[] = {kp::ui::DLGC_WANTALLKEYS, kp::ui::DLGC_WANTALLKEYS, kp::ui::DLGC_WANTALLKEYS,
+                                      kp::ui::DLGC_WANTALLKEYS, 0};
+    for (size_t page = 0; page < 5; ++page)
+        EXPECT_EQ(dlg().page(page)->GetWindow()->send(kp::ui::WM_GETDLGCODE), wanted[page]) << page;
+    EXPECT_EQ(real<CRegTracePage>(4).table().tipList, std::string("EMPTY_TIP|EMPTY_TIP|EMPTY_TIP|hex|"));
+    EXPECT_EQ(clock.tip().TipList(),
+              (std::vector<std::string>{"EMPTY_TIP", "EMPTY_TIP", "EMPTY_TIP", "decimal", "decimal"}));
+}
+
 } // namespace
