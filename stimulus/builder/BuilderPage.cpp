@@ -1,5 +1,6 @@
 #include "BuilderPage.h"
 
+#include "ui/Metrics.h"
 #include "ui/Services.h"
 #include "ui/Ui.h"
 
@@ -17,16 +18,34 @@ CBuilderPage::~CBuilderPage()
 
 bool CBuilderPage::Create(Window *parent)
 {
-    GridCtrl::registerKind();
-    cWindow = createModeless(Template(), parent, [this](Dialog &dialog, uint32_t message, WPARAM wParam,
-                                                        LPARAM lParam) -> intptr_t {
+    if (!parent)
+        return false;
+    // The grids are made here rather than through the process-wide table
+    // of control kinds: a kind registered from this module would outlive
+    // the module once the host unloads it.
+    DialogTemplate page = Template();
+    const std::vector<DialogItem> items = std::move(page.items);
+    page.items.clear();
+    Dialog *dialog = parent->create<Dialog>(page, parent, [this](Dialog &self, uint32_t message, WPARAM wParam,
+                                                                 LPARAM lParam) -> intptr_t {
         if (!cAlive)
             return 0;
-        cWindow = &dialog;
+        cWindow = &self;
         intptr_t result = 0;
         return OnMessage(message, wParam, lParam, result) ? (result ? result : 1) : 0;
     });
-    return cWindow != nullptr;
+    for (const DialogItem &item : items) {
+        if (item.kind == ControlKind::Custom && item.className == GridCtrl::kClassName) {
+            const Rect units{item.x, item.y, item.x + item.cx, item.y + item.cy};
+            dialog->create<GridCtrl>(dialog, item.id, WS_CHILD | WS_VISIBLE | item.style, mapDialogRect(units));
+        } else if (!createControl(*dialog, item)) {
+            destroyWindow(dialog);
+            return false;
+        }
+    }
+    cWindow = dialog;
+    dialog->initialize();
+    return isWindow(dialog);
 }
 
 void CBuilderPage::SetStimCtrl(IStimCtrl *stimCtrl)

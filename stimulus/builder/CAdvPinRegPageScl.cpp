@@ -227,47 +227,63 @@ void CAdvPinRegPage::LoadWorkbookSection(std::istream &in, const std::string &fo
         addSignalColumn(line);
     }
     // Trigger rows up to "&", each its Enable state and then its cells.
-    for (int row = 1;; ++row) {
+    // A row with more cells than the grid has columns has no place in it:
+    // it is left out whole.
+    auto readRow = [&](std::vector<std::string> &cells) {
+        cells.clear();
+        while (ReadTextLine(in, line)) {
+            if (line == "--")
+                return true;
+            cells.push_back(line);
+        }
+        return false;
+    };
+    std::vector<std::string> cells;
+    for (int row = 1;;) {
         if (!ReadTextLine(in, line))
             return finish();
         if (line == "&")
             break;
-        if (t.rows() < row + 4)
-            setTriggerRowCount(row + 4 + 12);
         const int32_t state = line == "1" ? 1 : line == "0" ? 0 : 2;
-        t.setCell(GridCellProperty::Checked, row, kEnable, row, kEnable, state);
-        for (int col = 1;; ++col) {
-            if (!ReadTextLine(in, line))
-                return finish();
-            if (line == "--")
-                break;
-            // A value beyond the signal columns has no column to go to.
-            if (col < cAddCol)
-                t.setTextMatrix(row, col, line);
+        const bool ended = !readRow(cells);
+        if (static_cast<int>(cells.size()) < cAddCol) {
+            if (t.rows() < row + 4)
+                setTriggerRowCount(row + 4 + 12);
+            t.setCell(GridCellProperty::Checked, row, kEnable, row, kEnable, state);
+            for (size_t col = 0; col < cells.size(); ++col)
+                t.setTextMatrix(row, static_cast<int>(col) + 1, cells[col]);
+            if (t.textMatrix(row, kType) != "Cont")
+                t.setCell(GridCellProperty::BackColour, row, kDelay, row, kDelayUnit, int32_t{0xC0C0C0});
+            ++row;
         }
-        if (t.textMatrix(row, kType) != "Cont")
-            t.setCell(GridCellProperty::BackColour, row, kDelay, row, kDelayUnit, int32_t{0xC0C0C0});
+        if (ended)
+            return finish();
     }
     if (!ReadTextLine(in, line)) // the "--" after the triggers' "&"
         return finish();
-    for (int row = 1;; ++row) {
+    for (int row = 1;;) {
         if (!ReadTextLine(in, line) || line == "&")
             return finish();
+        const std::string first = line;
+        const bool ended = !readRow(cells);
+        cells.insert(cells.begin(), first);
+        if (cells.size() > 8) {
+            if (ended)
+                return finish();
+            continue;
+        }
         if (c.rows() < row + 4)
             c.setRows(row + 4 + 12);
-        for (int col = 0;; ++col) {
-            if (col > 0 && !ReadTextLine(in, line))
-                return finish();
-            if (col > 0 && line == "--")
-                break;
-            if (col < 8)
-                c.setTextMatrix(row, col, line);
-        }
+        for (size_t col = 0; col < cells.size(); ++col)
+            c.setTextMatrix(row, static_cast<int>(col), cells[col]);
         const std::string name = c.textMatrix(row, kName);
         raiseNameCounter(name);
         const std::vector<std::string> known = GridCtrl::listValues(cConditionNames);
         if (!name.empty() && std::find(known.begin(), known.end(), name) == known.end())
             addConditionName(name);
+        ++row;
+        if (ended)
+            return finish();
     }
 }
 

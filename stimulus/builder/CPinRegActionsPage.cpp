@@ -518,20 +518,23 @@ void CPinRegActionsPage::LoadWorkbookSection(std::istream &in, const std::string
         g.setTextMatrix(1, cAddCol, AddSignalColumn(line));
         ++cAddCol;
     }
-    for (int row = 2;; ++row) {
+    for (int row = 2;;) {
         if (!ReadTextLine(in, line) || line == "&")
             return finish();
-        EnsureRows(row);
-        g.setTextMatrix(row, 0, line);
-        for (int col = 1;; ++col) {
-            if (!ReadTextLine(in, line))
-                return finish();
-            if (line == "--")
-                break;
-            // A value beyond the signal columns has no column to go to.
-            if (col < cAddCol)
-                g.setTextMatrix(row, col, line);
+        std::vector<std::string> cells{line};
+        bool ended = false;
+        while (!(ended = !ReadTextLine(in, line)) && line != "--")
+            cells.push_back(line);
+        // A row with more values than there are signal columns has no
+        // place in the grid: it is left out whole.
+        if (static_cast<int>(cells.size()) <= cAddCol) {
+            EnsureRows(row);
+            for (size_t col = 0; col < cells.size(); ++col)
+                g.setTextMatrix(row, static_cast<int>(col), cells[col]);
+            ++row;
         }
+        if (ended)
+            return finish();
     }
 }
 

@@ -90,6 +90,14 @@ TEST_F(AdvPinRegPageTest, ConditionAndTriggerGenerateAndSave)
     EXPECT_EQ(fresh.conditionGrid()->textMatrix(2, Page::kName), "COND2");
     EXPECT_EQ(fresh.conditionGrid()->textMatrix(2, Page::kKind), "Any");
     EXPECT_EQ(fresh.conditionNames(), "COND1|COND2");
+
+    // Rows with more cells than the grids have columns are left out whole.
+    load(lines({"## ADVPINREGACTIONS", "PORTB", "--", "1", "COND1", "Cont", "1", "cyc", "0F", "extra", "--", "1",
+                "COND7", "1x", "", "", "1", "--", "&", "--", "COND1", "Pin", "RB0", "=", "1", "5", "ms", "c", "9",
+                "--", "COND7", "Any", "", "", "", "", "", "", "--", "&"}));
+    EXPECT_EQ(save(), lines({"## ADVPINREGACTIONS", "PORTB", "--", "1", "COND7", "1x", "", "", "1", "--", "&", "--",
+                             "COND7", "Any", "", "", "", "", "", "", "--", "&"}));
+    EXPECT_EQ(fresh.conditionNames(), "COND7");
 }
 
 TEST_F(AdvPinRegPageTest, ProcessesThatWouldNotWaitEndWithWait)

@@ -93,13 +93,14 @@ TEST_F(PinRegActionsPageTest, SectionLoadsBackAndOldFormatsKeepTheRepeatOption)
 TEST_F(PinRegActionsPageTest, LoadingCorrectsWhatTheEditWouldNot)
 {
     auto &p = make<CPinRegActionsPage>();
-    // A value beyond the signal columns is dropped; a repeat of 0 becomes 1.
-    load(lines({"## PINREGACTIONS", "ms", "0", "RB0", "--", "7", "1", "1", "1", "--", "&"}));
+    // A row with more values than signal columns is left out; a repeat of
+    // 0 becomes 1.
+    load(lines({"## PINREGACTIONS", "ms", "0", "RB0", "--", "7", "1", "1", "1", "--", "8", "0", "--", "&"}));
     EXPECT_EQ(p.unit(), "ms");
     EXPECT_EQ(p.GetWindow()->child(CPinRegActionsPage::kRepeatEditId)->text(), "1");
     EXPECT_EQ(p.addColumn(), 2);
     EXPECT_EQ(p.grid()->cols(), 3);
-    EXPECT_EQ(save(), lines({"## PINREGACTIONS", "ms", "1", "RB0", "--", "7", "1", "--", "&"}));
+    EXPECT_EQ(save(), lines({"## PINREGACTIONS", "ms", "1", "RB0", "--", "8", "0", "--", "&"}));
     // A cut section still ends with the add column in place.
     load(lines({"## PINREGACTIONS", "cyc", "No Repeat", "RB0", "RB1"}));
     EXPECT_EQ(p.addColumn(), 3);
