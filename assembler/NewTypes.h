@@ -184,6 +184,23 @@ public:
     bool cExtendedSupport = false;
     bool cGenericRow = false;
 
+    // What the command line settled; the source cannot change it.
+    bool cProcessorGiven = false;
+    bool cRadixGiven = false;
+    bool cWarningLevelGiven = false;
+    bool cMacroExpansionGiven = false;
+    int32_t cTabSize = 8;
+    bool cQuiet = false;
+
+    // CBLOCK.
+    bool cInsideCblock = false;
+    bool cFirstCblock = true;
+    int32_t cCblockCounter = 0;
+
+    // Open WHILE loops and a MACRO being defined.
+    int32_t cWhileDepth = 0;
+    bool cDefiningMacro = false;
+
     // Conditional assembly.
     int32_t cIfDepth = 0;
     std::array<bool, kMaxIfLevels> cIfTrue{};
@@ -291,6 +308,12 @@ public:
     std::vector<uint8_t> cObjStrings;
     uint32_t cObjSymbolCount = 0;
     uint16_t cRelocType = 0;     // chosen by the encoder for the operand at hand
+    uint16_t cWordRelocType = 0; // the type of the relocation the word at hand got
+    // A data word packed from two bytes, and which of them were relocatable
+    // (the list shows their digits as "?"); emitWord clears all three.
+    bool cPackedWord = false;
+    bool cPackedFirstRelocatable = false;
+    bool cPackedSecondRelocatable = false;
     bool cBytePacking = false;   // data bytes being packed into a word
     uint32_t cPackedByte = 0;    // the packed byte's own position
 
