@@ -1,7 +1,9 @@
 #include "Directiv.h"
 
 #include "AsmInit.h"
+#include "DirectivData.h"
 #include "Lister.h"
+#include "SymTab.h"
 
 void dispatchDirective(AsmState &st, int32_t row, const std::string &label, const std::string &operand)
 {
@@ -41,6 +43,18 @@ void dispatchDirective(AsmState &st, int32_t row, const std::string &label, cons
     case D::UdataShr:
     case D::AccessOvr:
         dirSection(st, static_cast<uint8_t>(entry.cHandler), label, operand);
+        break;
+    case D::Banksel:
+        dirBanksel(st, label, operand);
+        break;
+    case D::Bankisel:
+        dirBankisel(st, label, operand);
+        break;
+    case D::Pagesel:
+        dirPagesel(st, label, operand);
+        break;
+    case D::Pageselw:
+        dirPageselw(st, label, operand);
         break;
     default:
         // The directives whose handlers are not built yet: data and symbol
