@@ -1,5 +1,6 @@
 #include "EncoderFixture.h"
 
+#include "DirectivData.h"
 #include "SymTab.h"
 #include "TestParts.h"
 
@@ -213,6 +214,145 @@ TEST_F(EncodersTest, EnhancedCore)
         {E, true, "MOVFX", "0x123", "F123", ""},
     };
     RUN_CASES(cases);
+}
+
+TEST_F(EncodersTest, DataDirectives)
+{
+    const Case cases[] = {
+        {P14, false, "DB", "1,2,3", "0102 0300", ""},
+        {P14, false, "DB", "\"ab\",1", "2162 0100", "Message[303] Program word too large.  Truncated to core size. (6162)"},
+        {P14, false, "DB", "0x100", "0000", "Warning[202] Argument out of range.  Least significant bits used."},
+        {P14, false, "DA", "\"AB\"", "20C2", ""},
+        {P14, false, "DT", "1,2", "3401 3402", ""},
+        {P14, false, "DT", "\"hi\"", "3468 3469", ""},
+        {P14, false, "DE", "1,0x102", "0001 0002",
+         "Warning[202] Argument out of range.  Least significant bits used."},
+        {P14, false, "DW", "\"hi\"", "2869", "Message[303] Program word too large.  Truncated to core size. (6869)"},
+        {P14, false, "DW", "\"abc\"", "2162 2300",
+         "Message[303] Program word too large.  Truncated to core size. (6162); Message[303] Program word too "
+         "large.  Truncated to core size. (6300)"},
+        {P14, false, "DW", "1,", "0001", "Warning[210] Extra \",\""},
+        {P14, false, "DW", "\"a\\x41\\101\\n\"", "2141 010A",
+         "Message[303] Program word too large.  Truncated to core size. (6141); Message[303] Program word too "
+         "large.  Truncated to core size. (410A)"},
+        {P14, false, "DATA", "0x3FFF", "3FFF", ""},
+        {P12, false, "DW", "0x1234", "0234", "Message[303] Program word too large.  Truncated to core size. (1234)"},
+        {P12, false, "DT", "7", "0807", ""},
+        {P16, false, "DT", "7", "B607", ""},
+        {"ENHAR", false, "DB", "1,2,3", "0201 0003", ""},
+        {"ENHAR", false, "DE", "1,2,3", "0201 0003", ""},
+        {"ENHAR", false, "DT", "7", "0C07", ""},
+        {"EEPROM8", false, "DB", "1,2,3", "01 02 03", ""},
+        {"EEPROM8", false, "DW", "0x1FF", "FF", "Warning[202] Argument out of range.  Least significant bits used."},
+        {"EEPROM16", false, "DW", "0x1234", "1234", ""},
+        {"EEPROM16", false, "DT", "1", "", "Error[123] Illegal directive (Not valid for this processor)"},
+        {"EEPROM8", false, "DT", "1", "", "Error[123] Illegal directive (Not valid for this processor)"},
+        {"", false, "DW", "1", "", "Error[131] Processor type is undefined"},
+    };
+    RUN_CASES(cases);
+}
+
+TEST_F(EncodersTest, FillRuns)
+{
+    const Case cases[] = {
+        {P14, false, "FILL", "0x3FFF,3", "3FFF 3FFF 3FFF", ""},
+        {P14, false, "FILL", "(NOP),2", "0000 0000", ""},
+        {P14, false, "FILL", "(MOVLW 5),2", "3005 3005", ""},
+        {P14, false, "FILL", "(MOVLW 5,2", "3005 3005", "Warning[214] Unmatched ("},
+        {"ENHAR", false, "FILL", "(MOVFF 1,2),4", "C001 F002 C001 F002", ""},
+        {P14, false, "FILL", "(BOGUS 1),2", "", "Error[122] Illegal opcode (BOGUS)"},
+        {P14, false, "FILL", "(NOP 1),2", "", "Error[127] Too many arguments"},
+        {P14, false, "FILL", "(MOVLW),2", "", "Error[128] Missing argument(s)"},
+        {P14, false, "FILL", "0", "", "Error[128] Missing argument(s)"},
+        {P14, false, "FILL", "0,0x100001", "", "Error[126] Argument out of range (00100001)"},
+        {P14, false, "FILL", "0,-1", "", "Error[126] Argument out of range (FFFFFFFF)"},
+        {"ENHAR", false, "FILL", "0,3", "", "Error[159] Cannot use FILL directive with odd number of bytes"},
+        {"ENHAR", false, "FILL", "0x1234,4", "1234 1234", ""},
+        {"ENHAR", false, "FILL", "(GOTO 0x100),4", "EF80 F000 EF80 F000", ""},
+        {"", false, "FILL", "0,2", "", "Error[131] Processor type is undefined"},
+    };
+    RUN_CASES(cases);
+}
+
+TEST_F(EncodersTest, EveryWordOfAFillIsStoredButOnlyTheFirstIsListed)
+{
+    use(P14);
+    line("FILL", "$,3");
+    EXPECT_EQ(wordsBetween(0, 6), "0000 0001 0002");
+    EXPECT_EQ(st().cCodeText, "0000   0000 ");
+}
+
+TEST_F(EncodersTest, ResAndOrgMoveTheLocation)
+{
+    use(P14);
+    EXPECT_EQ(line("ORG", "0x10").cReports, "");
+    EXPECT_EQ(st().cLocation, 0x20u);
+    EXPECT_EQ(line("RES", "3", "L1").cReports, "");
+    EXPECT_EQ(st().cLocation, 0x26u);
+    EXPECT_EQ(line("RES", "-1").cReports, "Error[161] Non-negative value required in this context (-1)");
+    EXPECT_EQ(line("RES", "0x100001").cReports, "Error[126] Argument out of range (00100001)");
+    EXPECT_EQ(st().cLocation, 0x26u);
+    EXPECT_EQ(line("ORG", "").cReports, "Error[128] Missing argument(s)");
+
+    use("ENHAR");
+    EXPECT_EQ(line("RES", "3").cReports, "");
+    EXPECT_EQ(st().cLocation, 3u);
+    EXPECT_EQ(line("ORG", "1").cReports, "Error[157] ORG at odd address");
+    EXPECT_EQ(st().cLocation, 1u);
+
+    use("EEPROM8");
+    line("RES", "3");
+    EXPECT_EQ(st().cLocation, 3u);
+}
+
+TEST_F(EncodersTest, SymbolLists)
+{
+    use(P14);
+    EXPECT_EQ(line("CONSTANT", "K1=1, K2 = K1+1").cReports, "");
+    EXPECT_EQ(st().cCodeText, "  0001");
+    EXPECT_EQ(line("VARIABLE", "V1, V2=5").cReports, "");
+    EXPECT_EQ(line("CONSTANT", "K3").cReports, "Error[128] Missing argument(s) (value for \"K3\")");
+    EXPECT_EQ(line("CONSTANT", "K4=").cReports, "Error[128] Missing argument(s)");
+    EXPECT_EQ(line("VARIABLE", "V3,").cReports, "Error[128] Missing argument(s)");
+    EXPECT_EQ(line("EXTERN", "E").cReports, "Error[149] Directive only allowed when generating an object file");
+    EXPECT_EQ(line("GLOBAL", "K1").cReports, "Error[149] Directive only allowed when generating an object file");
+    std::string name = "K2";
+    EXPECT_EQ(lookupSymbolValue(st(), name), 2);
+    name = "V1";
+    EXPECT_EQ(lookupSymbolValue(st(), name), 0);
+    name = "V2";
+    EXPECT_EQ(lookupSymbolValue(st(), name), 5);
+    EXPECT_EQ(symbolTypeOf(st(), name), kKindVariable);
+    EXPECT_FALSE(isSymbolDefined(st(), "K3"));
+    EXPECT_FALSE(isSymbolDefined(st(), "K4"));
+}
+
+TEST_F(EncodersTest, CblockNumbersItsNames)
+{
+    use(P14);
+    EXPECT_EQ(line("CBLOCK", "0x20").cReports, "");
+    EXPECT_TRUE(st().cInsideCblock);
+    cblockLine(st(), "\tA1, B1:2, C1");
+    EXPECT_EQ(st().cCodeText, "  00000020");
+    cblockLine(st(), "\tENDC");
+    EXPECT_FALSE(st().cInsideCblock);
+    const std::pair<const char *, int32_t> expected[] = {{"A1", 0x20}, {"B1", 0x21}, {"C1", 0x23}};
+    for (const auto &entry : expected) {
+        std::string name = entry.first;
+        EXPECT_EQ(lookupSymbolValue(st(), name), entry.second) << entry.first;
+        EXPECT_EQ(symbolTypeOf(st(), name), kKindConstant);
+    }
+    // A block without a start continues from the last one; only the first
+    // of a pass says where it starts.
+    EXPECT_EQ(line("CBLOCK", "").cReports, "");
+    cblockLine(st(), "\tD1");
+    std::string name = "D1";
+    EXPECT_EQ(lookupSymbolValue(st(), name), 0x24);
+    EXPECT_EQ(line("ENDC", "").cReports, "");
+    EXPECT_EQ(line("ENDC", "").cReports, "Error[144] Unmatched ENDC");
+
+    use(P14);
+    EXPECT_EQ(line("CBLOCK", "").cReports, "Message[313] CBLOCK constants will start with a value of 0.");
 }
 
 } // namespace
