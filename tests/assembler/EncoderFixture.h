@@ -6,6 +6,8 @@
 #include "CodeGen.h"
 #include "Directiv.h"
 #include "Encoders.h"
+#include "ObjFile.h"
+#include "SymTab.h"
 #include "ToolBox.h"
 
 #include <cstdio>
@@ -57,6 +59,52 @@ protected:
         s.cExtendedOn = extended;
     }
 
+    // A fresh object-mode assembly, in pass 2 inside a code section, that
+    // knows the external symbol EXT and the section name data1.
+    void useObject(const std::string &processor, bool extended = false)
+    {
+        use(processor, extended);
+        AsmState &s = st();
+        s.cObjectSwitch = true;
+        openObjectSpools(s, cDir.file("prog.O"));
+        s.cPass1 = true;
+        openSection(s, ".code", "", 0x20, false);
+        defineSymbol(s, "EXT", 140, 0);
+        // What a section operand "data1" enters in pass 1.
+        s.cSectionOperand = true;
+        defineSymbol(s, ".data1", 140, 0);
+        s.cSectionOperand = false;
+        s.cPass1 = false;
+        resetSectionBookkeeping(s);
+        openSection(s, ".code", "", 0x20, false);
+    }
+
+    // The object file's section contents as words, and its relocations as
+    // "offset:type" pairs.
+    std::string objectWords()
+    {
+        const std::vector<uint8_t> &bytes = st().cObjContents;
+        std::string text;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "%04X", bytes[i] | bytes[i + 1] << 8);
+            text += (text.empty() ? "" : " ") + std::string(buffer);
+        }
+        return text;
+    }
+
+    std::string relocations()
+    {
+        const std::vector<uint8_t> &bytes = st().cObjRelocs;
+        std::string text;
+        for (size_t i = 0; i + 12 <= bytes.size(); i += 12) {
+            uint32_t address = bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | uint32_t(bytes[i + 3]) << 24;
+            uint32_t type = bytes[i + 10] | bytes[i + 11] << 8;
+            text += (text.empty() ? "" : " ") + std::to_string(address) + ":" + std::to_string(type);
+        }
+        return text;
+    }
+
     // One line: an instruction, a special mnemonic or a directive.
     Outcome line(const std::string &opcode, const std::string &operand, const std::string &label = std::string())
     {
@@ -72,8 +120,10 @@ protected:
         uint16_t rule = 0;
         int32_t row = findInstruction(s, table, opcode, count);
         if (row) {
+            setListLocation(s);
             runInstructionHandler(s, row, operand);
         } else if ((row = findPseudoOp(pseudo, opcode, pseudoCount)) != 0) {
+            setListLocation(s);
             if (pseudo[row - 1].cPrefix >= 0)
                 emitWord(s, pseudo[row - 1].cPrefix);
             runPseudoOpHandler(s, row, operand);

@@ -356,3 +356,82 @@ TEST_F(EncodersTest, CblockNumbersItsNames)
 }
 
 } // namespace
+
+namespace {
+
+struct ObjectCase
+{
+    const char *cProcessor;
+    const char *cOpcode;
+    const char *cOperand;
+    const char *cWords;       // the section contents
+    const char *cListed;      // the list line's code column
+    const char *cRelocations; // "offset:type" pairs
+    const char *cReports;
+};
+
+// The relocation types and placeholder words the linker expects, and the
+// digits the list line marks as patched.
+TEST_F(EncodersTest, ObjectModeRelocations)
+{
+    const ObjectCase cases[] = {
+        {P12, "CALL", "EXT", "0900", "0000   09?? ", "0:1", ""},
+        {P12, "GOTO", "EXT+1", "0A00", "0000   0A?? ", "0:2", ""},
+        {P12, "MOVLW", "EXT", "0C00", "0000   0C?? ", "0:4", ""},
+        {P12, "MOVWF", "EXT", "0020", "0000   00?? ", "0:10", ""},
+        {P12, "TRIS", "EXT", "0000", "0000   000? ", "0:33", ""},
+        {P12, "BSF", "EXT,1", "0520", "0000   05?? ", "0:10", ""},
+        {P12, "LGOTO", "EXT", "0A00", "0000   0A?? ", "0:2",
+         "Message[312] Page or Bank selection not needed for this device.  No code generated."},
+        {P12L, "LGOTO", "EXT", "0000 0000 0A00", "0000   ???? ???? 0A?? ", "0:24 4:2", ""},
+        {P12L, "BANKSEL", "EXT", "0000 0000", "0000   ???? ???? ", "0:6", ""},
+        {P12L, "PAGESEL", "EXT", "0000 0000", "0000   ???? ???? ", "0:24", ""},
+        {P12L, "PAGESELW", "EXT", "0000 0000", "0000   ???? ???? ", "0:24",
+         "Message[317] W Register not modified. BSF/BCF STATUS instructions used instead."},
+        {P14, "TRIS", "EXT", "0060", "0000   0060 ", "",
+         "Warning[224] Use of this instruction is not recommended.; Error[151] Operand contains unresolvable "
+         "labels or is too complex; Error[126] Argument out of range (0000 not between 0005 and 0007)"},
+        {P14, "BANKSEL", "EXT", "0000", "0000   ???? ", "0:6", ""},
+        {P14, "PAGESELW", "EXT", "0000 0000", "0000   ???? ???? ", "0:23", ""},
+        {P14, "NEGF", "EXT,F", "0980 0A80", "0000   09?? 0A?? ", "0:10 2:10", ""},
+        {P14, "DW", "EXT", "0000", "0000   ???? ", "0:8", ""},
+        {P14, "DB", "EXT,1", "0001", "0000   ??01 ", "1:4", ""},
+        {P14, "DB", "1,EXT", "0100", "0000   01?? ", "0:4", ""},
+        {P14, "FILL", "EXT,2", "0000 0000", "0000   ???? ", "0:8 2:8", ""},
+        {P14L, "BANKSEL", "EXT", "0000 0000", "0000   ???? ???? ", "0:6", ""},
+        {P14L, "BANKISEL", "EXT", "0000", "0000   ???? ", "0:9", ""},
+        {P14L, "PAGESEL", "EXT", "0000 0000", "0000   ???? ???? ", "0:24", ""},
+        {P14L, "PAGESEL", "0x800", "158A 120A", "0000   158A 120A ", "", ""},
+        {P14L, "LCALL", "EXT", "0000 0000 2000", "0000   ???? ???? 2??? ", "0:24 4:1", ""},
+        {P16, "MOVFP", "EXT,EXT", "6000", "0000   6??? ", "0:10 0:5", ""},
+        {P16, "MOVFP", "0x20,EXT", "6020", "0000   6?20 ", "0:5", ""},
+        {P16, "MOVLB", "EXT", "B800", "0000   B80? ", "0:13", ""},
+        {P16, "BANKSEL", "EXT", "0000", "0000   ???? ", "0:6", ""},
+        {P16, "PAGESELW", "EXT", "0000 0000", "0000   ???? ???? ", "0:23", ""},
+        {P16M, "MOVLR", "EXT", "BA00", "0000   BA?0 ", "0:12", ""},
+        {"ENHAR", "CALL", "EXT", "EC00 F000", "000000 EC?? F??? ", "0:1 2:14", ""},
+        {"ENHAR", "GOTO", "EXT", "EF00 F000", "000000 EF?? F??? ", "0:2 2:14", ""},
+        {"ENHAR", "BRA", "EXT", "D000", "000000 D??? ", "0:19", ""},
+        {"ENHAR", "BZ", "EXT", "E000", "000000 E0?? ", "0:20", ""},
+        {"ENHAR", "MOVFF", "EXT,EXT", "C000 F000", "000000 C??? F??? ", "0:15 2:16", ""},
+        {"ENHAR", "LFSR", "0,EXT", "EE00 F000", "000000 EE?? F0?? ", "0:17 2:18", ""},
+        {"ENHAR", "ADDWF", "EXT", "2600", "000000 26?? ", "0:10 0:22", ""},
+        {"ENHAR", "ADDWF", "EXT,F,1", "2700", "000000 27?? ", "0:10", ""},
+        {"ENHAR", "MOVLW", "HIGH EXT", "0E00", "000000 0E?? ", "0:3", ""},
+        {"ENHAR", "BANKSEL", "EXT", "0100", "000000 010? ", "0:6", ""},
+        {"ENHAR", "SCNSTART_LFSR", "1,data1", "EE10 F000", "000000 EE?? F0?? ", "0:17 2:18", ""},
+        {"ENHAR", "SCNEND_LFSR", "2,data1", "EE20 F000", "000000 EE20 F000 ", "0:31 2:32", ""},
+        {"ENHAR", "DB", "EXT,1", "0100", "000000 01?? ", "0:4", ""},
+    };
+    for (const ObjectCase &c : cases) {
+        useObject(c.cProcessor);
+        Outcome outcome = line(c.cOpcode, c.cOperand);
+        std::string what = std::string(c.cProcessor) + " " + c.cOpcode + " " + c.cOperand;
+        EXPECT_EQ(objectWords(), c.cWords) << what;
+        EXPECT_EQ(st().cCodeText, c.cListed) << what;
+        EXPECT_EQ(relocations(), c.cRelocations) << what;
+        EXPECT_EQ(outcome.cReports, c.cReports) << what;
+    }
+}
+
+} // namespace
