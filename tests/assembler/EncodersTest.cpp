@@ -435,3 +435,91 @@ TEST_F(EncodersTest, ObjectModeRelocations)
 }
 
 } // namespace
+
+#include "qdinst.h"
+
+namespace {
+
+const char *sampleOperand(const OpcodeRow &row)
+{
+    if (std::string(row.cName) == "TRIS")
+        return "6";
+    switch (row.cForm) {
+    case OpForm::None:
+    case OpForm::S:
+        return "";
+    case OpForm::K:
+    case OpForm::KBank:
+        return "1";
+    case OpForm::F:
+    case OpForm::FA:
+        return "0x10";
+    case OpForm::FD:
+    case OpForm::FDA:
+        return "0x10,F";
+    case OpForm::FB:
+    case OpForm::FBA:
+    case OpForm::FP:
+        return "0x10,1";
+    case OpForm::PF:
+        return "1,0x10";
+    case OpForm::TIF:
+        return "1,1,0x10";
+    case OpForm::TF:
+    case OpForm::FK:
+        return "1,0x10";
+    case OpForm::N:
+    case OpForm::NLong:
+        return "$";
+    case OpForm::KS:
+    case OpForm::KLong:
+        return "0x100";
+    case OpForm::FF:
+        return "1,2";
+    case OpForm::ZF:
+        return "[1],2";
+    case OpForm::ZZ:
+        return "[1],[2]";
+    case OpForm::Table:
+        return "*";
+    case OpForm::FSection:
+        return "1,data1";
+    }
+    return "";
+}
+
+// Every instruction row assembles to a word that the tool chain's own codec
+// decodes as the same instruction.
+TEST_F(EncodersTest, EveryInstructionDecodesAsItself)
+{
+    const struct
+    {
+        const char *cProcessor;
+        InstSet cSet;
+    } cores[] = {{P12, TARNA}, {P14, MIDRO}, {P16, HIVEK}, {P16M, HIVEK}, {"ENHAR", ENHAR}};
+    for (const auto &core : cores) {
+        useObject(core.cProcessor, true);
+        int32_t count = 0;
+        const OpcodeRow *table = instructionTable(st().cCoreType, count);
+        for (int32_t i = 0; i < count; ++i) {
+            const OpcodeRow &row = table[i];
+            // Both encode as LFSR.
+            bool lfsr = row.cForm == OpForm::FSection;
+            size_t before = st().cObjContents.size();
+            line(row.cName, sampleOperand(row));
+            ASSERT_GE(st().cObjContents.size(), before + 2) << row.cName;
+            uint16_t word = static_cast<uint16_t>(st().cObjContents[before] | st().cObjContents[before + 1] << 8);
+            std::string name = lfsr ? "LFSR" : row.cName;
+            // The codec knows the high-end HALT as STOP; it has no emulation
+            // switches, and reads MOVFX's word as a second word.
+            if (name == "HALT" && core.cSet == HIVEK)
+                name = "STOP";
+            if (name == "EMULDIS" || name == "EMULEN" || name == "MOVFX")
+                continue;
+            ASSERT_TRUE(isOpcodeValid(word, core.cSet, 1)) << core.cProcessor << " " << name;
+            EXPECT_EQ(getInstName(static_cast<unsigned>(getInstType(word, core.cSet))), name) << core.cProcessor;
+        }
+    }
+}
+
+} // namespace
