@@ -81,7 +81,8 @@ struct Token
 Token nextToken(const std::string &line, std::string::size_type &pos)
 {
     Token token;
-    skipBlanks(line, pos);
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+        ++pos;
     token.cStart = pos;
     if (pos >= line.size())
         return token;
