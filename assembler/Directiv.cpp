@@ -105,3 +105,10 @@ void dispatchDirective(AsmState &st, int32_t row, const std::string &label, cons
         break;
     }
 }
+
+void dispatchCblockLine(AsmState &st, const std::string &line)
+{
+    // Nothing opens a CBLOCK block until its directive is built here.
+    (void)st;
+    (void)line;
+}
