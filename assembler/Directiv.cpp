@@ -99,16 +99,14 @@ void dispatchDirective(AsmState &st, int32_t row, const std::string &label, cons
         dirPageselw(st, label, operand);
         break;
     default:
-        // The directives whose handlers are not built yet: data and symbol
-        // lists, conditionals, macros, listing and configuration. They
-        // report nothing and emit nothing until their cases are added here.
+        // The directives whose handlers are not built yet: conditionals,
+        // macros, listing and configuration. They report nothing and emit
+        // nothing until their cases are added here.
         break;
     }
 }
 
 void dispatchCblockLine(AsmState &st, const std::string &line)
 {
-    // Nothing opens a CBLOCK block until its directive is built here.
-    (void)st;
-    (void)line;
+    cblockLine(st, line);
 }
