@@ -144,6 +144,11 @@ void OutputFile::removeTemporaries() noexcept
             unlink(name);
 }
 
+void OutputFile::installSignalHandlers()
+{
+    installHandlers();
+}
+
 OutputFile::OutputFile(const std::string &target) : cTarget(target)
 {
     cDestination = followLinks(target);

@@ -1,0 +1,112 @@
+#include "Directiv.h"
+
+#include "AsmInit.h"
+#include "DirectivData.h"
+#include "Lister.h"
+#include "SymTab.h"
+
+void dispatchDirective(AsmState &st, int32_t row, const std::string &label, const std::string &operand)
+{
+    if (row < 1 || row > kDirectiveCount)
+        return;
+    const DirectiveRow &entry = kDirectives[row - 1];
+    if (!label.empty() && !entry.cLabelAllowed)
+        reportError(st, 21, label);
+    if (entry.cOperand == kOperandRequired && operand.empty()) {
+        reportError(st, 28);
+        return;
+    }
+    using D = DirHandler;
+    switch (entry.cHandler) {
+    case D::End:
+        dirEnd(st, label, operand);
+        break;
+    case D::Processor:
+        dirProcessor(st, label, operand);
+        break;
+    case D::Radix:
+        dirRadix(st, label, operand);
+        break;
+    case D::Equ:
+        dirEqu(st, label, operand);
+        break;
+    case D::Set:
+        dirSet(st, label, operand);
+        break;
+    case D::Code:
+    case D::CodePack:
+    case D::Idata:
+    case D::IdataAcs:
+    case D::Udata:
+    case D::UdataAcs:
+    case D::UdataOvr:
+    case D::UdataShr:
+    case D::AccessOvr:
+        dirSection(st, static_cast<uint8_t>(entry.cHandler), label, operand);
+        break;
+    case D::Db:
+        dirData(st, DataDirective::Db, label, operand);
+        break;
+    case D::Data:
+        dirData(st, DataDirective::Dw, label, operand);
+        break;
+    case D::Da:
+        dirData(st, DataDirective::Da, label, operand);
+        break;
+    case D::Dt:
+        dirData(st, DataDirective::Dt, label, operand);
+        break;
+    case D::De:
+        dirData(st, DataDirective::De, label, operand);
+        break;
+    case D::Fill:
+        dirFill(st, label, operand);
+        break;
+    case D::Res:
+        dirRes(st, label, operand);
+        break;
+    case D::Org:
+        dirOrg(st, label, operand);
+        break;
+    case D::Constant:
+        dirSymbolList(st, kKindConstant, label, operand);
+        break;
+    case D::Variable:
+        dirSymbolList(st, kKindVariable, label, operand);
+        break;
+    case D::Extern:
+        dirSymbolList(st, kKindExtern, label, operand);
+        break;
+    case D::Global:
+        dirSymbolList(st, kKindGlobal, label, operand);
+        break;
+    case D::Cblock:
+        dirCblock(st, label, operand);
+        break;
+    case D::Endc:
+        dirEndc(st, label, operand);
+        break;
+    case D::Banksel:
+        dirBanksel(st, label, operand);
+        break;
+    case D::Bankisel:
+        dirBankisel(st, label, operand);
+        break;
+    case D::Pagesel:
+        dirPagesel(st, label, operand);
+        break;
+    case D::Pageselw:
+        dirPageselw(st, label, operand);
+        break;
+    default:
+        // The directives whose handlers are not built yet: conditionals,
+        // macros, listing and configuration. They report nothing and emit
+        // nothing until their cases are added here.
+        break;
+    }
+}
+
+void dispatchCblockLine(AsmState &st, const std::string &line)
+{
+    cblockLine(st, line);
+}
