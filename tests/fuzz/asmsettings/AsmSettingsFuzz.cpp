@@ -24,9 +24,12 @@ public:
     void showWarning(const std::string &) override {}
 };
 
+// In memory where the system offers it: every run writes the file sixteen
+// times.
 std::string scratchFile(const char *what)
 {
-    return "/tmp/ky-asmsettings-fuzz-" + std::to_string(getpid()) + "-" + what + ".ini";
+    const std::string folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return folder + "/ky-asmsettings-fuzz-" + std::to_string(getpid()) + "-" + what + ".ini";
 }
 
 struct Snapshot
