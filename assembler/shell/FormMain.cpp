@@ -167,11 +167,6 @@ void TFormMain::centre()
     cForm->setRect(Rect{left, top, left + kWidth, top + kHeight});
 }
 
-void TFormMain::selectProcessor(int index)
-{
-    cProcessor->setCurSel(index);
-}
-
 void TFormMain::ObjectFileClick()
 {
     // The hex format does not apply to an object file, but the choice stays
@@ -186,18 +181,18 @@ void TFormMain::ProcessorExit()
         return;
     const std::string typed = cProcessor->text();
     if (upperCase(typed) == upperCase(cProcessor->itemText(0))) {
-        selectProcessor(0);
+        cProcessor->setCurSel(0);
         return;
     }
     const std::string upper = upperCase(typed);
     cProcessor->setText(upper);
     for (int i = 1; i < cProcessor->count(); ++i)
         if (cProcessor->itemText(i) == upper) {
-            selectProcessor(i);
+            cProcessor->setCurSel(i);
             return;
         }
     cMessages.showError("Illegal processor.  Select a processor from the list.");
-    selectProcessor(0);
+    cProcessor->setCurSel(0);
 }
 
 void TFormMain::BrowseClick()

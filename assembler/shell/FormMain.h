@@ -112,7 +112,6 @@ private:
     intptr_t formProc(kp::ui::Dialog &dialog, uint32_t message, kp::ui::WPARAM wParam, kp::ui::LPARAM lParam);
     void attachControls();
     void centre();
-    void selectProcessor(int index);
 
     MessageSink &cMessages;
     std::string cIniFile;
