@@ -126,6 +126,35 @@ enum : uint8_t {
     kLineFirstHeader = 0xFF,
 };
 
+// A source file open for reading: the main file or an include file, held
+// in memory with its read position.
+struct OpenSource
+{
+    size_t cRecord = 0; // its entry in AsmState::cSourceFiles
+    std::string cText;
+    std::string::size_type cPos = 0;
+};
+
+// A #define: its parameters and replacement text.
+struct DefineEntry
+{
+    std::vector<std::string> cParameters;
+    std::string cText;
+};
+
+// Kinds of the nesting stack's levels.
+enum : uint8_t { kNestInclude = 0, kNestMacro = 1, kNestWhile = 2, kNestIf = 3 };
+
+// Line kinds of the split.
+enum : int32_t {
+    kLineEmpty = 0,
+    kLineDirective = 1,
+    kLineInstruction = 2,
+    kLinePseudoOp = 3,
+    kLineAssignment = 4,
+    kLineMacroCall = 5,
+};
+
 class AsmState
 {
 public:
@@ -183,6 +212,53 @@ public:
     uint32_t cLocation = 0; // bytes
     bool cExtendedSupport = false;
     bool cGenericRow = false;
+
+    // What the command line settled; the source cannot change it.
+    bool cProcessorGiven = false;
+    bool cRadixGiven = false;
+    bool cWarningLevelGiven = false;
+    bool cMacroExpansionGiven = false;
+    int32_t cTabSize = 8;
+    bool cQuiet = false;
+
+    // CBLOCK.
+    bool cInsideCblock = false;
+    bool cFirstCblock = true;
+    int32_t cCblockCounter = 0;
+
+    // Open WHILE loops and a MACRO being defined.
+    int32_t cWhileDepth = 0;
+    bool cDefiningMacro = false;
+
+    // Where lines come from: the main file (first) and the open include
+    // files, innermost last; and the nesting stack of includes, macro calls,
+    // WHILE loops and IF blocks.
+    std::vector<OpenSource> cOpenSources;
+    std::vector<uint8_t> cNesting;
+    std::string cSourceExtension = ".ASM";
+
+    // The line being split and dispatched.
+    std::string cLabel;
+    std::string cOpcode;
+    std::string cOperand;
+    int32_t cLineKind = kLineEmpty;
+    int32_t cRow = 0;
+    bool cColumn1Warnings = true;
+    bool cCodeTooLong = false;  // code text was cut off at column 200
+    // __CONFIG and __IDLOCS lines must stay together in object mode.
+    bool cConfigSeen = false;
+    bool cConfigMark = false;
+    bool cIdSeen = false;
+    bool cIdMark = false;
+
+    // #defines by name (the "/D" ones and the source's).
+    std::unordered_map<std::string, DefineEntry> cDefineTable;
+
+    // The command line's outcome and the extended-mode switch (0 not
+    // given, 1 on, 2 off).
+    bool cExtendedOverridden = false;
+    bool cPassesRan = false;
+    bool cEndProgram = false; // the driver refused to start at all
 
     // Conditional assembly.
     int32_t cIfDepth = 0;
@@ -291,6 +367,12 @@ public:
     std::vector<uint8_t> cObjStrings;
     uint32_t cObjSymbolCount = 0;
     uint16_t cRelocType = 0;     // chosen by the encoder for the operand at hand
+    uint16_t cWordRelocType = 0; // the type of the relocation the word at hand got
+    // A data word packed from two bytes, and which of them were relocatable
+    // (the list shows their digits as "?"); emitWord clears all three.
+    bool cPackedWord = false;
+    bool cPackedFirstRelocatable = false;
+    bool cPackedSecondRelocatable = false;
     bool cBytePacking = false;   // data bytes being packed into a word
     uint32_t cPackedByte = 0;    // the packed byte's own position
 

@@ -383,6 +383,7 @@ bool addRelocation(AsmState &st, uint32_t symbolIndex, int32_t offset)
     if (!countEntry(st, *section, section->cRelocCount))
         return false;
     encodeReloc(st.cObjRelocs, static_cast<uint32_t>(address), symbolIndex, static_cast<int16_t>(offset), st.cRelocType);
+    st.cWordRelocType = st.cRelocType;
     if (st.cCoreType == 7) {
         uint16_t second = 0;
         switch (st.cRelocType) {

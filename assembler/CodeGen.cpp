@@ -1,0 +1,223 @@
+#include "CodeGen.h"
+
+#include "CodFile.h"
+#include "Lister.h"
+#include "ObjFile.h"
+#include "Parse.h"
+#include "ToolBox.h"
+
+namespace {
+
+const uint32_t kCodeSection = 0x20;
+
+// Relocation types, as the linker numbers them.
+enum : uint16_t {
+    kCall = 1, kGoto = 2, kHigh = 3, kLow = 4, kP = 5, kBanksel = 6, kAll = 8, kIbanksel = 9, kF = 10, kTris = 11,
+    kMovlr = 12, kMovlb = 13, kCall2 = 14, kFf1 = 15, kFf2 = 16, kLfsr1 = 17, kLfsr2 = 18, kBra = 19,
+    kCondbra = 20, kUpper = 21, kAccess = 22, kPageselWreg = 23, kPageselBits = 24, kTris4Bit = 33,
+};
+
+bool inCodeSection(const AsmState &st)
+{
+    if (st.cCurrentSection < 0 || static_cast<size_t>(st.cCurrentSection) >= st.cSections.size())
+        return false;
+    return (st.cSections[static_cast<size_t>(st.cCurrentSection)].cFlags & kCodeSection) != 0;
+}
+
+// The digits (1 to 4 from the left) of a word the linker patches for a
+// relocation of the given type.
+std::pair<int, int> patchedDigits(uint8_t coreType, uint16_t type)
+{
+    switch (type) {
+    case kCall:
+    case kGoto:
+        if (coreType == 1 || coreType == 7)
+            return {3, 4};
+        if (coreType >= 2 && coreType <= 4)
+            return {2, 4};
+        return {0, 0};
+    case kHigh:
+    case kLow:
+    case kF:
+    case kUpper:
+    case kLfsr1:
+    case kLfsr2:
+    case kCondbra:
+    case kAccess:
+        return {3, 4};
+    case kP:
+        return {2, 2};
+    case kBanksel:
+        return coreType == 7 ? std::pair<int, int>{4, 4} : std::pair<int, int>{1, 4};
+    case kAll:
+    case kIbanksel:
+    case kPageselWreg:
+    case kPageselBits:
+        return {1, 4};
+    case kTris:
+    case kMovlb:
+    case kTris4Bit:
+        return {4, 4};
+    case kMovlr:
+        return {3, 3};
+    case kCall2:
+    case kFf1:
+    case kFf2:
+    case kBra:
+        return {2, 4};
+    default:
+        return {0, 0};
+    }
+}
+
+void markDigits(std::string &digits, std::pair<int, int> range)
+{
+    for (int i = range.first; i >= 1 && i <= range.second && i <= 4; ++i)
+        digits[static_cast<size_t>(i - 1)] = '?';
+}
+
+// The four digits of a word in the code column.
+std::string listWordText(const AsmState &st, int32_t value)
+{
+    std::string digits = hexWord(static_cast<uint32_t>(value));
+    if (!st.cObjectSwitch)
+        return digits;
+    bool core7 = st.cCoreType == 7;
+    if (st.cPackedWord) {
+        if (st.cPackedFirstRelocatable)
+            markDigits(digits, core7 ? std::pair<int, int>{3, 4} : std::pair<int, int>{1, 2});
+        if (st.cPackedSecondRelocatable)
+            markDigits(digits, core7 ? std::pair<int, int>{1, 2} : std::pair<int, int>{3, 4});
+    } else if (st.cRelocatable) {
+        markDigits(digits, patchedDigits(st.cCoreType, st.cWordRelocType));
+    }
+    return digits;
+}
+
+// Limits an operand to 0..1 and writes the result back as its text.
+int32_t bitOperand(AsmState &st, std::string &operand)
+{
+    int32_t value = evaluate(st, operand, false);
+    checkRangeTruncate(st, value, 0, 1);
+    operand = intToText(value);
+    return value;
+}
+
+} // namespace
+
+void fitWordToCore(AsmState &st, int32_t &value)
+{
+    int32_t high;
+    int32_t low;
+    bool longText = false;
+    switch (st.cCoreType) {
+    case 1:
+        high = 0xFFF;
+        low = -2047;
+        break;
+    case 2:
+        high = 0x3FFF;
+        low = -8191;
+        break;
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+        high = 0xFFFF;
+        low = -32767;
+        longText = true;
+        break;
+    case 5:
+        high = 0xFF;
+        low = -127;
+        break;
+    default:
+        return; // no processor: nothing to fit to
+    }
+    if (value > high || value < low)
+        reportMessage(st, 3, longText ? hexLong(static_cast<uint32_t>(value)) : hexWord(static_cast<uint32_t>(value)));
+    value &= high;
+}
+
+void emitWord(AsmState &st, int32_t value)
+{
+    if (st.cObjectSwitch && !inCodeSection(st)) {
+        reportError(st, 52);
+    } else {
+        fitWordToCore(st, value);
+        if (st.cCoreType == 5)
+            st.cCodeText += st.cObjectSwitch && st.cRelocatable ? "??" : hexByte(static_cast<uint32_t>(value));
+        else
+            st.cCodeText += listWordText(st, value);
+        st.cCodeText += ' ';
+        storeImageWord(st, static_cast<uint32_t>(value));
+    }
+    st.cPackedWord = false;
+    st.cPackedFirstRelocatable = false;
+    st.cPackedSecondRelocatable = false;
+}
+
+void emitDataWord(AsmState &st, int32_t value)
+{
+    if (!st.cPass1)
+        objWriteByte(st, static_cast<uint8_t>(value));
+    st.cCodeText += st.cRelocatable ? std::string("??") : hexByte(static_cast<uint32_t>(value) & 0xFF);
+    st.cCodeText += ' ';
+    // One data address per byte: a word of the counter, a byte on core type 7.
+    st.cLocation += st.cCoreType == 7 ? 1 : 2;
+}
+
+void emitByte(AsmState &st, int32_t value)
+{
+    if (!st.cObjectSwitch)
+        st.cCodeText += hexByte(static_cast<uint32_t>(value) & 0xFF) + " ";
+    storeImageByte(st, static_cast<uint8_t>(value));
+}
+
+int32_t destinationOperand(AsmState &st, std::string &operand)
+{
+    int32_t value;
+    if (operand.empty()) {
+        value = 1;
+        if (st.cCoreType != 7)
+            reportMessage(st, 5);
+        operand = intToText(value);
+        return value;
+    }
+    if (operand == "F" || operand == "f" || operand == "W" || operand == "w") {
+        value = operand == "F" || operand == "f" ? 1 : 0;
+        operand = intToText(value);
+        return value;
+    }
+    return bitOperand(st, operand);
+}
+
+int32_t accessBitOperand(AsmState &st, std::string &operand, int32_t reg, bool regRelocatable)
+{
+    if (operand.empty()) {
+        int32_t value = inAccessBank(st, reg) ? 0 : 1;
+        operand = intToText(value);
+        return value;
+    }
+    int32_t value = bitOperand(st, operand);
+    if (st.cExtendedOn && value == 0 && (reg & 0xFF) <= 0x5F && !regRelocatable)
+        reportError(st, 71);
+    return value;
+}
+
+int32_t flagOperand(AsmState &st, std::string &operand)
+{
+    if (operand.empty()) {
+        operand = "0";
+        return 0;
+    }
+    return bitOperand(st, operand);
+}
+
+bool inAccessBank(const AsmState &st, int32_t reg)
+{
+    int64_t boundary = 0xF00 + int64_t(st.cAccessSplit) + 1;
+    if (reg < boundary && (reg > st.cAccessSplit || (st.cExtendedOn && reg < 0x60)))
+        return false;
+    return true;
+}

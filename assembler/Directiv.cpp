@@ -1,0 +1,58 @@
+#include "Directiv.h"
+
+#include "AsmInit.h"
+#include "Lister.h"
+
+void dispatchDirective(AsmState &st, int32_t row, const std::string &label, const std::string &operand)
+{
+    if (row < 1 || row > kDirectiveCount)
+        return;
+    const DirectiveRow &entry = kDirectives[row - 1];
+    if (!label.empty() && !entry.cLabelAllowed)
+        reportError(st, 21, label);
+    if (entry.cOperand == kOperandRequired && operand.empty()) {
+        reportError(st, 28);
+        return;
+    }
+    using D = DirHandler;
+    switch (entry.cHandler) {
+    case D::End:
+        dirEnd(st, label, operand);
+        break;
+    case D::Processor:
+        dirProcessor(st, label, operand);
+        break;
+    case D::Radix:
+        dirRadix(st, label, operand);
+        break;
+    case D::Equ:
+        dirEqu(st, label, operand);
+        break;
+    case D::Set:
+        dirSet(st, label, operand);
+        break;
+    case D::Code:
+    case D::CodePack:
+    case D::Idata:
+    case D::IdataAcs:
+    case D::Udata:
+    case D::UdataAcs:
+    case D::UdataOvr:
+    case D::UdataShr:
+    case D::AccessOvr:
+        dirSection(st, static_cast<uint8_t>(entry.cHandler), label, operand);
+        break;
+    default:
+        // The directives whose handlers are not built yet: data and symbol
+        // lists, conditionals, macros, listing and configuration. They
+        // report nothing and emit nothing until their cases are added here.
+        break;
+    }
+}
+
+void dispatchCblockLine(AsmState &st, const std::string &line)
+{
+    // Nothing opens a CBLOCK block until its directive is built here.
+    (void)st;
+    (void)line;
+}

@@ -1,0 +1,33 @@
+#ifndef KY_DIRECTIV_H
+#define KY_DIRECTIV_H
+
+#include "NewTypes.h"
+
+#include <cstdint>
+#include <string>
+
+// The directive handlers. Each takes the line's label (up to 32
+// characters) and operand (up to 200); dispatchDirective has already
+// applied the row's label and operand rules.
+
+// Runs the handler of directive row (from 1, as findDirective gives it).
+void dispatchDirective(AsmState &st, int32_t row, const std::string &label, const std::string &operand);
+
+// A line inside a CBLOCK block.
+void dispatchCblockLine(AsmState &st, const std::string &line);
+
+// ---- DirectivCore.cpp: the end, processor, radix and symbol directives ----
+void dirEnd(AsmState &st, const std::string &label, const std::string &operand);
+void dirProcessor(AsmState &st, const std::string &label, const std::string &operand);
+void dirRadix(AsmState &st, const std::string &label, const std::string &operand);
+void dirEqu(AsmState &st, const std::string &label, const std::string &operand);
+void dirSet(AsmState &st, const std::string &label, const std::string &operand);
+
+// ---- DirectivSection.cpp: the object file's sections ----
+// Opens or resumes a section named name (the label, or the directive's
+// default name); an address text makes it absolute.
+void openSection(AsmState &st, const std::string &name, const std::string &address, uint32_t flags, bool packed);
+// The nine section directives; handler tells which.
+void dirSection(AsmState &st, uint8_t handler, const std::string &label, const std::string &operand);
+
+#endif
