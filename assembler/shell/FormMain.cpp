@@ -247,6 +247,12 @@ void TFormMain::ExitProgram()
     cForm->EndDialog(cExitCode);
 }
 
+void TFormMain::EndAtOnce()
+{
+    cEnded = true;
+    cForm->EndDialog(cExitCode);
+}
+
 intptr_t TFormMain::formProc(Dialog &, uint32_t message, WPARAM wParam, LPARAM)
 {
     switch (message) {

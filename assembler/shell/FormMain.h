@@ -77,6 +77,8 @@ public:
     // The one way out: saves the settings when asked to, then ends the
     // window with the exit code.
     void ExitProgram();
+    // The end that is no way out the user chose: nothing is saved.
+    void EndAtOnce();
     void setExitCode(int32_t code) { cExitCode = code; }
     int32_t exitCode() const { return cExitCode; }
     bool ended() const { return cEnded; }

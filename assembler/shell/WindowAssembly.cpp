@@ -5,14 +5,15 @@
 
 #include "tui/Terminal.h"
 
-int32_t runWindowAssembly(const std::string &options, const std::string &source, MessageSink &messages,
+AssemblyOutcome runWindowAssembly(const std::string &options, const std::string &source, MessageSink &messages,
                           StatusSink &status, AbortPoll &abort)
 {
     SystemEnv env;
     AsmState st(messages, status, abort, env);
     st.cCommandLineMode = false;
     runInStatusWindow(st, tokenizeOptionText(options), source);
-    return st.cExitCode;
+    // A source name the window cannot take ends the program at once.
+    return AssemblyOutcome{st.cExitCode, st.cEndProgram};
 }
 
 bool windowModeAvailable()

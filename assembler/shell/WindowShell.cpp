@@ -41,9 +41,9 @@ void WindowShell::RunInStatusWindow(const std::string &options, const std::strin
     cMain.form().show(false);
     cProgress.showForm();
     cProgress.resetCounts();
-    int32_t exitCode = 1;
+    AssemblyOutcome outcome;
     try {
-        exitCode = cRunner(options, source, cMessages, cProgress, cProgress);
+        outcome = cRunner(options, source, cMessages, cProgress, cProgress);
     } catch (const std::exception &) {
         // The driver catches the faults of an assembly itself; whatever
         // still gets here ends the assembly as a failure, not the window.
@@ -52,7 +52,11 @@ void WindowShell::RunInStatusWindow(const std::string &options, const std::strin
         cProgress.setStatusColour(StatusSink::Colour::Failure);
         cProgress.showButtons();
     }
-    cMain.setExitCode(exitCode);
+    cMain.setExitCode(outcome.cExitCode);
+    if (outcome.cEndAtOnce) {
+        cMain.EndAtOnce();
+        return;
+    }
     if (!cProgress.control(TFormProgress::kOK).isVisible())
         setTimer(&cProgress.form(), kQuietTimer, kQuietMs, [this](Window *window, uintptr_t id) {
             killTimer(window, id);

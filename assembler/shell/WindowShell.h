@@ -10,10 +10,19 @@
 #include <functional>
 #include <string>
 
+// What an assembly leaves the window to do: end the program with this exit
+// code, at once when the driver refused to start, else once the user is done
+// with the status window.
+struct AssemblyOutcome
+{
+    int32_t cExitCode = 1;
+    bool cEndAtOnce = false;
+};
+
 // Runs one assembly of an option text and a source name with the given
-// boxes, status and abort poll; answers the program's exit code.
-using AssemblyRunner = std::function<int32_t(const std::string &options, const std::string &source,
-                                             MessageSink &messages, StatusSink &status, AbortPoll &abort)>;
+// boxes, status and abort poll.
+using AssemblyRunner = std::function<AssemblyOutcome(const std::string &options, const std::string &source,
+                                                     MessageSink &messages, StatusSink &status, AbortPoll &abort)>;
 
 // The assembler's windows and the road from the main window through an
 // assembly in the status window to the end of the program.

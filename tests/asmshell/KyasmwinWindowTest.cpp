@@ -139,4 +139,20 @@ TEST_F(KyasmwinWindow, CancelDuringALongSourceIsAUserAbort)
     EXPECT_FALSE(kytest::fileExists(cFolder + "/long.HEX"));
 }
 
+TEST_F(KyasmwinWindow, ASourcePathTooLongForTheWindowEndsTheProgram)
+{
+    const std::string source = std::string(60, 'x') + ".asm";
+    kytest::writeFile(cFolder + "/" + source, "  PROCESSOR 2R1044\r\n  END\r\n");
+    kytest::writeFile(cFolder + "/Kyrandel.INI", "[KYASMWIN]\r\nSourceFile=" + source + "\r\n");
+    kytest::PtyProgram asmwin(cProgram, {}, kRows, kColumns, cFolder);
+    ASSERT_TRUE(asmwin.waitFor(source)) << asmwin.screen().text();
+    asmwin.send(kEnter); // Assemble
+    ASSERT_TRUE(asmwin.waitFor("Source file path may not exceed 62 characters")) << asmwin.screen().text();
+    asmwin.send(kEnter); // the box's OK; the program ends without another
+    int status = -1;
+    ASSERT_TRUE(asmwin.waitForExit(status));
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(kytest::fileExists(cFolder + "/" + std::string(60, 'x') + ".COD"));
+}
+
 } // namespace

@@ -21,7 +21,7 @@ using shelltest::ShellTest;
 // the status sink, polling the abort flag once per "line".
 struct FakeAssembly
 {
-    int32_t operator()(const std::string &options, const std::string &source, MessageSink &, StatusSink &status,
+    AssemblyOutcome operator()(const std::string &options, const std::string &source, MessageSink &, StatusSink &status,
                        AbortPoll &abort)
     {
         cOptions = options;
@@ -38,7 +38,7 @@ struct FakeAssembly
             status.showButtons();
         status.setStatusText(aborted ? "User Abort." : "Assembly Successful.");
         status.showTotals(0, 0, 0, 0, 0, static_cast<uint32_t>(cLinesDone));
-        return aborted ? 1 : cExitCode;
+        return AssemblyOutcome{aborted ? 1 : cExitCode, false};
     }
 
     int cLines = 3;
@@ -171,6 +171,23 @@ TEST_F(WindowShellTest, HelpOpensTheFaqFromTheStatusWindowAndTheIntroductionFrom
     EXPECT_TRUE(shell.ended());
 }
 
+TEST_F(WindowShellTest, ADriverThatRefusesToStartEndsTheProgramAtOnce)
+{
+    WindowShell &shell =
+        start({}, [](const std::string &, const std::string &, MessageSink &messages, StatusSink &status,
+                     AbortPoll &) {
+            messages.showError("Source file path may not exceed 62 characters");
+            status.showButtons();
+            return AssemblyOutcome{1, true};
+        });
+    cBoxes.expect("Source file path may not exceed 62 characters", IDOK);
+    assemble(shell, "x.asm");
+    EXPECT_TRUE(shell.ended());
+    EXPECT_EQ(shell.exitCode(), 1);
+    // No way out the user chose: the settings stay as they were.
+    EXPECT_EQ(kytest::readFile(cIni), "");
+}
+
 TEST_F(WindowShellTest, BoxesOfTheDriverAreErrorAndWarningBoxes)
 {
     WindowShell &shell = start();
@@ -183,7 +200,7 @@ TEST_F(WindowShellTest, BoxesOfTheDriverAreErrorAndWarningBoxes)
 TEST_F(WindowShellTest, AFaultThatEscapesTheDriverFailsTheAssemblyNotTheWindow)
 {
     WindowShell &shell =
-        start({}, [](const std::string &, const std::string &, MessageSink &, StatusSink &, AbortPoll &) -> int32_t {
+        start({}, [](const std::string &, const std::string &, MessageSink &, StatusSink &, AbortPoll &) -> AssemblyOutcome {
             throw std::runtime_error("boom");
         });
     cBoxes.expect("Unknown Error", IDOK);
