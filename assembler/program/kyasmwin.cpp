@@ -1,8 +1,11 @@
-// kyasmwin: the assembler run from a command line.
+// kyasmwin: the assembler run from a command line, or from its window when
+// started without arguments in a terminal.
 
 #include "AsmPorts.h"
 #include "KYASM.h"
 #include "NewTypes.h"
+#include "WindowAssembly.h"
+#include "WindowShell.h"
 
 #include <iostream>
 #include <string>
@@ -12,6 +15,9 @@ int main(int argc, char **argv)
 {
     std::vector<std::string> tokens(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (tokens.empty()) {
+        if (windowModeAvailable())
+            return runWindowMode(runWindowAssembly);
+        // There is no window to open.
         std::cerr << "Usage: kyasmwin [options] source\n";
         return 1;
     }
