@@ -12,8 +12,10 @@
 // LinkerSections.cpp (section attributes), LinkerSymbols.cpp (string table,
 // external symbols), LinkerPlace.cpp (placement and loading), LinkerAlloc.cpp
 // (the allocators), LinkerOverlay.cpp (activation records),
-// LinkerInitTable.cpp (the ".cinit" table) and LinkerErrorMap.cpp (the
-// partial map).
+// LinkerInitTable.cpp (the ".cinit" table), LinkerErrorMap.cpp (the
+// partial map), LinkerReloc.cpp, LinkerPatch.cpp, LinkerEnhanced.cpp and
+// LinkerBankPage.cpp (relocation and patching), LinkerOutput.cpp (the output
+// object) and LinkerFill.cpp (its fill sections).
 
 #include "ArFile.h"
 #include "Coff.h"
@@ -184,6 +186,27 @@ public:
                             uint16_t width, std::string &error);
     // The name of a relocation type as traces print it.
     static const char *relocTypeName(uint16_t type);
+
+    // --- Phases: the output object (LinkerOutput.cpp, LinkerFill.cpp) ---------
+    // The inputs turned into the absolute output: section numbers, symbols,
+    // contents, line numbers, names, headers; then the fill sections of the
+    // CODEPAGEs that have a FILL value. None of them can fail.
+    bool buildOutputScnNum(std::string &error);
+    bool buildOutputSymbolTbl(std::string &error);
+    bool buildOutputRawData(std::string &error);
+    bool buildOutputLineInfo(std::string &error);
+    bool addInitScnNames(std::string &error);
+    bool buildOutputScnHdrs(std::string &error);
+    bool buildOutputHdrs(std::string &error);
+    void buildOutputHoles();
+    static void fillCB(void *user, const std::string &memName, uint32_t first, uint32_t last,
+                       const std::string &fill);
+    void buildOutputHole(const std::string &memName, uint32_t first, uint32_t last, const std::string &fill);
+    // Refuses an output whose counts the file's 16-bit fields cannot hold.
+    bool verifyOutputCounts(std::string &error) const;
+    // The image of an initialised-data section or of the table: a copy of
+    // the bytes where a program word holds a byte, else one RETLW per byte.
+    Data initImage(const Data &bytes) const;
 
     // The key under which an input's contributions are recorded in the
     // memories: unique per input even when two inputs share a name.
