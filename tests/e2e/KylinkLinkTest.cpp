@@ -67,7 +67,7 @@ std::string mainObject(const Family &f)
     b.symbol("counter", 2, 4, 0, C_STAT);
     b.symbol("table", 1, 3, 0, C_EXT);
     const uint32_t helper = b.symbol("_helper", 0, 0, 0, C_EXT);
-    b.symbol(".eof", 0, -2, 0, 103);
+    b.symbol(".eof", 0, -2, 0, 107);
     b.reloc(".code", 0, helper, RELOCT_LOW);
     b.line(".code", main, 10, 0);
     b.line(".code", main, 11, 1);
@@ -81,7 +81,7 @@ std::string helperObject(const Family &f)
     b.section("lib_code", STYP_TEXT, {0x00, 0x00, 0x00, 0x00});
     b.fileSymbol("helper.asm");
     b.symbol("_helper", 2 / ((f.romWidth + 7) / 8), 1, DT_FCN << 4, C_EXT);
-    b.symbol(".eof", 0, -2, 0, 103);
+    b.symbol(".eof", 0, -2, 0, 107);
     return b.image();
 }
 
