@@ -302,4 +302,88 @@ TEST_F(KylinkLink, EveryFamilyLinksObjectsAndALibraryMember)
     }
 }
 
+std::string failed(const std::vector<std::string> &messages, int errors)
+{
+    std::string out = banner();
+    for (const std::string &m : messages)
+        out += "Error - " + m + "\n";
+    return out + "Errors    : " + std::to_string(errors) + "\n\n";
+}
+
+TEST_F(KylinkLink, OutcomesOfARunAndTheFilesItLeaves)
+{
+    const Family &f = families[0];
+    putProgram(f);
+    std::filesystem::create_directory(cDir.file("folder"));
+    const std::vector<std::string> inputs = {"app.lkr", "main.o", "app.lib"};
+    const auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = inputs;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+
+    // Without /o the output is a.out; quiet says nothing.
+    RunResult result = run("kylink", with({"/q"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(exists("a.out"));
+    EXPECT_FALSE(exists("app.map"));
+
+    // Verbose shows the warning of a hole of 17 locations and counts it.
+    put("odd.lkr", std::string("LIBPATH .\nCODEPAGE NAME=page START=0x0 END=0x20 FILL=0x12345678\n") + f.dataBank +
+                       "STACK SIZE=0x4\n");
+    result = run("kylink", {"/v", "odd.lkr", "main.o", "app.lib", "/o", "odd.out"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, banner() +
+                              "Warning - Fill pattern for memory 'page' doesn't divide evenly into\n"
+                              "          unused program locations.  Last value was truncated.\n"
+                              "Errors    : 0\nWarnings  : 1\n\n");
+
+    // A map that cannot be written fails the run, and the output written
+    // just before it is removed again; the partial map failed the same way.
+    const std::string mapError = "Could not open map file 'folder' for writing.";
+    result = run("kylink", with({"/o", "x.out", "/m", "folder"}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, failed({mapError, mapError}, 2));
+    EXPECT_FALSE(exists("x.out"));
+
+    // An output that cannot be written: the partial map stays the map.
+    result = run("kylink", with({"/o", "folder", "/m", "app.map"}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, failed({"Could not open Coff file 'folder' for writing."}, 1));
+    EXPECT_NE(readFile(cDir.file("app.map")).find("Linker Error Map File"), std::string::npos);
+
+    // A failure after placement leaves the partial map and no output.
+    kytest::CoffBuilder bad;
+    bad.procType(f.proc);
+    bad.section(".code", STYP_TEXT, {0x00, 0x00});
+    bad.reloc(".code", 0, bad.symbol(".nosuch", 0, 0, 0, C_EXT), RELOCT_LOW);
+    put("bad.o", bad.image());
+    result = run("kylink", {"app.lkr", "bad.o", "/o", "bad.out", "/m", "bad.map"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, failed({"could not resolve section reference 'nosuch' in file './bad.o'."}, 1));
+    EXPECT_FALSE(exists("bad.out"));
+    EXPECT_NE(readFile(cDir.file("bad.map")).find("Linker Error Map File"), std::string::npos);
+
+    // The same map name after a successful link holds the complete map;
+    // /s strips symbols and line numbers, so the map lists no symbol.
+    result = run("kylink", with({"/s", "/o", "app.out", "/m", "app.map"}));
+    EXPECT_EQ(result.status, 0);
+    const auto out = output("app.out");
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->cFileHdr.f_flags, 0x0086);
+    EXPECT_TRUE(out->cSymbolTbl.empty());
+    for (const auto &[name, lines] : out->cLineInfo)
+        EXPECT_TRUE(lines.empty()) << name;
+    const std::string map = maskDate(readFile(cDir.file("app.map")));
+    EXPECT_EQ(map.substr(map.find("\r\n\r\n\r\n                              Symbols - Sorted by Name")),
+              "\r\n\r\n\r\n                              Symbols - Sorted by Name\r\n"
+              "                     Name    Address   Location    Storage File                     \r\n"
+              "                ---------  ---------  ---------  --------- ---------                \r\n"
+              "\r\n\r\n\r\n                              Symbols - Sorted by Address\r\n"
+              "                     Name    Address   Location    Storage File                     \r\n"
+              "                ---------  ---------  ---------  --------- ---------                \r\n"
+              "\r\n\r\n");
+}
+
 } // namespace
