@@ -92,53 +92,58 @@ bool Linker::buildOutputSymbolTbl(std::string &)
         for (const auto &[number, name] : coff->cScnNum)
             renumber[number] = outputNumber.at(name);
 
+        // Every entry is copied in order with the kind the input gives it,
+        // so the output reads back as the input did even where an entry's
+        // aux count disagrees with the entries that follow it.
         const std::vector<syment> &table = coff->cSymbolTbl;
-        for (size_t i = 0; i < table.size();) {
+        KY_ASSERT(coff->cAuxKind.size() == table.size());
+        for (size_t i = 0; i < table.size(); ++i) {
             syment entry = table[i];
-            if (entry.n_scnum > 0) {
-                // Checked by the reader: every positive number names a section.
-                auto found = renumber.find(entry.n_scnum);
-                KY_ASSERT(found != renumber.end());
-                if (trace)
-                    std::cout << "Linker::buildOutputSymbolTbl() -  file '" << coff->cName << "', symbol[" << i
-                              << "] n_scnum from " << entry.n_scnum << " to " << found->second << '\n';
-                entry.n_scnum = found->second;
+            const int kind = coff->cAuxKind[i];
+            if (kind == AUX_NONE) {
+                if (entry.n_scnum > 0) {
+                    // Checked by the reader: every positive number names a section.
+                    auto found = renumber.find(entry.n_scnum);
+                    KY_ASSERT(found != renumber.end());
+                    if (trace)
+                        std::cout << "Linker::buildOutputSymbolTbl() -  file '" << coff->cName << "', symbol[" << i
+                                  << "] n_scnum from " << entry.n_scnum << " to " << found->second << '\n';
+                    entry.n_scnum = found->second;
+                }
+                out.push_back(entry);
+                kinds.push_back(AUX_NONE);
+                continue;
             }
-            out.push_back(entry);
-            kinds.push_back(AUX_NONE);
-            const size_t auxCount = table[i].n_numaux;
-            if (auxCount > 0 && i + 1 < table.size()) {
-                const int kind = hasAux(table[i]);
-                syment aux = table[i + 1];
+            // Further aux entries (the calls of a function) are copied as
+            // they are: nothing reads their indexes from the output.
+            if (kind != AUX_FCN_CALLS) {
                 uint32_t oldTag = 0, oldEnd = 0;
-                const std::string prefix = "Linker::buildOutputSymbolTbl() -  file '" + coff->cName + "', symbol[" +
-                                           std::to_string(i + 1) + "]";
                 std::string line;
                 switch (kind) {
                 case AUX_TAG:
-                    rebase(aux, endIndexAt, b, oldEnd);
+                    rebase(entry, endIndexAt, b, oldEnd);
                     line = "- aux_tag x_endndx from " + std::to_string(oldEnd) + " to " + std::to_string(oldEnd + b);
                     break;
                 case AUX_EOS:
-                    rebase(aux, tagIndexAt, b, oldTag);
+                    rebase(entry, tagIndexAt, b, oldTag);
                     line = "- aux_eos x_tagndx from " + std::to_string(oldTag) + " to " + std::to_string(oldTag + b);
                     break;
                 case AUX_FCN:
-                    rebase(aux, tagIndexAt, b, oldTag);
-                    rebase(aux, endIndexAt, b, oldEnd);
+                    rebase(entry, tagIndexAt, b, oldTag);
+                    rebase(entry, endIndexAt, b, oldEnd);
                     line = "- aux_fcn x_tagndx from " + std::to_string(oldTag) + " to " + std::to_string(oldTag + b) +
                            ", x_endndx from " + std::to_string(oldEnd) + " to " + std::to_string(oldEnd + b);
                     break;
                 case AUX_ARR:
-                    rebase(aux, tagIndexAt, b, oldTag);
+                    rebase(entry, tagIndexAt, b, oldTag);
                     line = "- aux_arr x_tagndx from " + std::to_string(oldTag) + " to " + std::to_string(oldTag + b);
                     break;
                 case AUX_BOBF:
-                    rebase(aux, endIndexAt, b, oldEnd);
+                    rebase(entry, endIndexAt, b, oldEnd);
                     line = "- aux_bobf x_endndx from " + std::to_string(oldEnd) + " to " + std::to_string(oldEnd + b);
                     break;
                 case AUX_VAR:
-                    rebase(aux, tagIndexAt, b, oldTag);
+                    rebase(entry, tagIndexAt, b, oldTag);
                     line = "- aux_var x_tagndx from " + std::to_string(oldTag) + " to " + std::to_string(oldTag + b);
                     break;
                 default:
@@ -146,17 +151,11 @@ bool Linker::buildOutputSymbolTbl(std::string &)
                     break;
                 }
                 if (trace)
-                    std::cout << prefix << line << '\n';
-                out.push_back(aux);
-                kinds.push_back(kind);
+                    std::cout << "Linker::buildOutputSymbolTbl() -  file '" << coff->cName << "', symbol[" << i << "]"
+                              << line << '\n';
             }
-            // Further aux entries (the calls of a function) are copied as
-            // they are: nothing reads their indexes from the output.
-            for (size_t k = 1; k < auxCount && i + 1 + k < table.size(); ++k) {
-                out.push_back(table[i + 1 + k]);
-                kinds.push_back(AUX_FCN_CALLS);
-            }
-            i += auxCount + 1;
+            out.push_back(entry);
+            kinds.push_back(kind);
         }
         base += table.size();
     }

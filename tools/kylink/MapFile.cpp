@@ -192,12 +192,25 @@ std::string MapFile::format(const Coff &output, uint64_t progMemSize, uint32_t n
     // Symbols: each one's file is the innermost ".file" around it.
     std::vector<SymbolInfo> programSyms, dataSyms;
     std::vector<std::string> files;
+    // The entries are walked by the kinds the object gives them, which is
+    // one step per symbol and its aux entries in every well-formed table.
     const std::vector<syment> &table = output.cSymbolTbl;
-    for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
+    const auto kindOf = [&](size_t i) { return i < output.cAuxKind.size() ? output.cAuxKind[i] : int(AUX_NONE); };
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (kindOf(i) != AUX_NONE)
+            continue;
         const syment &entry = table[i];
         const std::string_view name = Coff::nameView(entry, output.cStringTbl);
-        if (name == ".file" && entry.n_numaux > 0 && i + 1 < table.size())
-            files.push_back(Coff::getName(asAux<aux_file>(table[i + 1]), output.cStringTbl));
+        if (name == ".file" && entry.n_numaux > 0) {
+            // A ".file" without its aux entry still opens a file, unnamed.
+            std::string file;
+            if (i + 1 < table.size() && kindOf(i + 1) == AUX_FILE) {
+                const uint32_t offset = asAux<aux_file>(table[i + 1]).x_offset;
+                if (output.cStringTbl.contains(offset))
+                    file = output.cStringTbl.at(offset);
+            }
+            files.push_back(file);
+        }
         if (name == ".eof" && !files.empty())
             files.pop_back();
         if (entry.n_scnum <= 0 || (entry.n_sclass != C_EXT && entry.n_sclass != C_STAT && entry.n_sclass != C_LABEL))
