@@ -197,7 +197,10 @@ bool Linker::buildOutputRawData(std::string &)
             const uint64_t allocStart = memory.getAllocatedStart(name);
             const uint64_t loadStart = memory.getLoadedStart(key, name);
             const uint32_t size = memory.getLoadedSize(key, name);
-            const Data &contents = coff.cRawData.at(name);
+            // An empty section may have no contents entry at all.
+            static const Data none;
+            auto held = coff.cRawData.find(name);
+            const Data &contents = held == coff.cRawData.end() ? none : held->second;
             KY_ASSERT(size == contents.size());
             KY_ASSERT(loadStart >= allocStart);
             const uint64_t startByte = (loadStart - allocStart) * uint64_t(bytesPerLocation(memory.type()));
