@@ -245,6 +245,7 @@ bool Linker::run(std::string &error)
     if (!importLibraryMembers(error))
         return false;
     // From here on the set of inputs is fixed and no input file is read.
+    keepInputImages();
 
     // Fix the target device, its family and word widths; all inputs agree.
     if (!verifyProcessor(error))

@@ -91,6 +91,8 @@ public:
     bool buildLibs(std::string &error);
     bool verifyOutputNames(std::string &error);
     bool importLibraryMembers(std::string &error);
+    // Holds on to the file images the inputs' contents share.
+    void keepInputImages();
 
     // --- Phases: target checks -------------------------------------------------
     bool verifyProcessor(std::string &error);
@@ -248,6 +250,11 @@ public:
     // The inputs: the object files in request order, then the library
     // members in import order. Every later phase walks them in this order.
     std::vector<std::unique_ptr<Coff>> cCoff;
+    // One contents buffer of every input, sharing the input's file image:
+    // patching copies the contents it changes out of the images, and
+    // unmapping each image as its last section is copied would cost a
+    // flush of the address translations per file. They go at exit at once.
+    std::vector<Data> cInputImages;
     Coff cOutput;
 
     uint16_t cRomWidthBits = 0;

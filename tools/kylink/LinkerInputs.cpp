@@ -201,3 +201,13 @@ bool Linker::importLibraryMembers(std::string &)
     }
     return true;
 }
+
+void Linker::keepInputImages()
+{
+    for (const auto &coff : cCoff)
+        for (const auto &[name, contents] : coff->cRawData)
+            if (contents.size() > 0) {
+                cInputImages.push_back(contents);
+                break;
+            }
+}
