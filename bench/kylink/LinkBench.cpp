@@ -73,7 +73,11 @@ double timeRun(const std::vector<std::string> &args, const std::string &folder)
 
 std::string name(char kind, int object, int k)
 {
-    return std::string(1, kind) + std::to_string(object) + "_" + std::to_string(k);
+    std::string text(1, kind);
+    text += std::to_string(object);
+    text += '_';
+    text += std::to_string(k);
+    return text;
 }
 
 // One input of the kylink side: "o" objects define f<i>_<k>, library
@@ -82,7 +86,7 @@ std::string name(char kind, int object, int k)
 std::unique_ptr<Coff> makeObject(char kind, int index, int objects, int members)
 {
     auto coff = std::make_unique<Coff>();
-    coff->cName = std::string(1, kind) + std::to_string(index) + ".o";
+    coff->cName = name(kind, index, 0) + ".o";
     coff->cFileHdr.f_magic = COFF_MAGIC;
     coff->cFileHdr.f_opthdr = OPTHSZ;
     coff->cOptHdr.magic = OPTMAGIC;
@@ -107,8 +111,7 @@ std::unique_ptr<Coff> makeObject(char kind, int index, int objects, int members)
         words.push_back(0x0E);  // MOVLW 0
     }
     for (int k = 0; k < sectionsPerObject; ++k) {
-        const std::string scn = std::string(1, kind == 'o' ? 's' : 't') + std::to_string(index) + "_" +
-                                std::to_string(k);
+        const std::string scn = name(kind == 'o' ? 's' : 't', index, k);
         scnhdr header;
         if (scn.size() > SYMNMLEN)
             coff->addString(scn);
@@ -147,8 +150,7 @@ std::string makeSource(char kind, int index, int objects, int members)
     const char def = kind == 'o' ? 'f' : 'g';
     std::string text;
     for (int k = 0; k < sectionsPerObject; ++k) {
-        text += "\t.section .text." + std::string(1, kind == 'o' ? 's' : 't') + std::to_string(index) + "_" +
-                std::to_string(k) + ",\"ax\",@progbits\n";
+        text += "\t.section .text." + name(kind == 'o' ? 's' : 't', index, k) + ",\"ax\",@progbits\n";
         text += "\t.globl " + name(def, index, k) + "\n" + name(def, index, k) + ":\n";
         for (int r = 0; r < relocsPerSection; ++r) {
             const int n = k * relocsPerSection + r;
@@ -189,10 +191,11 @@ bool makeInputs(Inputs &in, int objects, const std::string &kylink, bool withElf
     in.kylinkArgs = {kylink, "/q", "/o", "app.out", "app.lkr"};
     for (int i = 0; i < objects; ++i) {
         std::unique_ptr<Coff> coff = makeObject('o', i, objects, members);
-        coff->cName = dir + coff->cName;
+        const std::string file = coff->cName;
+        coff->cName = dir + file;
         if (!coff->preWrite() || !coff->write())
             return false;
-        in.kylinkArgs.push_back("o" + std::to_string(i) + ".o");
+        in.kylinkArgs.push_back(file);
     }
     Archive library;
     library.cName = dir + "app.lib";
@@ -213,7 +216,7 @@ bool makeInputs(Inputs &in, int objects, const std::string &kylink, bool withElf
     std::vector<std::string> memberFiles;
     for (char kind : {'o', 'm'})
         for (int i = 0; i < (kind == 'o' ? objects : members); ++i) {
-            const std::string base = std::string(1, kind) + std::to_string(i);
+            const std::string base = name(kind, i, 0);
             std::ofstream(dir + base + ".s") << makeSource(kind, i, objects, members);
             if (!run({"/usr/bin/as", "-o", base + "-elf.o", base + ".s"}, in.folder))
                 return false;
@@ -279,8 +282,7 @@ int main(int argc, char **argv)
     std::printf("per object and member: %d sections, %d symbols, %d relocations; %d rounds, medians\n",
                 sectionsPerObject, sectionsPerObject * (1 + labelsPerSection + relocsPerSection),
                 sectionsPerObject * relocsPerSection, rounds);
-    std::printf("kylink  %5d objects + %4d-member library  %8.1f ms\n", objects / 2, members / 2 == 0 ? 0 : (objects / 2) / 4,
-                h * 1000);
+    std::printf("kylink  %5d objects + %4d-member library  %8.1f ms\n", objects / 2, (objects / 2) / 4, h * 1000);
     std::printf("kylink  %5d objects + %4d-member library  %8.1f ms\n", objects, members, f * 1000);
     std::printf("ld      %5d objects + %4d-member archive  %8.1f ms\n", objects, members, l * 1000);
     std::printf("kylink growth for twice the input: %.2f (target at most 2.5)\n", f / h);
