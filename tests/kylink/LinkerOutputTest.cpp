@@ -275,3 +275,27 @@ TEST(LinkerOutputCounts, CountsBeyondSixteenBitsAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LinkerSymbolTables, AuxCountsMustMatchTheEntriesTheReaderFound)
+{
+    Linker linker;
+    kytest::CoffBuilder good;
+    good.fileSymbol("a.asm");
+    good.symbol("_f", 0, 1, 0, C_EXT);
+    // A symbol whose aux count covers an entry the reader took as a symbol.
+    kytest::CoffBuilder bad;
+    syment counted;
+    counted.n_numaux = 1;
+    kytest::rawEntry(bad.coff(), counted, AUX_NONE);
+    kytest::rawEntry(bad.coff(), syment(), AUX_NONE);
+    kytest::setInputs(linker, {good, bad});
+    std::string error;
+    EXPECT_FALSE(linker.verifySymbolTables(error));
+    EXPECT_EQ(error, "file 'o1.o' has a symbol table whose aux entries do not match their symbols.");
+    linker.cCoff.pop_back();
+    EXPECT_TRUE(linker.verifySymbolTables(error));
+}
+
+} // namespace

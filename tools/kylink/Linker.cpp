@@ -246,6 +246,9 @@ bool Linker::run(std::string &error)
         return false;
     // From here on the set of inputs is fixed and no input file is read.
     keepInputImages();
+    // Symbol tables that every phase can step through by the aux counts.
+    if (!verifySymbolTables(error))
+        return false;
 
     // Fix the target device, its family and word widths; all inputs agree.
     if (!verifyProcessor(error))

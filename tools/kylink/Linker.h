@@ -93,6 +93,9 @@ public:
     bool importLibraryMembers(std::string &error);
     // Holds on to the file images the inputs' contents share.
     void keepInputImages();
+    // Every phase steps through a symbol table by the aux counts; refuses an
+    // input whose counts disagree with the entries the reader found.
+    bool verifySymbolTables(std::string &error);
 
     // --- Phases: target checks -------------------------------------------------
     bool verifyProcessor(std::string &error);

@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     std::string error;
-    if (!linker.verifyProcessor(error) || !linker.verifyConfigurationSettings(error) ||
+    if (!linker.verifySymbolTables(error) || !linker.verifyProcessor(error) || !linker.verifyConfigurationSettings(error) ||
         !linker.buildSectionAttribs(error) || !linker.verifySectionDesc(error))
         return 0;
     linker.mergeStringTbls();
