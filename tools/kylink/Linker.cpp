@@ -1,9 +1,11 @@
 #include "Linker.h"
 
+#include "MapFile.h"
 #include "UtAssert.h"
 #include "UtDebug.h"
 #include "UtMisc.h"
 
+#include <cstdio>
 #include <string>
 
 Linker::Linker()
@@ -243,6 +245,10 @@ bool Linker::run(std::string &error)
     if (!importLibraryMembers(error))
         return false;
     // From here on the set of inputs is fixed and no input file is read.
+    keepInputImages();
+    // Symbol tables that every phase can step through by the aux counts.
+    if (!verifySymbolTables(error))
+        return false;
 
     // Fix the target device, its family and word widths; all inputs agree.
     if (!verifyProcessor(error))
@@ -302,10 +308,44 @@ bool Linker::run(std::string &error)
     if (!patchSections(error))
         return false;
 
-    // The output object is not part of this linker yet, so no link can
-    // succeed: say so rather than pretend.
-    error = "this linker cannot yet write an output object.";
-    return false;
+    // From here on the inputs are only read: the output object is built.
+    // Section numbers first: the symbols, names and fill sections use them.
+    buildOutputScnNum(error);
+    // Every input's symbols, renumbered; each input's base is recorded.
+    buildOutputSymbolTbl(error);
+    // Contents of every section, the images and the table.
+    buildOutputRawData(error);
+    // Line numbers of code sections, with the symbol bases added.
+    buildOutputLineInfo(error);
+    // Long image names into the string table before the headers name them.
+    addInitScnNames(error);
+    buildOutputScnHdrs(error);
+    buildOutputHdrs(error);
+    // Fill sections for the free locations of CODEPAGEs with a FILL value.
+    buildOutputHoles();
+    // Counts the file's 16-bit fields cannot hold are refused before
+    // anything is written.
+    if (!verifyOutputCounts(error))
+        return false;
+    // Lay the output out; it reports for itself if it cannot.
+    if (!cOutput.preWrite())
+        return false;
+    if (!cOutput.verify()) {
+        error = "Internal Coff output file is corrupt.";
+        return false;
+    }
+    // Written under a temporary name and renamed, or not at all.
+    if (!cOutput.write())
+        return false;
+    if (cMapFile.empty())
+        return true;
+    // The complete map replaces the partial one.
+    if (!MapFile::write(cMapFile, cOutput, calcProgMemSize())) {
+        // A failed run leaves no output a build tool would take as current.
+        std::remove(cOutputFile.c_str());
+        return false;
+    }
+    return true;
 }
 
 uint64_t Linker::calcProgMemSize() const

@@ -12,8 +12,10 @@
 // LinkerSections.cpp (section attributes), LinkerSymbols.cpp (string table,
 // external symbols), LinkerPlace.cpp (placement and loading), LinkerAlloc.cpp
 // (the allocators), LinkerOverlay.cpp (activation records),
-// LinkerInitTable.cpp (the ".cinit" table) and LinkerErrorMap.cpp (the
-// partial map).
+// LinkerInitTable.cpp (the ".cinit" table), LinkerErrorMap.cpp (the
+// partial map), LinkerReloc.cpp, LinkerPatch.cpp, LinkerEnhanced.cpp and
+// LinkerBankPage.cpp (relocation and patching), LinkerOutput.cpp (the output
+// object) and LinkerFill.cpp (its fill sections).
 
 #include "ArFile.h"
 #include "Coff.h"
@@ -89,6 +91,11 @@ public:
     bool buildLibs(std::string &error);
     bool verifyOutputNames(std::string &error);
     bool importLibraryMembers(std::string &error);
+    // Holds on to the file images the inputs' contents share.
+    void keepInputImages();
+    // Every phase steps through a symbol table by the aux counts; refuses an
+    // input whose counts disagree with the entries the reader found.
+    bool verifySymbolTables(std::string &error);
 
     // --- Phases: target checks -------------------------------------------------
     bool verifyProcessor(std::string &error);
@@ -185,6 +192,27 @@ public:
     // The name of a relocation type as traces print it.
     static const char *relocTypeName(uint16_t type);
 
+    // --- Phases: the output object (LinkerOutput.cpp, LinkerFill.cpp) ---------
+    // The inputs turned into the absolute output: section numbers, symbols,
+    // contents, line numbers, names, headers; then the fill sections of the
+    // CODEPAGEs that have a FILL value. None of them can fail.
+    bool buildOutputScnNum(std::string &error);
+    bool buildOutputSymbolTbl(std::string &error);
+    bool buildOutputRawData(std::string &error);
+    bool buildOutputLineInfo(std::string &error);
+    bool addInitScnNames(std::string &error);
+    bool buildOutputScnHdrs(std::string &error);
+    bool buildOutputHdrs(std::string &error);
+    void buildOutputHoles();
+    static void fillCB(void *user, const std::string &memName, uint32_t first, uint32_t last,
+                       const std::string &fill);
+    void buildOutputHole(const std::string &memName, uint32_t first, uint32_t last, const std::string &fill);
+    // Refuses an output whose counts the file's 16-bit fields cannot hold.
+    bool verifyOutputCounts(std::string &error) const;
+    // The image of an initialised-data section or of the table: a copy of
+    // the bytes where a program word holds a byte, else one RETLW per byte.
+    Data initImage(const Data &bytes) const;
+
     // The key under which an input's contributions are recorded in the
     // memories: unique per input even when two inputs share a name.
     std::string inputKey(size_t input) const;
@@ -225,6 +253,11 @@ public:
     // The inputs: the object files in request order, then the library
     // members in import order. Every later phase walks them in this order.
     std::vector<std::unique_ptr<Coff>> cCoff;
+    // One contents buffer of every input, sharing the input's file image:
+    // patching copies the contents it changes out of the images, and
+    // unmapping each image as its last section is copied would cost a
+    // flush of the address translations per file. They go at exit at once.
+    std::vector<Data> cInputImages;
     Coff cOutput;
 
     uint16_t cRomWidthBits = 0;

@@ -201,3 +201,34 @@ bool Linker::importLibraryMembers(std::string &)
     }
     return true;
 }
+
+void Linker::keepInputImages()
+{
+    for (const auto &coff : cCoff)
+        for (const auto &[name, contents] : coff->cRawData)
+            if (contents.size() > 0) {
+                cInputImages.push_back(contents);
+                break;
+            }
+}
+
+bool Linker::verifySymbolTables(std::string &error)
+{
+    for (const auto &coff : cCoff) {
+        const std::vector<syment> &table = coff->cSymbolTbl;
+        const std::vector<int> &kinds = coff->cAuxKind;
+        bool agree = kinds.size() == table.size();
+        size_t next = 0;  // the entry the walk by aux counts reaches next
+        for (size_t i = 0; agree && i < table.size(); ++i) {
+            const bool symbol = kinds[i] == AUX_NONE;
+            agree = symbol == (i == next);
+            if (symbol)
+                next = i + size_t(table[i].n_numaux) + 1;
+        }
+        if (!agree) {
+            error = "file '" + coff->cName + "' has a symbol table whose aux entries do not match their symbols.";
+            return false;
+        }
+    }
+    return true;
+}

@@ -78,9 +78,11 @@ void Linker::replaceStringTbl(Coff &coff, const Coff::StringTbl &merged, std::ma
     for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
         syment &entry = table[i];
         const std::string name = Coff::getName(entry, old);
-        if (name == ".file" && entry.n_numaux > 0 && i + 1 < table.size()) {
+        const bool fileAux = i + 1 < coff.cAuxKind.size() && coff.cAuxKind[i + 1] == AUX_FILE;
+        if (name == ".file" && entry.n_numaux > 0 && i + 1 < table.size() && fileAux) {
             // The file name lives in the aux entry; a ".file" without one
-            // has nothing to move.
+            // has nothing to move, and an entry of another kind holds no
+            // string offset to rewrite.
             aux_file file = asAux<aux_file>(table[i + 1]);
             auto text = old.find(file.x_offset);
             if (text != old.end()) {

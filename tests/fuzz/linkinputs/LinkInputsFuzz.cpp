@@ -1,7 +1,8 @@
 // Feeds arbitrary objects to the linker core, from the target checks to the
-// initialisation table, against a fixed set of memories. Whatever the
+// output object and its map, against a fixed set of memories. Whatever the
 // objects hold, each phase either succeeds or refuses with a message; none
-// may crash, assert or read outside its tables.
+// may crash, assert or read outside its tables, and an output that is built
+// must verify.
 //
 // Input: a 2-byte little-endian length n, then the first object's n bytes,
 // then the second object's bytes (none: a link of one object).
@@ -19,6 +20,7 @@
 #include "ByteCodec.h"
 #include "Coff.h"
 #include "Linker.h"
+#include "MapFile.h"
 #include "UtError.h"
 
 namespace {
@@ -88,13 +90,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     std::string error;
-    if (!linker.verifyProcessor(error) || !linker.verifyConfigurationSettings(error) ||
+    if (!linker.verifySymbolTables(error) || !linker.verifyProcessor(error) || !linker.verifyConfigurationSettings(error) ||
         !linker.buildSectionAttribs(error) || !linker.verifySectionDesc(error))
         return 0;
     linker.mergeStringTbls();
     if (!linker.buildExtSymDef(error) || !linker.buildExtRefDef(error) || !linker.mapSections(error) ||
         !linker.loadSections(error))
         return 0;
-    linker.buildInitTable(error);
+    if (!linker.buildInitTable(error) || !linker.relocateSymbols(error) || !linker.relocateLineInfo(error) ||
+        !linker.resolveExternals(error) || !linker.verifyRelocations(error) || !linker.patchSections(error))
+        return 0;
+
+    // The output object and its map, built in memory: whatever the inputs
+    // held, the object must lay out and verify, and the map must format.
+    linker.buildOutputScnNum(error);
+    linker.buildOutputSymbolTbl(error);
+    linker.buildOutputRawData(error);
+    linker.buildOutputLineInfo(error);
+    linker.addInitScnNames(error);
+    linker.buildOutputScnHdrs(error);
+    linker.buildOutputHdrs(error);
+    linker.buildOutputHoles();
+    if (!linker.verifyOutputCounts(error) || !linker.cOutput.preWrite())
+        return 0;
+    if (!linker.cOutput.verify())
+        __builtin_trap();
+    MapFile::format(linker.cOutput, linker.calcProgMemSize(), 0);
     return 0;
 }
