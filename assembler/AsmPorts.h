@@ -66,6 +66,52 @@ public:
     std::string currentDirectory() override;
 };
 
+// ---- Console versions, for the command line ----
+
+// The boxes' texts on standard error, one line each; nothing when quiet.
+class ConsoleMessageSink : public MessageSink
+{
+public:
+    explicit ConsoleMessageSink(bool quiet) : cQuiet(quiet) {}
+    void showError(const std::string &text) override;
+    void showWarning(const std::string &text) override;
+
+private:
+    bool cQuiet;
+};
+
+// Keeps the last status text and the totals for the summary the program
+// prints at its end.
+class ConsoleStatusSink : public StatusSink
+{
+public:
+    void resetCounts() override;
+    void setStatusText(const std::string &text) override { cStatus = text; }
+    void setStatusColour(Colour) override {}
+    void setCurrentFile(const std::string &) override {}
+    void setProgress(int32_t) override {}
+    void showTotals(int32_t errors, int32_t warnings, int32_t warningsSuppressed, int32_t messages,
+                    int32_t messagesSuppressed, uint32_t lines) override;
+    void showButtons() override {}
+
+    // The final status and, when they were shown, the totals; one line each.
+    std::string summary() const;
+
+private:
+    std::string cStatus;
+    std::string cTotals;
+};
+
+// Answers true once SIGINT has arrived. install() puts the handler in
+// place; a second SIGINT ends the process as the default would, after
+// removing the temporary output files.
+class SignalAbortPoll : public AbortPoll
+{
+public:
+    static void install();
+    bool abortRequested() override;
+};
+
 // ---- Recording versions, for tests ----
 
 class RecordingMessageSink : public MessageSink

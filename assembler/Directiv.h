@@ -13,6 +13,9 @@
 // Runs the handler of directive row (from 1, as findDirective gives it).
 void dispatchDirective(AsmState &st, int32_t row, const std::string &label, const std::string &operand);
 
+// A line inside a CBLOCK block.
+void dispatchCblockLine(AsmState &st, const std::string &line);
+
 // ---- DirectivCore.cpp: the end, processor, radix and symbol directives ----
 void dirEnd(AsmState &st, const std::string &label, const std::string &operand);
 void dirProcessor(AsmState &st, const std::string &label, const std::string &operand);

@@ -280,3 +280,29 @@ bool writeHexFile(AsmState &st)
         name.back() = name.back() == 'l' ? 'h' : 'H';
     }
 }
+
+std::vector<std::string> hexFileNames(const AsmState &st)
+{
+    std::vector<std::string> names;
+    uint8_t format = st.cHexFormat;
+    if (format == kHexNone || st.cHexBaseName.empty())
+        return names;
+    std::string name = st.cHexBaseName;
+    if (!hasNoExtension(name)) {
+        names.push_back(name);
+        return names;
+    }
+    if (format == kHexInhx8sLow || format == kHexInhx8sHigh) {
+        names.push_back(name + ".HXL");
+        names.push_back(name + ".HXH");
+    } else {
+        names.push_back(name + extensionOf(format));
+    }
+    return names;
+}
+
+void deleteHexFile(const AsmState &st)
+{
+    for (const std::string &name : hexFileNames(st))
+        std::remove(name.c_str());
+}

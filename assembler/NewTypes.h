@@ -168,6 +168,35 @@ struct ConfigRunState
     std::vector<ConfigRegisterState> cRegisters;
 };
 
+// A source file open for reading: the main file or an include file, held
+// in memory with its read position.
+struct OpenSource
+{
+    size_t cRecord = 0; // its entry in AsmState::cSourceFiles
+    std::string cText;
+    std::string::size_type cPos = 0;
+};
+
+// A #define: its parameters and replacement text.
+struct DefineEntry
+{
+    std::vector<std::string> cParameters;
+    std::string cText;
+};
+
+// Kinds of the nesting stack's levels.
+enum : uint8_t { kNestInclude = 0, kNestMacro = 1, kNestWhile = 2, kNestIf = 3 };
+
+// Line kinds of the split.
+enum : int32_t {
+    kLineEmpty = 0,
+    kLineDirective = 1,
+    kLineInstruction = 2,
+    kLinePseudoOp = 3,
+    kLineAssignment = 4,
+    kLineMacroCall = 5,
+};
+
 class AsmState
 {
 public:
@@ -242,6 +271,36 @@ public:
     // Open WHILE loops and a MACRO being defined.
     int32_t cWhileDepth = 0;
     bool cDefiningMacro = false;
+
+    // Where lines come from: the main file (first) and the open include
+    // files, innermost last; and the nesting stack of includes, macro calls,
+    // WHILE loops and IF blocks.
+    std::vector<OpenSource> cOpenSources;
+    std::vector<uint8_t> cNesting;
+    std::string cSourceExtension = ".ASM";
+
+    // The line being split and dispatched.
+    std::string cLabel;
+    std::string cOpcode;
+    std::string cOperand;
+    int32_t cLineKind = kLineEmpty;
+    int32_t cRow = 0;
+    bool cColumn1Warnings = true;
+    bool cCodeTooLong = false;  // code text was cut off at column 200
+    // __CONFIG and __IDLOCS lines must stay together in object mode.
+    bool cConfigSeen = false;
+    bool cConfigMark = false;
+    bool cIdSeen = false;
+    bool cIdMark = false;
+
+    // #defines by name (the "/D" ones and the source's).
+    std::unordered_map<std::string, DefineEntry> cDefineTable;
+
+    // The command line's outcome and the extended-mode switch (0 not
+    // given, 1 on, 2 off).
+    bool cExtendedOverridden = false;
+    bool cPassesRan = false;
+    bool cEndProgram = false; // the driver refused to start at all
 
     // Conditional assembly.
     int32_t cIfDepth = 0;

@@ -100,6 +100,11 @@ void OutputFile::removeTemporaries() noexcept
             unlink(name);
 }
 
+void OutputFile::installSignalHandlers()
+{
+    installHandlers();
+}
+
 OutputFile::OutputFile(const std::string &target) : cTarget(target)
 {
     std::string::size_type sep = target.find_last_of('/');

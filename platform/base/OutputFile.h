@@ -20,6 +20,9 @@ public:
     // Removes every live temporary file. Safe inside a signal handler; the
     // OutputFile objects stay valid (their later clean-up finds nothing).
     static void removeTemporaries() noexcept;
+    // Installs those handlers now rather than with the first temporary
+    // file, so a program can put its own handler over one of them.
+    static void installSignalHandlers();
 
     explicit OutputFile(const std::string &target);
     ~OutputFile();

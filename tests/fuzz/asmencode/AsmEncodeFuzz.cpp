@@ -8,7 +8,9 @@
 #include "Encoders.h"
 #include "Lister.h"
 #include "ObjFile.h"
+#include "Parse.h"
 #include "SymTab.h"
+#include "ToolBox.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,19 @@ void runLine(AsmState &st, const std::string &line)
     int32_t pseudoCount = 0;
     const PseudoOpRow *pseudo = pseudoOpTable(st.cCoreType, pseudoCount);
     uint16_t rule = 0;
+    // FILL and RES may run to 2 MB, which takes seconds per input: keep the
+    // fuzzer on the parsing by skipping long runs.
+    std::string word = upperCase(opcode);
+    if (word == "FILL" || word == "RES") {
+        std::string::size_type comma = operand.rfind(',');
+        std::string countText = word == "RES" || comma == std::string::npos ? operand : operand.substr(comma + 1);
+        bool pass1 = st.cPass1;
+        st.cPass1 = true; // silent
+        int32_t runLength = evaluate(st, countText, false);
+        st.cPass1 = pass1;
+        if (runLength > 0x400)
+            return;
+    }
     int32_t row = findInstruction(st, table, opcode, count);
     if (row) {
         runInstructionHandler(st, row, operand);

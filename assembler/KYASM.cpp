@@ -1,0 +1,260 @@
+#include "KYASM.h"
+
+#include "AsmInit.h"
+#include "CodFile.h"
+#include "HexDump.h"
+#include "IoFault.h"
+#include "Lex.h"
+#include "Lister.h"
+#include "Macro.h"
+#include "Mapper.h"
+#include "ObjFile.h"
+#include "SymTab.h"
+#include "ToolBox.h"
+
+#include <new>
+
+namespace {
+
+// The reports of a pass 2 that ran off the end of the source: they belong
+// to the main file's last line and are made whatever IF was left open.
+void reportMissingEnd(AsmState &st)
+{
+    st.cCurrentFile = 0;
+    st.cCurrentLine = st.cSourceFiles.empty() ? 0 : st.cSourceFiles[0].cLinesRead;
+    int32_t openIfs = st.cIfDepth;
+    st.cIfDepth = 0;
+    if (openIfs > 0)
+        reportWarning(st, 12, "ENDIF");
+    if (st.cDefiningMacro)
+        reportError(st, 29, "ENDM");
+    reportError(st, 29, "END");
+}
+
+// Every output of an absolute run that stopped is gone, older ones too;
+// a run that the command line stopped touches no file at all.
+void finishStopped(AsmState &st)
+{
+    st.cExitCode = 1;
+    if (!st.cPassesRan) {
+        st.cErrorFile.reset();
+        st.cListFile.reset();
+        return;
+    }
+    closeErrorFile(st);
+    closeListFile(st);
+    deleteCodFile(st);
+    if (st.cObjectSwitch)
+        deleteObjectFile(st);
+    else
+        deleteHexFile(st);
+}
+
+} // namespace
+
+int32_t runAssembly(AsmState &st, const std::vector<std::string> &tokens, const std::string &sourceName)
+{
+    parseCommandLine(st, tokens, sourceName);
+    if (st.cEndProgram)
+        return -1;
+    runPass1(st);
+    runPass2(st);
+    finishAssembly(st);
+    return st.cStop ? -1 - st.cErrors : st.cErrors;
+}
+
+int32_t runInStatusWindow(AsmState &st, const std::vector<std::string> &tokens, const std::string &sourceName)
+{
+    st.cUserAbort = false;
+    st.cStatusSink.resetCounts();
+    int32_t result;
+    try {
+        result = runAssembly(st, tokens, sourceName);
+    } catch (const IoFault &fault) {
+        showError(st, runErrorText(fault.code()));
+        result = -1;
+        st.cExitCode = 1;
+    } catch (const std::bad_alloc &) {
+        showError(st, "Out of memory");
+        result = -1;
+        st.cExitCode = 1;
+    } catch (const std::exception &fault) {
+        showError(st, fault.what());
+        result = -1;
+        st.cExitCode = 1;
+    }
+    st.cStatusSink.setProgress(100);
+    if (!st.cQuiet)
+        st.cStatusSink.showButtons();
+    if (st.cUserAbort) {
+        st.cStatusSink.setStatusText("User Abort.");
+        st.cStatusSink.setStatusColour(StatusSink::Colour::Failure);
+    } else if (result == 0) {
+        st.cStatusSink.setStatusText("Assembly Successful.");
+        st.cStatusSink.setStatusColour(StatusSink::Colour::Success);
+    } else {
+        st.cStatusSink.setStatusText(result > 0 ? "Errors Found." : "Assembler Error.");
+        st.cStatusSink.setStatusColour(StatusSink::Colour::Failure);
+    }
+    if (result != 0)
+        st.cExitCode = 1;
+    return result;
+}
+
+void runPass1(AsmState &st)
+{
+    if (st.cStop)
+        return;
+    st.cPassesRan = true;
+    st.cStatusSink.setStatusText("Building symbol table...");
+    st.cPass1 = true;
+    resetPass(st, 1);
+    assembleLines(st);
+    if (!st.cSourceFiles.empty())
+        st.cSourceFiles[0].cLineCount = st.cSourceFiles[0].cLinesRead;
+}
+
+void runPass2(AsmState &st)
+{
+    if (st.cStop)
+        return;
+    st.cStatusSink.setStatusText("Assembling...");
+    st.cPass1 = false;
+    resetPass(st, 2);
+    newListPage(st, 0);
+    assembleLines(st);
+    if (!st.cEndSeen)
+        reportMissingEnd(st);
+}
+
+void assembleLines(AsmState &st)
+{
+    std::string listLine;
+    std::string codeLine;
+    nextSourceLine(st, listLine, codeLine);
+    while (!st.cStop && !st.cEndOfMain && !st.cEndSeen) {
+        processLine(st, listLine, codeLine);
+        if (st.cAbortPoll.abortRequested()) {
+            st.cUserAbort = true;
+            st.cStop = true;
+            break;
+        }
+        nextSourceLine(st, listLine, codeLine);
+    }
+}
+
+void resetPass(AsmState &st, int32_t pass)
+{
+    // Everything a pass builds up starts from nothing.
+    st.cLocation = 0;
+    resetSectionBookkeeping(st);
+    st.cDefiningMacro = false;
+    st.cEndOfMain = false;
+    st.cEndSeen = false;
+    st.cErrors = 0;
+    st.cIfDepth = 0;
+    st.cWhileDepth = 0;
+    st.cNesting.clear();
+    st.cCurrentLine = 0;
+    st.cListLocation = 0;
+    st.cMacroDepth = 0;
+    st.cMacroCalls = 0;
+    st.cMacroCallNumber = 0;
+    st.cBytePacking = false;
+    st.cWarnings = 0;
+    st.cWarningsSuppressed = 0;
+    st.cMessages = 0;
+    st.cMessagesSuppressed = 0;
+    st.cInsideCblock = false;
+    st.cConfigSeen = false;
+    st.cConfigMark = false;
+    st.cIdSeen = false;
+    st.cIdMark = false;
+
+    // The settings a pass starts from.
+    st.cColumn1Warnings = true;
+    st.cFirstCblock = true;
+    st.cListingOn = st.cListSwitch;
+    st.cMaxRam = -1;
+    st.cMaxRom = -1;
+    st.cPageLength = 59;
+    st.cPageWidth = 132;
+    st.cRadix = st.cCommandRadix;
+    st.cWarningLevel = st.cCommandWarningLevel;
+
+    rewindMainSource(st);
+    if (pass == 1) {
+        if (!st.cProcessorGiven)
+            st.cCoreType = 0;
+    } else {
+        clearLineCounts(st);
+        freeMacros(st);
+        clearSymbolTable(st);
+        st.cCoreType = 0;
+        if (!st.cDefines.cNames[0].empty())
+            selectProcessor(st, st.cDefines.cNames[0]);
+        for (int32_t i = 1; i <= st.cDefines.cCount && i < DefineTable::kSlots; ++i)
+            addDefine(st, st.cDefines.cNames[static_cast<size_t>(i)], {}, st.cDefines.cValues[static_cast<size_t>(i)]);
+        st.cLineRecords.clear();
+        st.cPageNumber = 0;
+        st.cLinesOnPage = 0;
+    }
+    if (!st.cMacroExpansionGiven)
+        st.cMacroExpansion = true;
+    if (!st.cStop)
+        enableAllMessages(st);
+}
+
+void finishAssembly(AsmState &st)
+{
+    if (st.cStop) {
+        finishStopped(st);
+        return;
+    }
+    if (st.cCoreType == 0)
+        reportError(st, 31);
+    st.cStatusSink.setStatusText("Building files...");
+
+    writeXrefFile(st);
+    removeLocalNames(st);
+    uint32_t lines = countSourceLines(st);
+
+    if (st.cListSwitch) {
+        st.cListingOn = true;
+        st.cPageWidth = 132;
+        listSymbolTable(st);
+        if (!st.cObjectSwitch)
+            listMemoryMap(st);
+        listTotals(st);
+    }
+
+    writeCodSymbolTable(st);
+    writeCodLongSymbols(st);
+    closeErrorFile(st);
+    closeListFile(st);
+
+    bool failed = st.cErrors > 0;
+    if (st.cObjectSwitch) {
+        deleteCodFile(st);
+        if (!failed && !writeObjectFile(st, finishObjectFile(st)))
+            failed = true;
+    } else if (!writeCodFile(st)) {
+        failed = true;
+    }
+    if (!failed) {
+        // Nothing the hex writer reports is shown.
+        st.cPass1 = true;
+        if (!st.cObjectSwitch && getHexFormat(st) != kHexNone && !writeHexFile(st))
+            failed = true;
+    }
+    if (failed) {
+        st.cExitCode = 1;
+        if (st.cObjectSwitch)
+            deleteObjectFile(st);
+        else
+            deleteHexFile(st);
+    }
+    st.cStatusSink.showTotals(st.cErrors, st.cWarnings, st.cWarningsSuppressed, st.cMessages, st.cMessagesSuppressed,
+                              lines);
+    st.cOpenSources.clear();
+}

@@ -1,0 +1,437 @@
+#include "KYASM.h"
+
+#include "AsciiCase.h"
+#include "AsmInit.h"
+#include "CodFile.h"
+#include "HexDump.h"
+#include "IoFault.h"
+#include "Lex.h"
+#include "Lister.h"
+#include "Macro.h"
+#include "ObjFile.h"
+#include "SymTab.h"
+#include "ToolBox.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+const std::string::size_type kMaxWindowSourcePath = 62;
+const std::string::size_type kMaxShownToken = 220;
+const int32_t kMaxCommandDefines = 5;
+
+// A name an option gave, with the token that gave it.
+struct NamedOutput
+{
+    std::string cName;
+    std::string cToken;
+};
+
+struct CommandLine
+{
+    std::string cSource;
+    NamedOutput cError;
+    NamedOutput cList;
+    NamedOutput cXref;
+    NamedOutput cObject;
+};
+
+bool pathExists(const std::string &path)
+{
+    struct stat info{};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
+// A token that begins with "/" is still a path when it names something
+// that exists, itself or as a source without its extension.
+bool isPathToken(const std::string &token)
+{
+    return pathExists(token) || (hasNoExtension(token) && (pathExists(token + ".ASM") || pathExists(token + ".asm")));
+}
+
+void parameterError(AsmState &st, const std::string &token)
+{
+    showError(st, "Error in parameter \"" + token.substr(0, kMaxShownToken) + "\".");
+    st.cStop = true;
+}
+
+// "/X", "/X+" on, "/X-" off; anything else false.
+bool switchValue(const std::string &token, bool &on)
+{
+    if (token.size() == 2) {
+        on = true;
+        return true;
+    }
+    if (token.size() == 3 && (token[2] == '+' || token[2] == '-')) {
+        on = token[2] == '+';
+        return true;
+    }
+    return false;
+}
+
+// "/X", "/X+", "/X-", or "/X" with a file name (an "=" and a double quote
+// in front of it and a double quote after it dropped).
+bool fileValue(const std::string &token, bool &on, NamedOutput &output)
+{
+    if (token.size() <= 3)
+        return switchValue(token, on);
+    on = true;
+    std::string name = token.substr(2);
+    if (!name.empty() && name[0] == '=')
+        name.erase(0, 1);
+    if (!name.empty() && name[0] == '"')
+        name.erase(0, 1);
+    if (!name.empty() && name.back() == '"')
+        name.pop_back();
+    output.cName = name;
+    output.cToken = token;
+    return true;
+}
+
+std::string valueAfterEquals(const std::string &token)
+{
+    std::string value = token.substr(2);
+    if (!value.empty() && value[0] == '=')
+        value.erase(0, 1);
+    return value;
+}
+
+// "/Dname" or "/Dname=value".
+bool defineOption(AsmState &st, std::string token)
+{
+    if (st.cDefines.cCount >= kMaxCommandDefines)
+        return false;
+    if (!st.cCaseSensitive)
+        token = upperCaseUnquoted(token);
+    std::string rest = token.substr(2);
+    std::string::size_type equals = rest.find('=');
+    std::string name = trimBlanks(rest.substr(0, equals));
+    if (!isLegalSymbolName(name, false))
+        return false;
+    std::string value;
+    if (equals != std::string::npos) {
+        if (equals + 1 == rest.size())
+            return false;
+        value = rest.substr(equals + 1);
+    }
+    size_t slot = static_cast<size_t>(++st.cDefines.cCount);
+    st.cDefines.cNames[slot] = name.substr(0, kMaxSymbolName);
+    st.cDefines.cValues[slot] = value;
+    addDefine(st, name, {}, value);
+    return true;
+}
+
+bool applyOption(AsmState &st, const std::string &token, CommandLine &line)
+{
+    if (token.size() < 2)
+        return false;
+    bool on = false;
+    switch (asciiUpper(token[1])) {
+    case 'A':
+        if (!setHexFormatByName(st, upperCase(trimBlanks(valueAfterEquals(token)))))
+            return false;
+        st.cHexFormatGiven = true;
+        st.cHexBaseName.clear();
+        return true;
+    case 'C':
+        if (!switchValue(token, on))
+            return false;
+        st.cCaseSensitive = on;
+        return true;
+    case 'D':
+        return defineOption(st, token);
+    case 'E':
+        if (!fileValue(token, on, line.cError))
+            return false;
+        st.cErrorSwitch = on;
+        return true;
+    case 'L':
+        if (!fileValue(token, on, line.cList))
+            return false;
+        st.cListSwitch = on;
+        return true;
+    case 'M':
+        if (!switchValue(token, on))
+            return false;
+        st.cMacroExpansion = on;
+        st.cMacroExpansionGiven = true;
+        return true;
+    case 'O':
+        if (!fileValue(token, on, line.cObject))
+            return false;
+        st.cObjectSwitch = on;
+        return true;
+    case 'P': {
+        std::string name = valueAfterEquals(token);
+        if (selectProcessor(st, name) != 1)
+            return false;
+        st.cProcessorGiven = true;
+        st.cDefines.cNames[0] = name.substr(0, kMaxSymbolName);
+        return true;
+    }
+    case 'Q':
+        if (!switchValue(token, on))
+            return false;
+        st.cQuiet = on;
+        return true;
+    case 'R': {
+        // No "=" is dropped here: "/R=HEX" names no radix.
+        std::string word = token.substr(2);
+        if (!setRadixByName(st, word))
+            return false;
+        st.cRadixGiven = true;
+        st.cCommandRadix = st.cRadix;
+        return true;
+    }
+    case 'T': {
+        std::string digits = valueAfterEquals(token);
+        int64_t size = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9')
+                return false;
+            size = size * 10 + (c - '0');
+            if (size > INT32_MAX)
+                return false;
+        }
+        if (digits.empty() || size <= 0)
+            return false;
+        st.cTabSize = static_cast<int32_t>(size);
+        return true;
+    }
+    case 'W': {
+        std::string digit = valueAfterEquals(token);
+        if (digit.size() != 1 || digit[0] < '0' || digit[0] > '2')
+            return false;
+        st.cWarningLevelGiven = true;
+        st.cCommandWarningLevel = digit[0] - '0';
+        st.cWarningLevel = st.cCommandWarningLevel;
+        return true;
+    }
+    case 'X':
+        if (!fileValue(token, on, line.cXref))
+            return false;
+        st.cXrefSwitch = on;
+        return true;
+    case 'Y': {
+        if (!switchValue(token, on))
+            return false;
+        int32_t state = on ? 1 : 2;
+        if (st.cExtendedMode != 0 && st.cExtendedMode != state)
+            st.cExtendedOverridden = true;
+        st.cExtendedMode = state;
+        st.cExtendedOn = on;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+std::string normalPath(const std::string &path)
+{
+    std::error_code failure;
+    std::filesystem::path absolute = std::filesystem::absolute(path, failure);
+    return failure ? path : absolute.lexically_normal().string();
+}
+
+// An output an option named must not be the source or another output.
+void checkOutputNames(AsmState &st, const CommandLine &line, const std::string &source, const std::string &codName)
+{
+    std::vector<std::string> names = {source, codName};
+    if (st.cErrorSwitch)
+        names.push_back(st.cErrorName);
+    if (st.cListSwitch)
+        names.push_back(st.cListName);
+    if (st.cXrefSwitch)
+        names.push_back(st.cXrefName);
+    if (st.cObjectSwitch)
+        names.push_back(st.cObjectName);
+    else
+        for (const std::string &hex : hexFileNames(st))
+            names.push_back(hex);
+    const NamedOutput *given[] = {&line.cError, &line.cList, &line.cXref, &line.cObject};
+    const bool switches[] = {st.cErrorSwitch, st.cListSwitch, st.cXrefSwitch, st.cObjectSwitch};
+    for (size_t i = 0; i < 4; ++i) {
+        if (!switches[i] || given[i]->cName.empty())
+            continue;
+        std::string mine = normalPath(given[i]->cName);
+        size_t same = 0;
+        for (const std::string &name : names)
+            if (!name.empty() && normalPath(name) == mine)
+                ++same;
+        // It meets itself once in the list.
+        if (same > 1)
+            parameterError(st, given[i]->cToken);
+    }
+}
+
+// The source as named, or with ".ASM" and then ".asm" when it has no
+// extension.
+std::string sourceWithExtension(const std::string &name)
+{
+    if (!hasNoExtension(name))
+        return name;
+    if (!pathExists(name + ".ASM") && pathExists(name + ".asm"))
+        return name + ".asm";
+    return name + ".ASM";
+}
+
+bool illegalSourceExtension(const std::string &extension)
+{
+    static const char *const outputs[] = {".ERR", ".XRF", ".LST", ".HEX", ".O", ".HXH", ".HXL", ".COD"};
+    std::string upper = upperCase(extension);
+    for (const char *output : outputs)
+        if (upper == output)
+            return true;
+    return false;
+}
+
+void openFiles(AsmState &st, const std::string &given)
+{
+    PathParts parts = splitPath(given);
+    std::string source = given;
+    if (parts.cFolder.empty())
+        source = currentDirectory(st) + given;
+    setHexBaseName(st, st.cHexBaseName);
+
+    // The source is read before any output exists, so a missing one leaves
+    // nothing behind.
+    errno = 0;
+    std::string text;
+    addSourceFile(st, 0, source);
+    st.cMainSourceName = source;
+    if (!readTextFile(st, source, "source file", text))
+        throw IoFault(ioFaultCode(errno != 0 ? errno : EISDIR, false));
+    openMainSource(st, text);
+
+    openCodFile(st, parts.cFolder + parts.cBase + ".COD");
+    if (!st.cErrorName.empty())
+        openErrorFile(st, st.cErrorName);
+    if (!st.cXrefName.empty())
+        setXrefFileName(st, st.cXrefName);
+    if (!st.cListName.empty())
+        openListFile(st, st.cListName);
+    else
+        st.cListSwitch = false;
+    if (!st.cObjectName.empty())
+        openObjectSpools(st, st.cObjectName);
+    setCodSourceName(st, source);
+}
+
+} // namespace
+
+std::vector<std::string> tokenizeOptionText(const std::string &text)
+{
+    std::vector<std::string> tokens;
+    std::string::size_type pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+            ++pos;
+        if (pos >= text.size())
+            break;
+        std::string token;
+        bool quoted = false;
+        while (pos < text.size()) {
+            char c = text[pos];
+            if (!quoted && (c == ' ' || c == '\t'))
+                break;
+            token += c;
+            ++pos;
+            if (c == '"')
+                quoted = !quoted;
+        }
+        tokens.push_back(token);
+    }
+    if (!tokens.empty())
+        tokens.erase(tokens.begin());
+    return tokens;
+}
+
+bool quietRequested(const std::vector<std::string> &tokens)
+{
+    bool quiet = false;
+    for (const std::string &token : tokens) {
+        if (token.size() < 2 || (token[0] != '/' && token[0] != '-') || asciiUpper(token[1]) != 'Q')
+            continue;
+        if (token[0] == '/' && isPathToken(token))
+            continue;
+        bool on = false;
+        if (switchValue(token, on))
+            quiet = on;
+    }
+    return quiet;
+}
+
+void parseCommandLine(AsmState &st, const std::vector<std::string> &tokens, const std::string &sourceName)
+{
+    if (sourceName.size() > kMaxWindowSourcePath && !st.cObjectSwitch) {
+        showError(st, "Source file path may not exceed 62 characters");
+        st.cExitCode = 1;
+        st.cEndProgram = true;
+        return;
+    }
+    CommandLine line;
+    line.cSource = sourceName;
+    for (const std::string &token : tokens) {
+        if (token.size() >= 4 && upperCase(token.substr(0, 4)) == "ENV:")
+            continue;
+        bool option = !token.empty() && (token[0] == '-' || (token[0] == '/' && !isPathToken(token)));
+        if (option) {
+            if (!applyOption(st, token, line))
+                parameterError(st, token);
+        } else if (line.cSource.empty()) {
+            line.cSource = token;
+        }
+    }
+    std::string &source = line.cSource;
+    if (!source.empty() && source[0] == '"')
+        source.erase(0, 1);
+    if (!source.empty() && source.back() == '"')
+        source.pop_back();
+
+    if (st.cExtendedOverridden)
+        showWarning(st, st.cExtendedMode == 1 ? "Warning: extended mode is in effect -- previous setting overriden"
+                                              : "Warning: extended mode is not in effect -- previous setting overriden");
+    if (st.cExtendedMode == 1 && st.cProcessorGiven) {
+        if (!st.cExtendedSupport) {
+            showError(st, "Error: extended mode not available for this device");
+            st.cStop = true;
+            st.cExtendedMode = 0;
+            st.cExtendedOn = false;
+        } else {
+            // The processor may have been chosen before the switch was read.
+            st.cObjectFlags |= 0x4000;
+        }
+    }
+
+    if (source.empty()) {
+        showError(st, "Parameter Error.  No source file specified.");
+        st.cStop = true;
+        return;
+    }
+    PathParts parts = splitPath(source);
+    if (!parts.cExtension.empty())
+        st.cSourceExtension = parts.cExtension;
+    if (illegalSourceExtension(parts.cExtension)) {
+        showError(st, "Illegal source file name \"" + source + "\".");
+        st.cStop = true;
+        return;
+    }
+    std::string stem = parts.cFolder + parts.cBase;
+    st.cErrorName = st.cErrorSwitch ? (line.cError.cName.empty() ? stem + ".ERR" : line.cError.cName) : "";
+    st.cXrefName = st.cXrefSwitch ? (line.cXref.cName.empty() ? stem + ".XRF" : line.cXref.cName) : "";
+    st.cListName = st.cListSwitch ? (line.cList.cName.empty() ? stem + ".LST" : line.cList.cName) : "";
+    if (st.cHexFormat != kHexNone && st.cHexBaseName.empty())
+        st.cHexBaseName = stem;
+    st.cObjectName = st.cObjectSwitch ? (line.cObject.cName.empty() ? stem + ".O" : line.cObject.cName) : "";
+
+    std::string given = sourceWithExtension(source);
+    if (parts.cBase.empty() && parts.cExtension.empty())
+        st.cStop = true;
+    checkOutputNames(st, line, given, stem + ".COD");
+    if (st.cStop)
+        return;
+    openFiles(st, given);
+}

@@ -1,0 +1,513 @@
+#include "Lex.h"
+
+#include "AsmInit.h"
+#include "CodeGen.h"
+#include "Directiv.h"
+#include "Encoders.h"
+#include "Lister.h"
+#include "ObjFile.h"
+#include "Parse.h"
+#include "SymTab.h"
+#include "ToolBox.h"
+
+namespace {
+
+// ---- Line supply ----
+
+// The next line of the innermost open file; false at its end.
+bool readFileLine(OpenSource &source, std::string &line)
+{
+    if (source.cPos >= source.cText.size())
+        return false;
+    std::string::size_type end = source.cText.find('\n', source.cPos);
+    if (end == std::string::npos)
+        end = source.cText.size();
+    line.assign(source.cText, source.cPos, end - source.cPos);
+    source.cPos = end + 1;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return true;
+}
+
+// Closes the innermost include file at its end.
+void closeInclude(AsmState &st)
+{
+    OpenSource &source = st.cOpenSources.back();
+    SourceFileRecord &record = st.cSourceFiles[source.cRecord];
+    record.cLineCount = record.cLinesRead;
+    if (st.cPass1 && st.cObjectSwitch)
+        addEofSymbol(st);
+    st.cOpenSources.pop_back();
+    for (auto it = st.cNesting.rbegin(); it != st.cNesting.rend(); ++it)
+        if (*it == kNestInclude) {
+            st.cNesting.erase(std::next(it).base());
+            break;
+        }
+}
+
+// A raw line from the files; false at the end of the main file.
+bool readRawLine(AsmState &st, std::string &line)
+{
+    for (;;) {
+        if (st.cOpenSources.empty())
+            return false;
+        if (readFileLine(st.cOpenSources.back(), line))
+            return true;
+        if (st.cOpenSources.size() == 1)
+            return false;
+        closeInclude(st);
+    }
+}
+
+// Whether the code part of a raw line reaches past column 200 once its tabs
+// are expanded.
+bool codeTooLong(const std::string &raw, int32_t tabSize)
+{
+    std::string code = trimRightBlanks(raw.substr(0, commentPosition(raw)));
+    return expandTabs(code, tabSize, kMaxSourceLine + 1).size() > kMaxSourceLine;
+}
+
+// ---- Split ----
+
+enum class TokenKind { End, Illegal, Assignment, Word };
+
+struct Token
+{
+    TokenKind cKind = TokenKind::End;
+    std::string cText;
+    std::string::size_type cStart = 0;
+};
+
+Token nextToken(const std::string &line, std::string::size_type &pos)
+{
+    Token token;
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+        ++pos;
+    token.cStart = pos;
+    if (pos >= line.size())
+        return token;
+    static const char *const operators[] = {"<<=", ">>=", "+=", "++", "-=", "--", "*=", "/=", "%=", "&=", "|=", "^="};
+    for (const char *op : operators) {
+        std::string text(op);
+        if (line.compare(pos, text.size(), text) == 0) {
+            token.cKind = TokenKind::Assignment;
+            token.cText = text;
+            pos += text.size();
+            return token;
+        }
+    }
+    if (line[pos] == '=') {
+        token.cKind = TokenKind::Assignment;
+        token.cText = "=";
+        ++pos;
+        return token;
+    }
+    if (!isSymbolStart(line[pos])) {
+        token.cKind = TokenKind::Illegal;
+        token.cText = std::string(1, line[pos]);
+        ++pos;
+        return token;
+    }
+    std::string::size_type start = pos;
+    while (pos < line.size() && isSymbolChar(line[pos]))
+        ++pos;
+    token.cKind = TokenKind::Word;
+    token.cText = line.substr(start, pos - start);
+    return token;
+}
+
+// An instruction of any core, for a line assembled before a processor is
+// chosen: it is taken as an instruction and the encoder reports that no
+// processor is selected.
+int32_t findAnyInstruction(const AsmState &st, const std::string &word, uint16_t &rule)
+{
+    static const uint8_t cores[] = {1, 2, 3, 4, 7};
+    for (uint8_t core : cores) {
+        int32_t count = 0;
+        const OpcodeRow *table = instructionTable(core, count);
+        if (int32_t row = findInstruction(st, table, word, count)) {
+            rule = table[row - 1].cOperand;
+            return row;
+        }
+        const PseudoOpRow *pseudo = pseudoOpTable(core, count);
+        if (int32_t row = findPseudoOp(pseudo, word, count)) {
+            rule = pseudo[row - 1].cOperand ? kOperandRequired : kOperandNone;
+            return row;
+        }
+    }
+    return 0;
+}
+
+// The kind of an opcode word (0 when it is none) with its row; in column 1
+// the kind's warning. rest is the text after the word.
+int32_t classifyWord(AsmState &st, const std::string &word, bool column1, bool hashLine, const std::string &rest,
+                     int32_t &row)
+{
+    std::string operand = trimBlanks(rest);
+    bool required = false;
+    bool none = false;
+    int32_t kind = 0;
+    int32_t count = 0;
+    uint16_t rule = kOperandOptional;
+
+    const OpcodeRow *instructions = instructionTable(st.cCoreType, count);
+    if (st.cCoreType == 0)
+        row = findAnyInstruction(st, word, rule);
+    else if ((row = findInstruction(st, instructions, word, count)) != 0)
+        rule = instructions[row - 1].cOperand;
+    if (row) {
+        kind = kLineInstruction;
+        required = rule == kOperandRequired || rule == kOperandRequiredExtended;
+        none = rule == kOperandNone || rule == kOperandNoneExtended;
+        if (column1 && st.cColumn1Warnings)
+            reportWarning(st, 3);
+    }
+    if (!kind) {
+        const PseudoOpRow *pseudo = pseudoOpTable(st.cCoreType, count);
+        if ((row = findPseudoOp(pseudo, word, count)) != 0) {
+            kind = kLinePseudoOp;
+            required = pseudo[row - 1].cOperand == 1;
+            none = !required;
+            if (column1 && st.cColumn1Warnings)
+                reportWarning(st, 4);
+        }
+    }
+    if (!kind) {
+        if ((row = findDirective(word, rule)) != 0) {
+            kind = kLineDirective;
+            required = rule == kOperandRequired;
+            none = rule == kOperandNone;
+            if (column1 && st.cColumn1Warnings && !hashLine)
+                reportWarning(st, 5);
+        }
+    }
+    if (!kind)
+        return 0;
+
+    st.cOperand.clear();
+    if (none) {
+        if (!operand.empty())
+            reportWarning(st, 11);
+    } else {
+        st.cOperand = operand.substr(0, kMaxField);
+    }
+    if (required && st.cOperand.empty()) {
+        reportError(st, 28);
+        return -1;
+    }
+    return kind;
+}
+
+// The word, without a leading "#" or ".", is one the conditional
+// structure follows inside skipped blocks.
+bool isConditionalWord(const std::string &word)
+{
+    std::string plain = upperCase(word);
+    if (!plain.empty() && (plain[0] == '#' || plain[0] == '.'))
+        plain.erase(0, 1);
+    return plain == "IF" || plain == "IFDEF" || plain == "IFNDEF" || plain == "ELSE" || plain == "ENDIF"
+        || plain == "FI" || plain == "END";
+}
+
+// Keeps __CONFIG and __IDLOCS lines together in object mode.
+void checkContiguity(AsmState &st)
+{
+    bool config = false;
+    bool idlocs = false;
+    bool output = st.cLineKind == kLineInstruction || st.cLineKind == kLinePseudoOp;
+    if (st.cLineKind == kLineDirective && st.cRow >= 1 && st.cRow <= kDirectiveCount) {
+        const DirectiveRow &row = kDirectives[st.cRow - 1];
+        config = row.cHandler == DirHandler::Fuses;
+        idlocs = row.cHandler == DirHandler::Idlocs;
+        output = row.cOutput != 0;
+    }
+    if (config) {
+        if (st.cObjectSwitch && st.cConfigMark) {
+            reportError(st, 63);
+            st.cConfigMark = false;
+        } else {
+            st.cConfigSeen = true;
+        }
+    } else if (output && st.cConfigSeen) {
+        st.cConfigMark = true;
+    }
+    if (idlocs) {
+        if (st.cObjectSwitch && st.cIdMark) {
+            reportError(st, 64);
+            st.cIdMark = false;
+        } else {
+            st.cIdSeen = true;
+        }
+    } else if (output && st.cIdSeen) {
+        st.cIdMark = true;
+    }
+}
+
+void dispatchLine(AsmState &st)
+{
+    switch (st.cLineKind) {
+    case kLineDirective:
+        dispatchDirective(st, st.cRow, st.cLabel, st.cOperand);
+        break;
+    case kLineInstruction:
+        setListLocation(st);
+        if (!st.cLabel.empty())
+            defineAddressLabel(st, st.cLabel);
+        runInstructionHandler(st, st.cRow, st.cOperand);
+        break;
+    case kLinePseudoOp: {
+        setListLocation(st);
+        if (!st.cLabel.empty())
+            defineAddressLabel(st, st.cLabel);
+        int32_t count = 0;
+        const PseudoOpRow *table = pseudoOpTable(st.cCoreType, count);
+        if (table && st.cRow >= 1 && st.cRow <= count && table[st.cRow - 1].cPrefix >= 0)
+            emitWord(st, table[st.cRow - 1].cPrefix);
+        runPseudoOpHandler(st, st.cRow, st.cOperand);
+        break;
+    }
+    case kLineAssignment:
+        runAssignment(st, st.cLabel, st.cOpcode, st.cOperand);
+        break;
+    default:
+        if (!st.cLabel.empty()) {
+            setListLocation(st);
+            defineAddressLabel(st, st.cLabel);
+        }
+        break;
+    }
+}
+
+} // namespace
+
+// ---- Supply ----
+
+std::string::size_type commentPosition(const std::string &line)
+{
+    char quote = 0;
+    for (std::string::size_type i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quote) {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == ';') {
+            return i;
+        }
+    }
+    return line.size();
+}
+
+std::string expandTabs(const std::string &line, int32_t tabSize, std::string::size_type limit)
+{
+    std::string::size_type size = tabSize > 0 ? static_cast<std::string::size_type>(tabSize) : 1;
+    std::string result;
+    for (char c : line) {
+        if (result.size() >= limit)
+            break;
+        if (c == '\t') {
+            std::string::size_type blanks = size - result.size() % size;
+            result.append(std::min(blanks, limit - result.size()), ' ');
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+void openMainSource(AsmState &st, const std::string &text)
+{
+    st.cOpenSources.clear();
+    OpenSource main;
+    main.cRecord = 0;
+    main.cText = text;
+    st.cOpenSources.push_back(std::move(main));
+}
+
+void rewindMainSource(AsmState &st)
+{
+    if (st.cOpenSources.empty())
+        return;
+    st.cOpenSources.resize(1);
+    st.cOpenSources[0].cPos = 0;
+}
+
+void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
+{
+    st.cRelocatable = false;
+    st.cCodeTooLong = false;
+    std::string raw;
+    if (!readRawLine(st, raw)) {
+        st.cEndOfMain = true;
+        listLine.clear();
+        codeLine.clear();
+        return;
+    }
+    SourceFileRecord &record = st.cSourceFiles[st.cOpenSources.back().cRecord];
+    ++record.cLinesRead;
+    st.cCurrentFile = record.cNumber;
+    st.cCurrentLine = record.cLinesRead;
+    if (!st.cPass1)
+        updateProgress(st);
+    st.cCodeTooLong = codeTooLong(raw, st.cTabSize);
+    std::string line = expandTabs(raw, st.cTabSize, kMaxSourceLine);
+    st.cListLocation = st.cCoreType == 7 ? st.cLocation : st.cLocation / 2;
+    st.cLineFlags = kLineFirstNoCode;
+
+    std::string::size_type comment = commentPosition(line);
+    std::string code = line.substr(0, comment);
+    if (!st.cCaseSensitive)
+        code = upperCaseUnquoted(code);
+    codeLine = trimRightBlanks(code);
+    listLine = line;
+}
+
+// ---- Split ----
+
+bool splitSourceLine(AsmState &st, const std::string &codeLine)
+{
+    st.cLabel.clear();
+    st.cOpcode.clear();
+    st.cOperand.clear();
+    st.cLineKind = kLineEmpty;
+    st.cRow = 0;
+    bool hashLine = !codeLine.empty() && codeLine[0] == '#';
+
+    std::string::size_type pos = 0;
+    Token first = nextToken(codeLine, pos);
+    switch (first.cKind) {
+    case TokenKind::End:
+        return true;
+    case TokenKind::Illegal:
+        reportError(st, 8, first.cText);
+        return false;
+    case TokenKind::Assignment:
+        reportError(st, 11);
+        return false;
+    case TokenKind::Word:
+        break;
+    }
+
+    int32_t row = 0;
+    int32_t kind = classifyWord(st, first.cText, first.cStart == 0, hashLine, codeLine.substr(pos), row);
+    if (kind < 0)
+        return false;
+    if (kind > 0) {
+        st.cOpcode = first.cText.substr(0, kMaxSymbolName);
+        st.cLineKind = kind;
+        st.cRow = row;
+        return true;
+    }
+
+    st.cLabel = first.cText;
+    if (first.cStart != 0 && st.cColumn1Warnings)
+        reportWarning(st, 7, st.cLabel);
+    if (st.cLabel.size() > kMaxSymbolName) {
+        reportWarning(st, 8, st.cLabel);
+        st.cLabel.resize(kMaxSymbolName);
+    }
+    if (pos < codeLine.size() && codeLine[pos] == ':')
+        ++pos;
+
+    Token second = nextToken(codeLine, pos);
+    switch (second.cKind) {
+    case TokenKind::End:
+        return true;
+    case TokenKind::Illegal:
+        reportError(st, 8, second.cText);
+        return false;
+    case TokenKind::Assignment:
+        st.cLineKind = kLineAssignment;
+        st.cOpcode = second.cText;
+        st.cOperand = trimBlanks(codeLine.substr(pos)).substr(0, kMaxField);
+        if (st.cOperand.empty() && second.cText != "++" && second.cText != "--") {
+            reportError(st, 28);
+            return false;
+        }
+        return true;
+    case TokenKind::Word:
+        break;
+    }
+    kind = classifyWord(st, second.cText, false, hashLine, codeLine.substr(pos), row);
+    if (kind < 0)
+        return false;
+    if (kind == 0) {
+        reportError(st, 22, second.cText);
+        return false;
+    }
+    st.cOpcode = second.cText.substr(0, kMaxSymbolName);
+    st.cLineKind = kind;
+    st.cRow = row;
+    return true;
+}
+
+// ---- Dispatch ----
+
+void processLine(AsmState &st, const std::string &listLine, const std::string &codeLine)
+{
+    st.cCodeText.clear();
+    if (st.cCodeTooLong)
+        reportError(st, 48);
+    if (st.cInsideCblock) {
+        dispatchCblockLine(st, codeLine);
+    } else if (splitSourceLine(st, codeLine)) {
+        bool assembled = conditionTrue(st) || (st.cIfDepth > 0 && isConditionalWord(st.cOpcode));
+        if (assembled) {
+            checkContiguity(st);
+            dispatchLine(st);
+        }
+    }
+    listSourceLine(st, listLine);
+}
+
+void runAssignment(AsmState &st, const std::string &label, const std::string &op, const std::string &operand)
+{
+    uint32_t value = 0;
+    if (op != "++" && op != "--")
+        value = static_cast<uint32_t>(evaluate(st, operand, false));
+    std::string name = label;
+    uint32_t old = 0;
+    if (op != "=")
+        old = static_cast<uint32_t>(lookupSymbolValue(st, name));
+    int32_t signedValue = static_cast<int32_t>(value);
+    // A negative count shifts the other way.
+    uint32_t count = static_cast<uint32_t>(signedValue < 0 ? -int64_t(signedValue) : signedValue) % 32;
+    bool left = op == "<<=" ? signedValue >= 0 : signedValue < 0;
+    uint32_t result = value;
+    if (op == "+=")
+        result = old + value;
+    else if (op == "-=")
+        result = old - value;
+    else if (op == "*=")
+        result = old * value;
+    else if (op == "/=" || op == "%=") {
+        if (value == 0) {
+            reportError(st, 14);
+            result = 0;
+        } else {
+            int64_t a = static_cast<int32_t>(old);
+            int64_t b = signedValue;
+            result = static_cast<uint32_t>(op == "/=" ? a / b : a % b);
+        }
+    } else if (op == "<<=" || op == ">>=")
+        result = left ? old << count : old >> count;
+    else if (op == "&=")
+        result = old & value;
+    else if (op == "|=")
+        result = old | value;
+    else if (op == "^=")
+        result = old ^ value;
+    else if (op == "++")
+        result = old + 1;
+    else if (op == "--")
+        result = old - 1;
+    std::string defined = label;
+    uint8_t kind = symbolTypeOf(st, defined);
+    if (kind == kKindUnknown)
+        kind = kKindVariable;
+    defineSymbol(st, label, kind, static_cast<int32_t>(result));
+    st.cCodeText = "  " + hexLong(result);
+}

@@ -1,0 +1,41 @@
+#ifndef KY_LEX_H
+#define KY_LEX_H
+
+#include "NewTypes.h"
+
+#include <cstdint>
+#include <string>
+
+// One source line at a time: where it comes from, how it is prepared and
+// split, and where it is dispatched.
+
+// A line of at most this many characters is assembled.
+const std::string::size_type kMaxSourceLine = 200;
+
+// Makes text the main source file (file number 0) and puts the reader at
+// its start.
+void openMainSource(AsmState &st, const std::string &text);
+// Puts the reader back at the main file's start and closes include files.
+void rewindMainSource(AsmState &st);
+
+// The next line: the list line (as listed) and the code line (the part
+// before the comment, prepared for the split). At the end of the main file
+// both are empty and the end-of-main-file flag is set.
+void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine);
+// Assembles one line and lists it.
+void processLine(AsmState &st, const std::string &listLine, const std::string &codeLine);
+
+// Splits a code line into st's label, opcode word, operand, line kind and
+// row; false when the line is rejected (the error is reported).
+bool splitSourceLine(AsmState &st, const std::string &codeLine);
+
+// The first ";" outside quoted text, or the text's length.
+std::string::size_type commentPosition(const std::string &line);
+// Tabs replaced by blanks up to the next multiple of tabSize; the result
+// stops growing at limit characters.
+std::string expandTabs(const std::string &line, int32_t tabSize, std::string::size_type limit);
+
+// "label op operand" with op one of the assignment operators.
+void runAssignment(AsmState &st, const std::string &label, const std::string &op, const std::string &operand);
+
+#endif

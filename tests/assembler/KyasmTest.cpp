@@ -1,0 +1,113 @@
+// The driver in process: the option text's tokens, the passes with an
+// abort at a set line, the command line's settings in both passes, and
+// the boxes of the extended-mode switch and of a long window path.
+
+#include "AsmFixture.h"
+#include "TestParts.h"
+
+#include "KYASM.h"
+#include "SymTab.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+class KyasmTest : public AsmFixture
+{
+protected:
+    // A fresh state without the fixture's source record: the driver makes
+    // its own.
+    AsmState &fresh()
+    {
+        cState = std::make_unique<AsmState>(cBoxes, cStatus, cAbort, cEnv);
+        return *cState;
+    }
+
+    bool statusSaid(const std::string &call)
+    {
+        return std::find(cStatus.cCalls.begin(), cStatus.cCalls.end(), call) != cStatus.cCalls.end();
+    }
+};
+
+TEST_F(KyasmTest, OptionTextSplitsLikeACommandLine)
+{
+    EXPECT_EQ(tokenizeOptionText("C:\\KYASMWIN.EXE  /e-\t\"my file.asm\" /d\"A B\"=1 /l"),
+              (std::vector<std::string>{"/e-", "\"my file.asm\"", "/d\"A B\"=1", "/l"}));
+    EXPECT_TRUE(tokenizeOptionText("only").empty());
+    EXPECT_TRUE(quietRequested({"/q"}));
+    EXPECT_FALSE(quietRequested({"/Q", "-q-"}));
+    EXPECT_FALSE(quietRequested({"/Qx"}));
+}
+
+TEST_F(KyasmTest, QuotedSourceNameWithABlank)
+{
+    kytest::writeFile(cDir.file("my prog.asm"), std::string("\tPROCESSOR ") + testparts::P14 + "\n\tEND\n");
+    AsmState &s = fresh();
+    std::vector<std::string> tokens = tokenizeOptionText("x /e- /l- \"" + cDir.file("my prog") + "\"");
+    EXPECT_EQ(runInStatusWindow(s, tokens, ""), 0);
+    EXPECT_EQ(s.cExitCode, 0);
+    EXPECT_TRUE(kytest::fileExists(cDir.file("my prog.COD")));
+}
+
+TEST_F(KyasmTest, AbortAtASetLineStopsThePass)
+{
+    std::string source = std::string("\tPROCESSOR ") + testparts::P14 + "\n";
+    for (int i = 0; i < 20; ++i)
+        source += "V" + std::to_string(i) + " EQU " + std::to_string(i) + "\n";
+    kytest::writeFile(cDir.file("prog.asm"), source + "\tEND\n");
+    kytest::writeFile(cDir.file("prog.COD"), "older");
+    cAbort.cAbortAt = 5;
+    AsmState &s = fresh();
+    int32_t result = runInStatusWindow(s, {"/l-", cDir.file("prog")}, "");
+    EXPECT_LT(result, 0);
+    EXPECT_EQ(s.cExitCode, 1);
+    EXPECT_EQ(cAbort.cPolls, 5u);
+    EXPECT_TRUE(statusSaid("status User Abort."));
+    EXPECT_TRUE(statusSaid("colour failure"));
+    EXPECT_FALSE(statusSaid("status Assembling..."));
+    EXPECT_FALSE(kytest::fileExists(cDir.file("prog.COD")));
+    EXPECT_TRUE(kytest::fileExists(cDir.file("prog.ERR")));
+}
+
+TEST_F(KyasmTest, CommandLineProcessorAndDefinesHoldInPass2)
+{
+    kytest::writeFile(cDir.file("prog.asm"), "V EQU 1\n\tEND\n");
+    AsmState &s = fresh();
+    EXPECT_EQ(runInStatusWindow(s, {"/e-", "/l-", "/P" + std::string(testparts::P14), "/DFLAG", "/DVALUE=3",
+                                    cDir.file("prog")},
+                                ""),
+              0);
+    EXPECT_EQ(s.cCoreType, 2);
+    ASSERT_EQ(s.cDefineTable.count("VALUE"), 1u);
+    EXPECT_EQ(s.cDefineTable.at("VALUE").cText, "3");
+    EXPECT_EQ(s.cDefineTable.at("FLAG").cText, "");
+    ASSERT_EQ(s.cSymbols.count("FLAG"), 1u);
+    EXPECT_EQ(s.cSymbols.at("FLAG").cKind, kKindMacroC);
+    EXPECT_TRUE(statusSaid("status Assembly Successful."));
+    EXPECT_TRUE(statusSaid("totals 0 0 0 0 0 2"));
+}
+
+TEST_F(KyasmTest, ExtendedModeSwitchBoxes)
+{
+    kytest::writeFile(cDir.file("prog.asm"), "\tEND\n");
+    AsmState &s = fresh();
+    runInStatusWindow(s, {"/y+", "/y-", "/y+", "/P" + std::string(testparts::P14), cDir.file("prog")}, "");
+    EXPECT_EQ(cBoxes.cWarnings, std::vector<std::string>{"Warning: extended mode is in effect -- previous setting overriden"});
+    EXPECT_EQ(cBoxes.cErrors, std::vector<std::string>{"Error: extended mode not available for this device"});
+    EXPECT_EQ(s.cExitCode, 1);
+    EXPECT_EQ(s.cExtendedMode, 0);
+    EXPECT_FALSE(kytest::fileExists(cDir.file("prog.ERR")));
+}
+
+TEST_F(KyasmTest, WindowSourcePathOver62CharactersEndsTheProgram)
+{
+    AsmState &s = fresh();
+    EXPECT_EQ(runInStatusWindow(s, {}, std::string(63, 'a')), -1);
+    EXPECT_TRUE(s.cEndProgram);
+    EXPECT_EQ(s.cExitCode, 1);
+    EXPECT_EQ(cBoxes.cErrors, std::vector<std::string>{"Source file path may not exceed 62 characters"});
+}
+
+} // namespace

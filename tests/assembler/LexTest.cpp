@@ -1,0 +1,299 @@
+// The line engine: the split and its reports, line supply, the emitters and
+// the operand routines, and assignments.
+
+#include "AsmFixture.h"
+#include "TestParts.h"
+
+#include "AsmInit.h"
+#include "CodeGen.h"
+#include "Lex.h"
+#include "ObjFile.h"
+#include "SymTab.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class LexTest : public AsmFixture
+{
+protected:
+    // Reports of one action, as the error file shows them after the file
+    // and line part.
+    std::vector<std::string> reports()
+    {
+        std::vector<std::string> lines;
+        std::string text = errText();
+        std::string::size_type pos = 0;
+        while (pos < text.size()) {
+            std::string::size_type end = text.find("\r\n", pos);
+            std::string line = text.substr(pos, end - pos);
+            std::string::size_type colon = line.find(" : ");
+            lines.push_back(line.substr(0, line.find(' ')) + (colon == std::string::npos ? "" : line.substr(colon)));
+            pos = end + 2;
+        }
+        return lines;
+    }
+};
+
+struct SplitCase
+{
+    const char *cLine;
+    bool cProcessor;
+    bool cAccepted;
+    const char *cLabel;
+    const char *cOpcode;
+    const char *cOperand;
+    int32_t cKind;
+    std::vector<std::string> cReports;
+};
+
+TEST_F(LexTest, SplitClassifiesAndWarns)
+{
+    const std::vector<SplitCase> cases = {
+        {"\tMOVLW 5", true, true, "", "MOVLW", "5", kLineInstruction, {}},
+        {"movlw 5", true, true, "", "movlw", "5", kLineInstruction, {"Warning[203] : Found opcode in column 1."}},
+        {" lbl", true, true, "lbl", "", "", kLineEmpty, {"Warning[207] : Found label after column 1. (lbl)"}},
+        {"lbl: NOP", true, true, "lbl", "NOP", "", kLineInstruction, {}},
+        {"\tNOP 5", true, true, "", "NOP", "", kLineInstruction, {"Warning[211] : Extraneous arguments on the line."}},
+        {"\tMOVLW", true, false, "", "", "", kLineInstruction, {"Error[128] : Missing argument(s)"}},
+        {"lbl FOO 1", true, false, "lbl", "", "", kLineEmpty, {"Error[122] : Illegal opcode (FOO)"}},
+        {"\t= 5", true, false, "", "", "", kLineEmpty, {"Error[111] : Missing symbol"}},
+        {"\t$x", true, false, "", "", "", kLineEmpty, {"Error[108] : Illegal character ($)"}},
+        {"x ++", true, true, "x", "++", "", kLineAssignment, {}},
+        {"x <<= 2 + 1", true, true, "x", "<<=", "2 + 1", kLineAssignment, {}},
+        {"x +=", true, false, "x", "", "", kLineAssignment, {"Error[128] : Missing argument(s)"}},
+        {"#DEFINE X 1", true, true, "", "#DEFINE", "X 1", kLineDirective, {}},
+        {"LIST", true, true, "", "LIST", "", kLineDirective, {"Warning[205] : Found directive in column 1."}},
+        {"\tCLRC", true, true, "", "CLRC", "", kLinePseudoOp, {}},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 EQU 1", true, true, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "EQU", "1",
+         kLineDirective, {"Warning[208] : Label truncated at 32 characters. (ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789)"}},
+        // Without a processor a mnemonic of any core is an instruction.
+        {"\tMOVLB 1", false, true, "", "MOVLB", "1", kLineInstruction, {}},
+        {"\tCLRC", false, true, "", "CLRC", "", kLineInstruction, {}},
+        {"", true, true, "", "", "", kLineEmpty, {}},
+    };
+    for (const SplitCase &c : cases) {
+        cState.reset();
+        openFiles();
+        if (c.cProcessor)
+            selectProcessor(st(), testparts::P14);
+        EXPECT_EQ(splitSourceLine(st(), c.cLine), c.cAccepted) << c.cLine;
+        if (c.cAccepted) {
+            EXPECT_EQ(st().cLabel, c.cLabel) << c.cLine;
+            EXPECT_EQ(st().cOpcode, c.cOpcode) << c.cLine;
+            EXPECT_EQ(st().cOperand, c.cOperand) << c.cLine;
+            EXPECT_EQ(st().cLineKind, c.cKind) << c.cLine;
+        }
+        EXPECT_EQ(reports(), c.cReports) << c.cLine;
+    }
+}
+
+TEST_F(LexTest, LinesAreReadPreparedAndCut)
+{
+    openFiles();
+    std::string longCode(199, 'x');
+    std::string text = "\tnop\t; a comment\r\nlbl movlw 'a;b' ; c\n" + std::string(10, ' ') + "; " + std::string(300, 'c')
+        + "\n\t\t" + longCode + "\nlast";
+    openMainSource(st(), text);
+    st().cCaseSensitive = false;
+    std::string list;
+    std::string code;
+
+    nextSourceLine(st(), list, code);
+    EXPECT_EQ(list, "        nop     ; a comment");
+    EXPECT_EQ(code, "        NOP");
+    EXPECT_EQ(st().cCurrentLine, 1u);
+
+    nextSourceLine(st(), list, code);
+    EXPECT_EQ(code, "LBL MOVLW 'a;b'");
+    EXPECT_FALSE(st().cCodeTooLong);
+
+    // A long comment is cut silently, long code text is an error.
+    nextSourceLine(st(), list, code);
+    EXPECT_EQ(list.size(), kMaxSourceLine);
+    EXPECT_FALSE(st().cCodeTooLong);
+    nextSourceLine(st(), list, code);
+    EXPECT_EQ(list.size(), kMaxSourceLine);
+    EXPECT_TRUE(st().cCodeTooLong);
+    processLine(st(), list, code);
+    EXPECT_EQ(reports().at(0), "Error[148] : Expanded source line exceeded 200 characters.");
+
+    nextSourceLine(st(), list, code);
+    EXPECT_EQ(list, "last");
+    EXPECT_FALSE(st().cEndOfMain);
+    nextSourceLine(st(), list, code);
+    EXPECT_TRUE(st().cEndOfMain);
+    EXPECT_EQ(st().cSourceFiles[0].cLinesRead, 5u);
+}
+
+TEST_F(LexTest, TabsStopAtTheLimit)
+{
+    EXPECT_EQ(expandTabs("a\tb", 4, 200), "a   b");
+    EXPECT_EQ(expandTabs("\t\t", 8, 12), std::string(12, ' '));
+    EXPECT_EQ(expandTabs("\tx", 1000000000, 200), std::string(200, ' '));
+}
+
+TEST_F(LexTest, WordsAreFittedToTheCore)
+{
+    struct Case
+    {
+        uint8_t cCore;
+        int32_t cValue;
+        int32_t cFitted;
+        const char *cShown; // the Message[303] argument, or ""
+    };
+    const Case cases[] = {
+        {1, 0x1234, 0x234, "1234"}, {1, -1, 0xFFF, ""},         {1, -2048, 0x800, "F800"},
+        {2, 0x3FFF, 0x3FFF, ""},    {2, -8192, 0x2000, "E000"}, {3, 0x10000, 0, "00010000"},
+        {7, -32768, 0x8000, "FFFF8000"}, {5, 256, 0, "0100"},   {5, -127, 0x81, ""},
+    };
+    for (const Case &c : cases) {
+        cState.reset();
+        openFiles();
+        st().cCoreType = c.cCore;
+        int32_t value = c.cValue;
+        fitWordToCore(st(), value);
+        EXPECT_EQ(value, c.cFitted) << c.cValue;
+        std::vector<std::string> expected;
+        if (*c.cShown)
+            expected.push_back("Message[303] : Program word too large.  Truncated to core size. (" + std::string(c.cShown)
+                               + ")");
+        EXPECT_EQ(reports(), expected) << c.cValue;
+    }
+}
+
+TEST_F(LexTest, ObjectWordsShowThePatchedDigits)
+{
+    struct Case
+    {
+        uint8_t cCore;
+        uint16_t cType;
+        int32_t cWord;
+        const char *cText;
+    };
+    const Case cases[] = {
+        {2, 2, 0x2805, "2??? "}, {1, 1, 0x0905, "09?? "}, {7, 6, 0x0101, "010? "}, {2, 6, 0x1683, "???? "},
+        {3, 5, 0x6025, "6?25 "}, {4, 12, 0xBA20, "BA?0 "}, {7, 14, 0xF000, "F??? "}, {2, 7, 0x0000, "0000 "},
+    };
+    for (const Case &c : cases) {
+        cState.reset();
+        st().cObjectSwitch = true;
+        st().cCoreType = c.cCore;
+        st().cAddrUnit = c.cCore == 7 ? AddrUnit::Byte : AddrUnit::Word;
+        st().cLastProgramAddress = 0xFFFF;
+        st().cPass1 = true;
+        switchSection(st(), ".code", 0, 0x20, 0);
+        st().cRelocatable = true;
+        st().cWordRelocType = c.cType;
+        emitWord(st(), c.cWord);
+        EXPECT_EQ(st().cCodeText, c.cText) << c.cType;
+        EXPECT_EQ(st().cLocation, 2u);
+    }
+
+    // Packed data bytes: the relocatable byte's two digits.
+    cState.reset();
+    st().cObjectSwitch = true;
+    st().cCoreType = 2;
+    st().cLastProgramAddress = 0xFFFF;
+    switchSection(st(), ".code", 0, 0x20, 0);
+    st().cPackedWord = true;
+    st().cPackedSecondRelocatable = true;
+    emitWord(st(), 0x0102);
+    EXPECT_EQ(st().cCodeText, "01?? ");
+    EXPECT_FALSE(st().cPackedWord);
+}
+
+TEST_F(LexTest, ObjectCodeOutsideACodeSectionIsRefused)
+{
+    openFiles();
+    st().cObjectSwitch = true;
+    st().cCoreType = 2;
+    switchSection(st(), ".udata", 0x20, 0x80, 0);
+    st().cLocation = 0x40;
+    emitWord(st(), 0x3000);
+    EXPECT_EQ(st().cLocation, 0x40u);
+    EXPECT_EQ(st().cCodeText, "");
+    EXPECT_EQ(reports(), std::vector<std::string>{
+                             "Error[152] : Executable code and data must be defined in an appropriate section"});
+}
+
+TEST_F(LexTest, OperandRoutines)
+{
+    openFiles();
+    selectProcessor(st(), testparts::P14);
+    std::string text;
+    text = "";
+    EXPECT_EQ(destinationOperand(st(), text), 1);
+    EXPECT_EQ(text, "1");
+    text = "w";
+    EXPECT_EQ(destinationOperand(st(), text), 0);
+    text = "F";
+    EXPECT_EQ(destinationOperand(st(), text), 1);
+    text = "2";
+    EXPECT_EQ(destinationOperand(st(), text), 0);
+    EXPECT_EQ(text, "0");
+    text = "";
+    EXPECT_EQ(flagOperand(st(), text), 0);
+    text = "1";
+    EXPECT_EQ(flagOperand(st(), text), 1);
+    EXPECT_EQ(reports(), (std::vector<std::string>{
+                             "Message[305] : Using default destination of 1 (file).",
+                             "Warning[202] : Argument out of range.  Least significant bits used.",
+                         }));
+
+    // The access bank of a core type 7 part with the split at 0x5F.
+    cState.reset();
+    openFiles();
+    st().cCoreType = 7;
+    st().cAccessSplit = 0x5F;
+    EXPECT_TRUE(inAccessBank(st(), 0x20));
+    EXPECT_FALSE(inAccessBank(st(), 0x60));
+    EXPECT_FALSE(inAccessBank(st(), 0xF5F));
+    EXPECT_TRUE(inAccessBank(st(), 0xF60));
+    text = "";
+    EXPECT_EQ(accessBitOperand(st(), text, 0x120, false), 1);
+    text = "";
+    EXPECT_EQ(accessBitOperand(st(), text, 0xF80, false), 0);
+    st().cExtendedOn = true;
+    EXPECT_FALSE(inAccessBank(st(), 0x20));
+    text = "0";
+    EXPECT_EQ(accessBitOperand(st(), text, 0x10, false), 0);
+    text = "0";
+    accessBitOperand(st(), text, 0x10, true);
+    EXPECT_EQ(reports(), std::vector<std::string>{
+                             "Error[171] : Address specified is not in access ram range of [0x60, 0xFF]"});
+}
+
+TEST_F(LexTest, AssignmentOperators)
+{
+    struct Case
+    {
+        const char *cOp;
+        const char *cOperand;
+        int32_t cOld;
+        uint32_t cResult;
+    };
+    const Case cases[] = {
+        {"=", "7", 1, 7},         {"+=", "2", 5, 7},      {"-=", "7", 5, 0xFFFFFFFE}, {"*=", "3", 5, 15},
+        {"/=", "2", -7, 0xFFFFFFFD}, {"%=", "4", 7, 3},   {"/=", "0", 7, 0},          {"<<=", "33", 1, 2},
+        {">>=", "1", -2, 0x7FFFFFFF}, {">>=", "-4", 1, 16}, {"<<=", "-1", 8, 4},      {"&=", "6", 5, 4},
+        {"|=", "6", 5, 7},        {"^=", "6", 5, 3},      {"++", "", 5, 6},           {"--", "", 0, 0xFFFFFFFF},
+    };
+    for (const Case &c : cases) {
+        cState.reset();
+        openFiles();
+        st().cRadix = kRadixDecimal;
+        defineSymbol(st(), "V", kKindVariable, c.cOld);
+        runAssignment(st(), "V", c.cOp, c.cOperand);
+        std::string name = "V";
+        EXPECT_EQ(static_cast<uint32_t>(lookupSymbolValue(st(), name)), c.cResult) << c.cOp << c.cOperand;
+        EXPECT_EQ(symbolTypeOf(st(), name), kKindVariable);
+        std::vector<std::string> expected;
+        if (std::string(c.cOperand) == "0")
+            expected.push_back("Error[114] : Divide by zero");
+        EXPECT_EQ(reports(), expected) << c.cOp;
+    }
+}
+
+} // namespace
