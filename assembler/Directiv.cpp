@@ -1,6 +1,7 @@
 #include "Directiv.h"
 
 #include "AsmInit.h"
+#include "Config.h"
 #include "DirectivData.h"
 #include "Lister.h"
 #include "SymTab.h"
@@ -97,6 +98,27 @@ void dispatchDirective(AsmState &st, int32_t row, const std::string &label, cons
         break;
     case D::Pageselw:
         dirPageselw(st, label, operand);
+        break;
+    case D::Fuses:
+        dirFuses(st, label, operand);
+        break;
+    case D::Config:
+        dirConfig(st, label, operand);
+        break;
+    case D::Idlocs:
+        dirIdlocs(st, label, operand);
+        break;
+    case D::Maxram:
+        dirMaxram(st, label, operand);
+        break;
+    case D::Maxrom:
+        dirMaxrom(st, label, operand);
+        break;
+    case D::Badram:
+        dirBadram(st, label, operand);
+        break;
+    case D::Badrom:
+        dirBadrom(st, label, operand);
         break;
     default:
         // The directives whose handlers are not built yet: conditionals,

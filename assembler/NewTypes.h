@@ -126,6 +126,48 @@ enum : uint8_t {
     kLineFirstHeader = 0xFF,
 };
 
+// The configuration or ID bytes of core type 7: pass 1 marks the bytes
+// that will come, pass 2 emits each pair of bytes once both are known.
+struct ConfigByteTable
+{
+    ConfigByteTable() { cBytes.fill(0xFF); }
+    std::array<uint8_t, 16> cBytes;
+    std::array<bool, 16> cPending{};
+    int32_t cPendingCount = 0;
+    int32_t cOpenedInPass = 0; // 1 or 2: the pass that opened its section
+    int32_t cFirstPair = 0;    // offset its section starts at
+    int32_t cLastPair = -1;    // offset of the last pair emitted
+};
+
+// One setting of a configuration register as CONFIG lines leave it; its
+// bits stay from pass 1 to pass 2.
+struct ConfigSettingState
+{
+    std::string cName;
+    uint8_t cBits = 0;
+    bool cSet = false; // given in this pass
+};
+
+struct ConfigRegisterState
+{
+    uint32_t cAddress = 0;
+    std::vector<ConfigSettingState> cSettings;
+    bool cOpened = false; // its section, in this pass
+};
+
+// What CONFIG keeps for the run.
+struct ConfigRunState
+{
+    bool cLookedUp = false;     // the first CONFIG of pass 1 looked the device up
+    bool cMissing = false;      // and found no settings for it
+    bool cPass2Started = false; // the first CONFIG of pass 2 has been met
+    bool cUsed = false;         // CONFIG met in pass 1
+    bool cFusesUsed = false;    // __CONFIG met in pass 2
+    bool cFieldFailed = false;  // a setting failed somewhere in the run
+    std::string cSuffix;        // of the section names in object mode
+    std::vector<ConfigRegisterState> cRegisters;
+};
+
 // A source file open for reading: the main file or an include file, held
 // in memory with its read position.
 struct OpenSource
@@ -358,6 +400,7 @@ public:
     std::vector<ObjSection> cSections;
     int32_t cCurrentSection = -1;
     int32_t cSwitchSection = -1; // the section noted by the last switch
+    int32_t cLastSection = -1;   // the last section entered, current or not
     uint32_t cSwitchFlags = 0;
     int64_t cOverlaySize = -1;   // size of a re-entered overlay section
     std::vector<uint8_t> cObjContents;
@@ -386,6 +429,11 @@ public:
 
     // Counter of the ".org_<n>" section names; never reset between passes.
     uint32_t cOrgSections = 0;
+
+    // Configuration words, ID locations and CONFIG settings.
+    ConfigByteTable cConfigBytes;
+    ConfigByteTable cIdBytes;
+    ConfigRunState cConfigRun;
 };
 
 #endif

@@ -239,6 +239,7 @@ void openObjectSpools(AsmState &st, const std::string &name)
 void resetSectionBookkeeping(AsmState &st)
 {
     st.cCurrentSection = -1;
+    st.cLastSection = -1;
     st.cSwitchSection = -1;
     st.cSwitchFlags = 0;
     st.cOverlaySize = -1;
@@ -259,7 +260,9 @@ void switchSection(AsmState &st, const std::string &name, uint32_t start, uint32
 {
     st.cOverlaySize = -1;
     st.cSwitchFlags = flags;
-    int32_t leaving = st.cCurrentSection;
+    // With no section current (after a configuration word) the sections so
+    // far still count: the lookup and pass 2's order go on from the last.
+    int32_t leaving = st.cCurrentSection >= 0 ? st.cCurrentSection : st.cLastSection;
     int32_t found = -1;
     for (int32_t i = 0; i <= leaving && i < static_cast<int32_t>(st.cSections.size()); ++i)
         if (st.cSections[static_cast<size_t>(i)].cName == name) {
@@ -293,12 +296,18 @@ void switchSection(AsmState &st, const std::string &name, uint32_t start, uint32
     }
     ObjSection &section = st.cSections[static_cast<size_t>(st.cCurrentSection)];
     st.cSwitchSection = st.cCurrentSection;
+    st.cLastSection = st.cCurrentSection;
     if (!st.cPass1) {
         if (!(section.cFlags & kUdata))
             section.cContentsAt = static_cast<uint32_t>(st.cObjContents.size());
         section.cRelocsAt = static_cast<uint32_t>(st.cObjRelocs.size());
         section.cLinesAt = static_cast<uint32_t>(st.cObjLines.size());
     }
+}
+
+void leaveNoSection(AsmState &st)
+{
+    st.cCurrentSection = -1;
 }
 
 void updateSectionSize(AsmState &st)

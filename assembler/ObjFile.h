@@ -28,6 +28,8 @@ void resetSectionBookkeeping(AsmState &st);
 void setObjectProcessor(AsmState &st, uint32_t procType, uint32_t romWidth, uint32_t ramWidth, bool endsInX);
 void switchSection(AsmState &st, const std::string &name, uint32_t start, uint32_t flags, uint8_t access);
 void updateSectionSize(AsmState &st);
+// No section is current until the next section directive.
+void leaveNoSection(AsmState &st);
 void objWriteByte(AsmState &st, uint8_t byte);
 // The new entry's index, or 0 after Error[150].
 uint32_t addObjectSymbol(AsmState &st, const std::string &name, uint8_t kind, uint32_t value);

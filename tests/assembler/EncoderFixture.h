@@ -133,11 +133,37 @@ protected:
             ADD_FAILURE() << "no such opcode: " << opcode;
         }
         Outcome outcome;
-        outcome.cWords = wordsBetween(start, s.cLocation);
+        // A line that moved the location elsewhere (ORG, CODE, CONFIG) stored
+        // nothing here.
+        if (s.cLocation >= start && s.cLocation - start <= 64)
+            outcome.cWords = wordsBetween(start, s.cLocation);
         closeErrorFile(s);
         for (const std::string &report : reportLines(errName))
             outcome.cReports += (outcome.cReports.empty() ? "" : "; ") + report;
         return outcome;
+    }
+
+    using Line = std::pair<std::string, std::string>; // opcode, operand
+
+    // Runs lines through both passes as the driver does; the outcomes of
+    // pass 2.
+    std::vector<Outcome> twoPasses(const std::vector<Line> &lines)
+    {
+        std::vector<Outcome> outcomes;
+        for (bool first : {true, false}) {
+            AsmState &s = st();
+            s.cPass1 = first;
+            s.cLocation = 0;
+            s.cMaxRam = -1;
+            s.cMaxRom = -1;
+            resetSectionBookkeeping(s);
+            for (const Line &entry : lines) {
+                Outcome outcome = line(entry.first, entry.second);
+                if (!first)
+                    outcomes.push_back(outcome);
+            }
+        }
+        return outcomes;
     }
 
     // The words stored from byte location first up to last.
