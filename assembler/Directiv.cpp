@@ -1,7 +1,9 @@
 #include "Directiv.h"
 
 #include "AsmInit.h"
+#include "DirectivData.h"
 #include "Lister.h"
+#include "SymTab.h"
 
 void dispatchDirective(AsmState &st, int32_t row, const std::string &label, const std::string &operand)
 {
@@ -41,6 +43,60 @@ void dispatchDirective(AsmState &st, int32_t row, const std::string &label, cons
     case D::UdataShr:
     case D::AccessOvr:
         dirSection(st, static_cast<uint8_t>(entry.cHandler), label, operand);
+        break;
+    case D::Db:
+        dirData(st, DataDirective::Db, label, operand);
+        break;
+    case D::Data:
+        dirData(st, DataDirective::Dw, label, operand);
+        break;
+    case D::Da:
+        dirData(st, DataDirective::Da, label, operand);
+        break;
+    case D::Dt:
+        dirData(st, DataDirective::Dt, label, operand);
+        break;
+    case D::De:
+        dirData(st, DataDirective::De, label, operand);
+        break;
+    case D::Fill:
+        dirFill(st, label, operand);
+        break;
+    case D::Res:
+        dirRes(st, label, operand);
+        break;
+    case D::Org:
+        dirOrg(st, label, operand);
+        break;
+    case D::Constant:
+        dirSymbolList(st, kKindConstant, label, operand);
+        break;
+    case D::Variable:
+        dirSymbolList(st, kKindVariable, label, operand);
+        break;
+    case D::Extern:
+        dirSymbolList(st, kKindExtern, label, operand);
+        break;
+    case D::Global:
+        dirSymbolList(st, kKindGlobal, label, operand);
+        break;
+    case D::Cblock:
+        dirCblock(st, label, operand);
+        break;
+    case D::Endc:
+        dirEndc(st, label, operand);
+        break;
+    case D::Banksel:
+        dirBanksel(st, label, operand);
+        break;
+    case D::Bankisel:
+        dirBankisel(st, label, operand);
+        break;
+    case D::Pagesel:
+        dirPagesel(st, label, operand);
+        break;
+    case D::Pageselw:
+        dirPageselw(st, label, operand);
         break;
     default:
         // The directives whose handlers are not built yet: data and symbol

@@ -1,22 +1,102 @@
 #include "Encoders.h"
 
+#include "CodeGen.h"
+#include "EncoderKit.h"
 #include "Lister.h"
-
-// Only the rule for a missing processor lives here for now: the encoders
-// of every core replace this file.
+#include "Mapper.h"
+#include "Parse.h"
+#include "ToolBox.h"
 
 void runInstructionHandler(AsmState &st, int32_t row, const std::string &operand)
 {
-    (void)row;
-    (void)operand;
-    if (st.cCoreType == 0)
+    int32_t count = 0;
+    const OpcodeRow *table = instructionTable(st.cCoreType, count);
+    if (st.cCoreType == 0) {
         reportError(st, 31);
+        return;
+    }
+    if (!table || row < 1 || row > count)
+        return;
+    const OpcodeRow &entry = table[row - 1];
+    switch (st.cCoreType) {
+    case 1:
+    case 2:
+        encodeSmallCore(st, entry, operand);
+        break;
+    case 3:
+    case 4:
+        encodeHighEnd(st, entry, operand);
+        break;
+    default:
+        encodeEnhanced(st, entry, operand);
+        break;
+    }
 }
 
 void runPseudoOpHandler(AsmState &st, int32_t row, const std::string &operand)
 {
-    (void)row;
-    (void)operand;
-    if (st.cCoreType == 0)
+    int32_t count = 0;
+    const PseudoOpRow *table = pseudoOpTable(st.cCoreType, count);
+    if (st.cCoreType == 0) {
         reportError(st, 31);
+        return;
+    }
+    if (table && row >= 1 && row <= count)
+        encodeSmallPseudo(st, table[row - 1], operand);
+}
+
+Operand evalOperand(AsmState &st, const std::string &text, uint16_t relocType)
+{
+    Operand result;
+    uint16_t saved = st.cRelocType;
+    st.cRelocType = relocType;
+    result.cValue = evaluate(st, text, relocType != kRtNone);
+    result.cRelocatable = relocType != kRtNone && st.cRelocatable;
+    st.cRelocType = saved;
+    return result;
+}
+
+std::string literalText(const std::string &text)
+{
+    std::string trimmed = trimBlanks(text);
+    return !trimmed.empty() && trimmed[0] == '#' ? trimBlanks(trimmed.substr(1)) : trimmed;
+}
+
+void nextOperand(std::string &text, std::string &first)
+{
+    std::string rest;
+    splitFirstOperand(text, first, rest, kMaxField);
+    text = rest;
+}
+
+void emitCoded(AsmState &st, int32_t word, bool relocatable, uint16_t relocType)
+{
+    st.cRelocatable = relocatable;
+    st.cWordRelocType = relocType;
+    emitWord(st, word);
+    st.cRelocatable = false;
+}
+
+int32_t programAddress(const AsmState &st)
+{
+    bool words = st.cCoreType >= 1 && st.cCoreType <= 4;
+    return static_cast<int32_t>(words ? st.cLocation / 2 : st.cLocation);
+}
+
+void registerCheck(AsmState &st, int32_t &reg, int32_t mask)
+{
+    checkRamAddress(st, reg);
+    checkBankRange(st, reg, 0, mask);
+}
+
+void programCheck(AsmState &st, int32_t &address)
+{
+    checkRomAddress(st, address);
+    checkRange(st, address, 0, st.cLastProgramAddress);
+}
+
+int32_t smallCorePages(const AsmState &st)
+{
+    int64_t words = int64_t(st.cLastProgramAddress) + 1;
+    return static_cast<int32_t>(words / (st.cCoreType == 1 ? 512 : 2048));
 }

@@ -1,0 +1,389 @@
+// The encoders of core type 7 (16-bit words, byte-addressed program
+// memory), with the indexed register operands of the extended mode.
+
+#include "CodeGen.h"
+#include "EncoderKit.h"
+#include "Lister.h"
+#include "Mapper.h"
+#include "ToolBox.h"
+
+#include <cstring>
+
+namespace {
+
+bool named(const OpcodeRow &row, const char *name)
+{
+    return std::strcmp(row.cName, name) == 0;
+}
+
+// Removes the brackets of an indexed operand; true when it had any.
+bool stripBrackets(AsmState &st, std::string &text)
+{
+    std::string::size_type left = text.find('[');
+    std::string::size_type right = text.find(']');
+    if (left == std::string::npos && right == std::string::npos)
+        return false;
+    if (left == std::string::npos)
+        reportError(st, 66);
+    else if (right == std::string::npos)
+        reportError(st, 67);
+    std::string stripped;
+    for (char c : text)
+        if (c != '[' && c != ']')
+            stripped += c;
+    text = trimBlanks(stripped);
+    return true;
+}
+
+// The bracketed offset of MOVSF and MOVSS: constant, 0..127.
+int32_t offsetOperand(AsmState &st, std::string text)
+{
+    if (!stripBrackets(st, text))
+        reportError(st, 68);
+    Operand z = evalOperand(st, text, kRtF);
+    if (z.cRelocatable) {
+        reportError(st, 70);
+        return 0;
+    }
+    checkRange(st, z.cValue, 0, 127);
+    return z.cValue;
+}
+
+struct RegisterField
+{
+    int32_t cValue = 0;
+    int32_t cAccess = 0;
+    bool cRelocatable = false;
+};
+
+// The register and access operands of the f,d,a, f,a and f,b,a forms.
+RegisterField registerAccess(AsmState &st, std::string fText, std::string aText)
+{
+    RegisterField field;
+    bool accessGiven = !aText.empty();
+    bool indexed = st.cExtendedOn && stripBrackets(st, fText);
+    if (indexed && accessGiven)
+        reportError(st, 69);
+    Operand f = evalOperand(st, fText, kRtF);
+    field.cValue = f.cValue;
+    field.cRelocatable = f.cRelocatable;
+    if (f.cRelocatable && indexed) {
+        reportError(st, 70);
+    } else if (f.cRelocatable && !accessGiven) {
+        // The linker sets the access bit from where the register lands.
+        evalOperand(st, fText, kRtAccess);
+    } else if (indexed) {
+        checkRange(st, field.cValue, 0, 95);
+    } else {
+        field.cAccess = accessBitOperand(st, aText, field.cValue, f.cRelocatable);
+    }
+    return field;
+}
+
+void emitRegisterWord(AsmState &st, uint32_t base, int32_t middle, const RegisterField &f)
+{
+    emitCoded(st, int32_t(base) + middle + f.cAccess * 256 + (f.cValue & 0xFF), f.cRelocatable, kRtF);
+}
+
+void encodeLiteral(AsmState &st, uint32_t base, const std::string &operand)
+{
+    Operand k = evalOperand(st, literalText(operand), kRtLow);
+    if (!k.cRelocatable)
+        checkRangeTruncate(st, k.cValue, -255, 255);
+    emitCoded(st, int32_t(base) + (k.cValue & 0xFF), k.cRelocatable, kRtLow);
+}
+
+void encodeBranch(AsmState &st, uint32_t base, const std::string &operand, bool isLong)
+{
+    uint16_t type = isLong ? kRtBra : kRtCondbra;
+    Operand target = evalOperand(st, literalText(operand), type);
+    int32_t offset = 0;
+    if (!target.cRelocatable) {
+        if (target.cValue & 1)
+            reportWarning(st, 26);
+        int64_t distance = int64_t(target.cValue / 2) - int64_t(st.cLocation / 2) - 1;
+        offset = static_cast<int32_t>(distance);
+        if (distance < INT32_MIN || distance > INT32_MAX)
+            offset = INT32_MAX;
+        checkRange(st, offset, isLong ? -1024 : -128, isLong ? 1023 : 127);
+    }
+    emitCoded(st, int32_t(base) + (offset & (isLong ? 0x7FF : 0xFF)), target.cRelocatable, type);
+}
+
+// GOTO k, and CALL k,s with the fast-return flag.
+void encodeLongJump(AsmState &st, uint32_t base, const std::string &operand, bool call)
+{
+    std::string rest = operand;
+    std::string kText;
+    if (call)
+        nextOperand(rest, kText);
+    else
+        kText = operand;
+    uint16_t type = call ? kRtCall : kRtGoto;
+    Operand k = evalOperand(st, literalText(kText), type);
+    if (!k.cRelocatable) {
+        programCheck(st, k.cValue);
+        if (k.cValue & 1)
+            reportWarning(st, 26);
+        k.cValue /= 2;
+    }
+    int32_t fast = call ? flagOperand(st, rest) : 0;
+    emitCoded(st, int32_t(base) + fast * 0x100 + (k.cValue & 0xFF), k.cRelocatable, type);
+    emitCoded(st, 0xF000 + ((k.cValue >> 8) & 0xFFF), k.cRelocatable, kRtCall2);
+}
+
+void encodeTableMode(AsmState &st, uint32_t base, const std::string &operand)
+{
+    static const char *const kModes[] = {"*", "*+", "*-", "+*"};
+    std::string mode = trimBlanks(operand);
+    for (int32_t i = 0; i < 4; ++i) {
+        if (mode == kModes[i]) {
+            emitCoded(st, int32_t(base) + i);
+            return;
+        }
+    }
+    reportError(st, 24, operand);
+    emitCoded(st, int32_t(base));
+}
+
+bool forbiddenDestination(int32_t fd, bool movsf)
+{
+    return movsf ? fd == 0xFF9 || fd >= 0xFFD : fd > 0xFFC || fd == 0xFF9;
+}
+
+// MOVFF fs,fd. Both words are emitted whatever fd is, so both passes place
+// the same number of words.
+void encodeMovff(AsmState &st, uint32_t base, const std::string &operand)
+{
+    std::string rest = operand;
+    std::string fsText;
+    nextOperand(rest, fsText);
+    Operand fs = evalOperand(st, fsText, kRtFf1);
+    if (!fs.cRelocatable)
+        registerCheck(st, fs.cValue, 0xFFF);
+    emitCoded(st, int32_t(base) + (fs.cValue & 0xFFF), fs.cRelocatable, kRtFf1);
+    // The destination's relocation belongs to the second word.
+    Operand fd;
+    if (rest.empty()) {
+        reportError(st, 28);
+    } else {
+        fd = evalOperand(st, rest, kRtFf2);
+        if (!fd.cRelocatable) {
+            registerCheck(st, fd.cValue, 0xFFF);
+            if (forbiddenDestination(fd.cValue, false))
+                reportError(st, 72);
+        }
+    }
+    emitCoded(st, 0xF000 + (fd.cValue & 0xFFF), fd.cRelocatable, kRtFf2);
+}
+
+// MOVSF [z],fd.
+void encodeMovsf(AsmState &st, uint32_t base, const std::string &operand)
+{
+    std::string rest = operand;
+    std::string zText;
+    nextOperand(rest, zText);
+    int32_t z = offsetOperand(st, zText);
+    emitCoded(st, int32_t(base) + (z & 0x7F));
+    Operand fd;
+    if (rest.empty()) {
+        reportError(st, 28);
+    } else {
+        fd = evalOperand(st, rest, kRtFf2);
+        if (!fd.cRelocatable) {
+            checkRamAddress(st, fd.cValue);
+            if (forbiddenDestination(fd.cValue, true))
+                reportError(st, 72);
+            checkRange(st, fd.cValue, 0, 4095);
+        }
+    }
+    emitCoded(st, 0xF000 + (fd.cValue & 0xFFF), fd.cRelocatable, kRtFf2);
+}
+
+// MOVSS [zs],[zd].
+void encodeMovss(AsmState &st, uint32_t base, const std::string &operand)
+{
+    std::string rest = operand;
+    std::string zsText;
+    std::string zdText;
+    nextOperand(rest, zsText);
+    bool destinationGiven = !rest.empty();
+    nextOperand(rest, zdText);
+    int32_t zs = offsetOperand(st, zsText);
+    int32_t zd = 0;
+    if (!destinationGiven)
+        reportError(st, 28);
+    else
+        zd = offsetOperand(st, zdText);
+    if (!rest.empty())
+        reportError(st, 8, ",");
+    emitCoded(st, int32_t(base) + (zs & 0x7F));
+    emitCoded(st, 0xF000 + (zd & 0x7F));
+}
+
+// LFSR f,k, and SCNSTART_LFSR and SCNEND_LFSR whose k is a section's start
+// or end address.
+void encodeLfsr(AsmState &st, const OpcodeRow &row, const std::string &operand)
+{
+    bool section = row.cForm == OpForm::FSection;
+    bool sectionEnd = named(row, "SCNEND_LFSR");
+    if (!section && st.cLfsrNote) {
+        reportMessage(st, 14);
+        reportMessage(st, 15);
+    }
+    std::string rest = operand;
+    std::string fText;
+    nextOperand(rest, fText);
+    int32_t f = 0;
+    if (fText.empty()) {
+        reportError(st, 28);
+    } else {
+        f = evalOperand(st, fText, kRtNone).cValue;
+        checkRange(st, f, 0, 2);
+    }
+    Operand k;
+    uint16_t first = sectionEnd ? kRtScnendLfsr1 : kRtLfsr1;
+    if (section && !st.cObjectSwitch) {
+        // Only the linker knows where a section lies.
+        reportError(st, 49, row.cName);
+    } else if (rest.empty()) {
+        if (!fText.empty())
+            reportError(st, 28);
+    } else if (section) {
+        bool saved = st.cSectionOperand;
+        st.cSectionOperand = true;
+        k = evalOperand(st, rest, first);
+        st.cSectionOperand = saved;
+    } else {
+        k = evalOperand(st, rest, first);
+        if (!k.cRelocatable)
+            checkRange(st, k.cValue, 0, 4095);
+    }
+    emitCoded(st, int32_t(row.cBase) + f * 16 + ((k.cValue >> 8) & 0xF), k.cRelocatable, first);
+    emitCoded(st, 0xF000 + (k.cValue & 0xFF), k.cRelocatable, static_cast<uint16_t>(first + 1));
+}
+
+// ADDFSR f,k and SUBFSR f,k.
+void encodeFsrArithmetic(AsmState &st, uint32_t base, const std::string &operand)
+{
+    std::string rest = operand;
+    std::string fText;
+    nextOperand(rest, fText);
+    int32_t f = evalOperand(st, fText, kRtNone).cValue;
+    checkRange(st, f, 0, 2);
+    int32_t k = 0;
+    if (rest.empty()) {
+        reportError(st, 28);
+    } else {
+        k = evalOperand(st, rest, kRtNone).cValue;
+        checkRange(st, k, 0, 63);
+    }
+    emitCoded(st, int32_t(base) + (f & 3) * 64 + (k & 0x3F));
+}
+
+void encodeKForm(AsmState &st, const OpcodeRow &row, const std::string &operand)
+{
+    if (named(row, "MOVLB")) {
+        Operand k = evalOperand(st, literalText(operand), kRtMovlb);
+        if (!k.cRelocatable)
+            checkRangeTruncate(st, k.cValue, 0, 15);
+        emitCoded(st, int32_t(row.cBase) + k.cValue, k.cRelocatable, kRtMovlb);
+    } else if (named(row, "ADDULNK") || named(row, "SUBULNK")) {
+        int32_t k = evalOperand(st, literalText(operand), kRtNone).cValue;
+        checkRange(st, k, 0, 63);
+        emitCoded(st, int32_t(row.cBase) + (k & 0x3F));
+    } else {
+        encodeLiteral(st, row.cBase, operand);
+    }
+}
+
+} // namespace
+
+void encodeEnhanced(AsmState &st, const OpcodeRow &row, const std::string &operand)
+{
+    std::string rest = operand;
+    std::string first;
+    std::string second;
+    switch (row.cForm) {
+    case OpForm::None:
+        emitCoded(st, int32_t(row.cBase));
+        break;
+    case OpForm::K:
+        encodeKForm(st, row, operand);
+        break;
+    case OpForm::FDA: {
+        nextOperand(rest, first);
+        nextOperand(rest, second);
+        RegisterField f = registerAccess(st, first, rest);
+        int32_t d = destinationOperand(st, second);
+        emitRegisterWord(st, row.cBase, d * 512, f);
+        break;
+    }
+    case OpForm::FA: {
+        nextOperand(rest, first);
+        emitRegisterWord(st, row.cBase, 0, registerAccess(st, first, rest));
+        break;
+    }
+    case OpForm::FBA: {
+        nextOperand(rest, first);
+        bool bitGiven = !rest.empty();
+        nextOperand(rest, second);
+        RegisterField f = registerAccess(st, first, rest);
+        int32_t b = 0;
+        if (!bitGiven) {
+            reportError(st, 28);
+        } else {
+            b = evalOperand(st, second, kRtNone).cValue;
+            checkRangeTruncate(st, b, 0, 7);
+        }
+        emitRegisterWord(st, row.cBase, b * 512, f);
+        break;
+    }
+    case OpForm::N:
+        encodeBranch(st, row.cBase, operand, false);
+        break;
+    case OpForm::NLong:
+        encodeBranch(st, row.cBase, operand, true);
+        break;
+    case OpForm::KLong:
+        encodeLongJump(st, row.cBase, operand, false);
+        break;
+    case OpForm::KS:
+        encodeLongJump(st, row.cBase, operand, true);
+        break;
+    case OpForm::S:
+        emitCoded(st, int32_t(row.cBase) + flagOperand(st, rest));
+        break;
+    case OpForm::Table:
+        encodeTableMode(st, row.cBase, operand);
+        break;
+    case OpForm::FF:
+        encodeMovff(st, row.cBase, operand);
+        break;
+    case OpForm::ZF:
+        encodeMovsf(st, row.cBase, operand);
+        break;
+    case OpForm::ZZ:
+        encodeMovss(st, row.cBase, operand);
+        break;
+    case OpForm::FK:
+        if (named(row, "LFSR"))
+            encodeLfsr(st, row, operand);
+        else
+            encodeFsrArithmetic(st, row.cBase, operand);
+        break;
+    case OpForm::FSection:
+        encodeLfsr(st, row, operand);
+        break;
+    case OpForm::F: {
+        // MOVFX f: a register anywhere in the 12-bit space.
+        Operand f = evalOperand(st, operand, kRtFf1);
+        if (!f.cRelocatable)
+            registerCheck(st, f.cValue, 0xFFF);
+        emitCoded(st, int32_t(row.cBase) + (f.cValue & 0xFFF), f.cRelocatable, kRtFf1);
+        break;
+    }
+    default:
+        break;
+    }
+}
