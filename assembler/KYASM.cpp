@@ -222,7 +222,8 @@ void finishAssembly(AsmState &st)
     if (st.cListSwitch) {
         st.cListingOn = true;
         st.cPageWidth = 132;
-        listSymbolTable(st);
+        if (st.cSymbolTableOn)
+            listSymbolTable(st);
         if (!st.cObjectSwitch)
             listMemoryMap(st);
         listTotals(st);
