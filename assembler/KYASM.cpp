@@ -160,6 +160,7 @@ void resetPass(AsmState &st, int32_t pass)
     st.cMacroDepth = 0;
     st.cMacroCalls = 0;
     st.cMacroCallNumber = 0;
+    st.cExpandedLines = 0;
     st.cBytePacking = false;
     st.cWarnings = 0;
     st.cWarningsSuppressed = 0;

@@ -301,6 +301,9 @@ public:
     // Active WHILE loops, and whether a body is being collected.
     std::vector<WhileFrame> cWhileStack;
     bool cCollectingWhile = false;
+    // Lines supplied from macro and WHILE bodies in this pass: bounded, so
+    // loops and calls that multiply cannot run for ever.
+    int64_t cExpandedLines = 0;
     // The substitution of the line at hand grew too long, and how much work
     // it has done (a bound against #defines that multiply).
     bool cSubstOverflow = false;
