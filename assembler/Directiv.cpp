@@ -179,9 +179,9 @@ void dispatchDirective(AsmState &st, int32_t row, const std::string &label, cons
         dirBcdirect(st, label, operand);
         break;
     default:
-        // The directives whose handlers are not built yet: data and symbol
-        // lists, conditionals, macros, listing and configuration. They
-        // report nothing and emit nothing until their cases are added here.
+        // The directives whose handlers are not built yet: conditionals,
+        // macros, listing and configuration. They report nothing and emit
+        // nothing until their cases are added here.
         break;
     }
 }
