@@ -179,9 +179,9 @@ void dispatchDirective(AsmState &st, int32_t row, const std::string &label, cons
         dirBcdirect(st, label, operand);
         break;
     default:
-        // The directives whose handlers are not built yet: conditionals,
-        // macros, listing and configuration. They report nothing and emit
-        // nothing until their cases are added here.
+        // The configuration, ID-location and memory-limit directives are
+        // not built yet: they report nothing and emit nothing until their
+        // cases are added here.
         break;
     }
 }
