@@ -20,7 +20,7 @@ const size_t kMaxIncludes = 5;
 // Far beyond what real programs expand (a 256 by 256 table of one-line
 // loops is 66,000 lines), yet it ends 8 nested endless loops or
 // macros that call themselves several times over in seconds.
-const int64_t kMaxExpandedLines = 300000;
+const int64_t kMaxExpandedLines = 100000;
 
 // Fields separated by commas outside quotes, trimmed; none for an empty text.
 std::vector<std::string> commaFields(const std::string &text)

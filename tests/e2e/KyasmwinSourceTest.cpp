@@ -132,6 +132,12 @@ TEST(KyasmwinSource, MacroListingAndLocalNames)
     Outcome open = assemble("M\tMACRO\n\tNOP\n", {}, false);
     EXPECT_EQ(reports(open), (std::vector<std::string>{"Error[129] : Expected (ENDM)", "Error[129] : Expected (END)"}));
 
+    // No END with an IF left open in a skipped state: the ENDIF warning
+    // first, both on the main file's last line.
+    Outcome ifOpen = assemble("\tIF 0\n\tNOP\n", {}, false);
+    EXPECT_EQ(reports(ifOpen), (std::vector<std::string>{"Warning[212] : Expected (ENDIF)", "Error[129] : Expected (END)"}));
+    EXPECT_NE(ifOpen.cErr.find("t.asm 3 : Expected (END)"), std::string::npos) << ifOpen.cErr;
+
     Outcome local = assemble("M1\tMACRO\n\tLOCAL lp\nlp\tGOTO lp\n\tENDM\n\tM1\n\tM1\n", {"/x"});
     EXPECT_EQ(reports(local), std::vector<std::string>{});
     EXPECT_EQ(local.cHex, ":0400000000280128AB\n");
