@@ -54,6 +54,8 @@ void dirConfig(AsmState &st, const std::string &label, const std::string &operan
 // ---- ConfigLimits.cpp: __MAXRAM, __MAXROM, __BADRAM, __BADROM ----
 void dirMaxram(AsmState &st, const std::string &label, const std::string &operand);
 void dirMaxrom(AsmState &st, const std::string &label, const std::string &operand);
+// __MAXROM's checks and effect, shared with LIST M=; false when refused.
+bool setMaximumRom(AsmState &st, int32_t value);
 void dirBadram(AsmState &st, const std::string &label, const std::string &operand);
 void dirBadrom(AsmState &st, const std::string &label, const std::string &operand);
 

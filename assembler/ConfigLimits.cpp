@@ -80,23 +80,29 @@ void dirMaxram(AsmState &st, const std::string &, const std::string &operand)
     listValue(st, value);
 }
 
-void dirMaxrom(AsmState &st, const std::string &, const std::string &operand)
+bool setMaximumRom(AsmState &st, int32_t value)
 {
-    int32_t value = evaluate(st, operand, false);
     if (value < st.cLastProgramAddress) {
         reportError(st, 26, "must be greater than or equal to " + intToText(st.cLastProgramAddress));
-        return;
+        return false;
     }
     if (value >= kRomLimit) {
         reportError(st, 26, "must be less than " + intToText(kRomLimit));
-        return;
+        return false;
     }
     if (st.cMaxRom >= 0)
         reportMessage(st, 18);
     st.cMaxRom = value;
     st.cLastProgramAddress = value;
     resetRomMap(st);
-    listValue(st, value);
+    return true;
+}
+
+void dirMaxrom(AsmState &st, const std::string &, const std::string &operand)
+{
+    int32_t value = evaluate(st, operand, false);
+    if (setMaximumRom(st, value))
+        listValue(st, value);
 }
 
 void dirBadram(AsmState &st, const std::string &, const std::string &operand)

@@ -3,6 +3,8 @@
 #include "AsmInit.h"
 #include "Config.h"
 #include "DirectivData.h"
+#include "DirectivList.h"
+#include "Macro.h"
 #include "Lister.h"
 #include "SymTab.h"
 
@@ -120,10 +122,83 @@ void dispatchDirective(AsmState &st, int32_t row, const std::string &label, cons
     case D::Badrom:
         dirBadrom(st, label, operand);
         break;
-    default:
-        // The directives whose handlers are not built yet: conditionals,
-        // macros, listing and configuration. They report nothing and emit
-        // nothing until their cases are added here.
+    case D::If:
+        dirIf(st, label, operand);
+        break;
+    case D::Ifdef:
+        dirIfdef(st, true, label, operand);
+        break;
+    case D::Ifndef:
+        dirIfdef(st, false, label, operand);
+        break;
+    case D::Else:
+        dirElse(st, label, operand);
+        break;
+    case D::Endif:
+        dirEndif(st, label, operand);
+        break;
+    case D::Define:
+        dirDefine(st, label, operand);
+        break;
+    case D::Undefine:
+        dirUndefine(st, label, operand);
+        break;
+    case D::Macro:
+        dirMacro(st, label, operand);
+        break;
+    case D::Endm:
+        dirEndm(st, label, operand);
+        break;
+    case D::Exitm:
+        dirExitm(st, label, operand);
+        break;
+    case D::Local:
+        dirSymbolList(st, kKindLocal, label, operand);
+        break;
+    case D::While:
+        dirWhile(st, label, operand);
+        break;
+    case D::Endw:
+        dirEndw(st, label, operand);
+        break;
+    case D::Include:
+        dirInclude(st, label, operand);
+        break;
+    case D::Error:
+        dirError(st, label, operand);
+        break;
+    case D::Messg:
+        dirMessg(st, label, operand);
+        break;
+    case D::Errorlevel:
+        dirErrorlevel(st, label, operand);
+        break;
+    case D::List:
+        dirList(st, label, operand);
+        break;
+    case D::Nolist:
+        dirNolist(st, label, operand);
+        break;
+    case D::Page:
+        dirPage(st, label, operand);
+        break;
+    case D::Space:
+        dirSpace(st, label, operand);
+        break;
+    case D::Title:
+        dirTitle(st, false, label, operand);
+        break;
+    case D::Subtitle:
+        dirTitle(st, true, label, operand);
+        break;
+    case D::Expand:
+        dirExpand(st, true, label, operand);
+        break;
+    case D::Noexpand:
+        dirExpand(st, false, label, operand);
+        break;
+    case D::Bcdirect:
+        dirBcdirect(st, label, operand);
         break;
     }
 }

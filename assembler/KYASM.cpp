@@ -160,6 +160,7 @@ void resetPass(AsmState &st, int32_t pass)
     st.cMacroDepth = 0;
     st.cMacroCalls = 0;
     st.cMacroCallNumber = 0;
+    st.cExpandedLines = 0;
     st.cBytePacking = false;
     st.cWarnings = 0;
     st.cWarningsSuppressed = 0;
@@ -222,7 +223,8 @@ void finishAssembly(AsmState &st)
     if (st.cListSwitch) {
         st.cListingOn = true;
         st.cPageWidth = 132;
-        listSymbolTable(st);
+        if (st.cSymbolTableOn)
+            listSymbolTable(st);
         if (!st.cObjectSwitch)
             listMemoryMap(st);
         listTotals(st);

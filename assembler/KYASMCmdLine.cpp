@@ -294,7 +294,6 @@ void openFiles(AsmState &st, const std::string &given)
     std::string source = given;
     if (parts.cFolder.empty())
         source = currentDirectory(st) + given;
-    setHexBaseName(st, st.cHexBaseName);
 
     // The source is read before any output exists, so a missing one leaves
     // nothing behind.

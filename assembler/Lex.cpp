@@ -5,6 +5,7 @@
 #include "Directiv.h"
 #include "Encoders.h"
 #include "Lister.h"
+#include "Macro.h"
 #include "ObjFile.h"
 #include "Parse.h"
 #include "SymTab.h"
@@ -45,10 +46,34 @@ void closeInclude(AsmState &st)
         }
 }
 
-// A raw line from the files; false at the end of the main file.
-bool readRawLine(AsmState &st, std::string &line)
+enum class Origin { File, Macro, While };
+
+// A raw line from the innermost supply: a macro body, a WHILE loop or the
+// files; false at the end of the main file.
+bool readRawLine(AsmState &st, std::string &line, Origin &origin, uint32_t &lineNumber, uint16_t &fileNumber)
 {
     for (;;) {
+        uint8_t kind = kNestInclude;
+        for (auto it = st.cNesting.rbegin(); it != st.cNesting.rend(); ++it)
+            if (*it != kNestIf) {
+                kind = *it;
+                break;
+            }
+        if (kind == kNestMacro && !st.cMacroStack.empty()) {
+            if (!nextMacroLine(st, line, lineNumber, fileNumber))
+                continue;
+            origin = Origin::Macro;
+            // An object file's line numbers name the file being read.
+            if (st.cObjectSwitch && !st.cOpenSources.empty())
+                fileNumber = st.cSourceFiles[st.cOpenSources.back().cRecord].cNumber;
+            return true;
+        }
+        if (kind == kNestWhile && !st.cWhileStack.empty()) {
+            nextWhileLine(st, line, lineNumber, fileNumber);
+            origin = Origin::While;
+            return true;
+        }
+        origin = Origin::File;
         if (st.cOpenSources.empty())
             return false;
         if (readFileLine(st.cOpenSources.back(), line))
@@ -57,6 +82,53 @@ bool readRawLine(AsmState &st, std::string &line)
             return false;
         closeInclude(st);
     }
+}
+
+// The first word of a line, upper-cased, without a leading "#".
+std::string leadingWord(const std::string &line, std::string::size_type &end)
+{
+    std::string::size_type start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) {
+        end = line.size();
+        return std::string();
+    }
+    end = start;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t')
+        ++end;
+    return upperCase(line.substr(start, end - start));
+}
+
+// How a line is substituted, chosen by its first word.
+enum class LineClass { Ordinary, Ifdef, Define };
+
+LineClass classifyForSubstitution(const std::string &code, std::string &symbol)
+{
+    std::string::size_type end = 0;
+    std::string word = leadingWord(code, end);
+    if (word == "IFDEF" || word == "#IFDEF" || word == "IFNDEF" || word == "#IFNDEF") {
+        std::string::size_type start = code.find_first_not_of(" \t", end);
+        symbol = start == std::string::npos ? std::string() : code.substr(start, code.find_first_of(" \t", start) - start);
+        return LineClass::Ifdef;
+    }
+    if (word == "DEFINE" || word == "#DEFINE" || word == "UNDEFINE" || word == "#UNDEFINE")
+        return LineClass::Define;
+    return LineClass::Ordinary;
+}
+
+// The innermost level is a macro call with a parameter of that name.
+bool isCallParameter(const AsmState &st, const std::string &name)
+{
+    if (st.cNesting.empty() || st.cNesting.back() != kNestMacro || st.cMacroStack.empty())
+        return false;
+    for (const std::string &parameter : st.cMacroStack.back().cDef->cParameters)
+        if (parameter == name)
+            return true;
+    return false;
+}
+
+bool hasValueCall(const std::string &text)
+{
+    return upperCase(text).find("#V(") != std::string::npos;
 }
 
 // Whether the code part of a raw line reaches past column 200 once its tabs
@@ -181,6 +253,13 @@ int32_t classifyWord(AsmState &st, const std::string &word, bool column1, bool h
                 reportWarning(st, 5);
         }
     }
+    if (!kind && findMacro(st, word)) {
+        if (column1 && st.cColumn1Warnings)
+            reportWarning(st, 6);
+        st.cOperand = operand.substr(0, kMaxField);
+        row = 0;
+        return kLineMacroCall;
+    }
     if (!kind)
         return 0;
 
@@ -269,6 +348,11 @@ void dispatchLine(AsmState &st)
     case kLineAssignment:
         runAssignment(st, st.cLabel, st.cOpcode, st.cOperand);
         break;
+    case kLineMacroCall:
+        if (!st.cLabel.empty())
+            defineAddressLabel(st, st.cLabel);
+        callMacro(st, st.cOpcode, st.cOperand);
+        break;
     default:
         if (!st.cLabel.empty()) {
             setListLocation(st);
@@ -340,20 +424,30 @@ void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
     st.cRelocatable = false;
     st.cCodeTooLong = false;
     std::string raw;
-    if (!readRawLine(st, raw)) {
+    Origin origin = Origin::File;
+    uint32_t lineNumber = 0;
+    uint16_t fileNumber = 0;
+    if (!readRawLine(st, raw, origin, lineNumber, fileNumber)) {
         st.cEndOfMain = true;
         listLine.clear();
         codeLine.clear();
         return;
     }
-    SourceFileRecord &record = st.cSourceFiles[st.cOpenSources.back().cRecord];
-    ++record.cLinesRead;
-    st.cCurrentFile = record.cNumber;
-    st.cCurrentLine = record.cLinesRead;
-    if (!st.cPass1)
-        updateProgress(st);
-    st.cCodeTooLong = codeTooLong(raw, st.cTabSize);
-    std::string line = expandTabs(raw, st.cTabSize, kMaxSourceLine);
+    std::string line;
+    if (origin == Origin::File) {
+        SourceFileRecord &record = st.cSourceFiles[st.cOpenSources.back().cRecord];
+        ++record.cLinesRead;
+        st.cCurrentFile = record.cNumber;
+        st.cCurrentLine = record.cLinesRead;
+        if (!st.cPass1)
+            updateProgress(st);
+        st.cCodeTooLong = codeTooLong(raw, st.cTabSize);
+        line = expandTabs(raw, st.cTabSize, kMaxSourceLine);
+    } else {
+        st.cCurrentFile = fileNumber;
+        st.cCurrentLine = lineNumber;
+        line = raw.substr(0, kMaxSourceLine);
+    }
     st.cListLocation = st.cCoreType == 7 ? st.cLocation : st.cLocation / 2;
     st.cLineFlags = kLineFirstNoCode;
 
@@ -361,8 +455,135 @@ void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
     std::string code = line.substr(0, comment);
     if (!st.cCaseSensitive)
         code = upperCaseUnquoted(code);
-    codeLine = trimRightBlanks(code);
     listLine = line;
+
+    std::string symbol;
+    LineClass kind = classifyForSubstitution(code, symbol);
+    bool suspended = st.cDefiningMacro || st.cCollectingWhile;
+    if (!suspended) {
+        if (kind == LineClass::Ifdef) {
+            if (isCallParameter(st, symbol))
+                code = substituteLine(st, code, kSubstituteAll, true);
+        } else if (kind == LineClass::Define) {
+            code = substituteLine(st, code, kMaxSourceLine, false);
+        } else {
+            code = substituteLine(st, code, kSubstituteAll, true);
+        }
+    }
+    codeLine = trimRightBlanks(code);
+
+    // The listing shows a line with its macro arguments and values put in;
+    // the comment keeps its place as far as blanks before it allow.
+    if (!st.cPass1 && kind == LineClass::Ordinary && !suspended
+        && (!st.cMacroStack.empty() || hasValueCall(line.substr(0, comment)))) {
+        std::string listed = substituteText(st, line.substr(0, comment), std::string::npos, true, 0);
+        std::string::size_type at = listed.size();
+        listed += line.substr(comment);
+        while (at > comment && at >= 2 && listed[at - 1] == ' ' && listed[at - 2] == ' ') {
+            listed.erase(at - 1, 1);
+            --at;
+        }
+        listLine = listed;
+    }
+}
+
+// ---- Substitution ----
+
+std::string substituteLine(AsmState &st, const std::string &text, std::string::size_type limit, bool evaluateV)
+{
+    // Nothing to put in: the common case stays cheap.
+    if (st.cDefineTable.empty() && st.cMacroStack.empty() && !hasValueCall(text))
+        return text;
+    st.cSubstOverflow = false;
+    st.cSubstWork = 0;
+    std::string result = substituteText(st, text, limit, evaluateV, 0);
+    if (st.cSubstOverflow) {
+        reportError(st, 48);
+        result.resize(std::min(result.size(), kMaxSourceLine));
+    }
+    return result;
+}
+
+std::string substituteText(AsmState &st, const std::string &text, std::string::size_type limit, bool evaluateV,
+                           int32_t level)
+{
+    const int32_t kMaxLevel = 7;
+    const int32_t kMaxWork = 20000;
+    if (level > kMaxLevel) {
+        reportError(st, 6);
+        return text;
+    }
+    bool defines = limit == kSubstituteAll;
+    std::string out;
+    std::string::size_type pos = 0;
+    while (pos < text.size()) {
+        if ((!defines && pos >= limit) || st.cSubstWork > kMaxWork || out.size() > 4 * kMaxSourceLine) {
+            if (st.cSubstWork > kMaxWork || out.size() > 4 * kMaxSourceLine)
+                st.cSubstOverflow = true;
+            out.append(text, pos, std::string::npos);
+            break;
+        }
+        char c = text[pos];
+        std::string::size_type start = pos;
+        if (c == ' ' || c == '\t') {
+            while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+                ++pos;
+            out.append(text, start, pos - start);
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            ++pos;
+            while (pos < text.size() && text[pos] != c)
+                pos += text[pos] == '\\' ? 2 : 1;
+            pos = std::min(pos + 1, text.size());
+            out.append(text, start, pos - start);
+            continue;
+        }
+        if (!isSymbolChar(c)) {
+            while (pos < text.size() && text[pos] != ' ' && text[pos] != '\t' && text[pos] != '"' && text[pos] != '\''
+                   && !isSymbolChar(text[pos]))
+                ++pos;
+            out.append(text, start, pos - start);
+            continue;
+        }
+        while (pos < text.size() && isSymbolChar(text[pos]))
+            ++pos;
+        std::string word = text.substr(start, pos - start);
+        ++st.cSubstWork;
+
+        std::string upper = upperCase(word);
+        if (word.size() > 2 && upper.compare(word.size() - 2, 2, "#V") == 0 && pos < text.size() && text[pos] == '(') {
+            std::string::size_type close = skipParentheses(text, pos);
+            std::string inner;
+            if (close == std::string::npos || close >= text.size() || text[close] != ')') {
+                reportError(st, 9);
+                inner = text.substr(pos + 1);
+                pos = text.size();
+            } else {
+                inner = text.substr(pos + 1, close - pos - 1);
+                pos = close + 1;
+            }
+            inner = substituteText(st, inner, kSubstituteAll, evaluateV, level + 1);
+            std::string stem = word.substr(0, word.size() - 2);
+            if (evaluateV)
+                out += stem + intToText(evaluate(st, inner, false));
+            else
+                out += stem + "#v(" + inner + ")";
+            continue;
+        }
+
+        std::string replacement;
+        bool replaced = macroArgumentText(st, word, replacement);
+        if (!replaced && defines)
+            replaced = expandDefineUse(st, word, text, pos, replacement, level);
+        if (replaced && replacement != word)
+            replacement = substituteText(st, replacement, defines ? kSubstituteAll : std::string::npos, evaluateV,
+                                         level + 1);
+        out += replaced ? replacement : word;
+    }
+    if (out.size() > kMaxSourceLine)
+        st.cSubstOverflow = true;
+    return out;
 }
 
 // ---- Split ----
@@ -449,8 +670,15 @@ bool splitSourceLine(AsmState &st, const std::string &codeLine)
 void processLine(AsmState &st, const std::string &listLine, const std::string &codeLine)
 {
     st.cCodeText.clear();
+    st.cMacroCallLine = false;
+    st.cExitmLine = false;
     if (st.cCodeTooLong)
         reportError(st, 48);
+    // A line of a macro being defined is only stored; its ENDM goes on.
+    if (st.cDefiningMacro && !storeMacroLine(st, listLine)) {
+        listSourceLine(st, listLine);
+        return;
+    }
     if (st.cInsideCblock) {
         dispatchCblockLine(st, codeLine);
     } else if (splitSourceLine(st, codeLine)) {

@@ -35,6 +35,17 @@ std::string::size_type commentPosition(const std::string &line);
 // stops growing at limit characters.
 std::string expandTabs(const std::string &line, int32_t tabSize, std::string::size_type limit);
 
+// ---- Substitution ----
+// The limit that asks for the whole text with #define expansion; any other
+// limit substitutes macro arguments only, in the tokens starting before it.
+const std::string::size_type kSubstituteAll = 201;
+// A whole line's substitution: Error[106] past 7 levels, Error[148] when
+// the result grew past 200 characters.
+std::string substituteLine(AsmState &st, const std::string &text, std::string::size_type limit, bool evaluateV);
+// One level of it, for the #define arguments.
+std::string substituteText(AsmState &st, const std::string &text, std::string::size_type limit, bool evaluateV,
+                           int32_t level);
+
 // "label op operand" with op one of the assignment operators.
 void runAssignment(AsmState &st, const std::string &label, const std::string &op, const std::string &operand);
 

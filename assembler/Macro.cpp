@@ -1,7 +1,145 @@
 #include "Macro.h"
 
+#include "Lex.h"
 #include "Lister.h"
+#include "ObjFile.h"
+#include "Parse.h"
 #include "SymTab.h"
+#include "ToolBox.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+const size_t kMaxMacroCalls = 16;
+const size_t kMaxWhiles = 8;
+const size_t kMaxWhileBody = 100;
+const int32_t kMaxIterations = 256;
+const size_t kMaxIncludes = 5;
+// Far beyond what real programs expand (a 256 by 256 table of one-line
+// loops is 66,000 lines), yet it ends 8 nested endless loops or
+// macros that call themselves several times over in seconds.
+const int64_t kMaxExpandedLines = 100000;
+
+// Fields separated by commas outside quotes, trimmed; none for an empty text.
+std::vector<std::string> commaFields(const std::string &text)
+{
+    std::vector<std::string> fields;
+    if (trimBlanks(text).empty())
+        return fields;
+    std::string field;
+    char quote = 0;
+    for (std::string::size_type i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quote) {
+            field += c;
+            if (c == '\\' && i + 1 < text.size())
+                field += text[++i];
+            else if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            field += c;
+        } else if (c == ',') {
+            fields.push_back(trimBlanks(field));
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields.push_back(trimBlanks(field));
+    return fields;
+}
+
+// The first blank-delimited word of a text, upper-cased.
+std::string firstWord(const std::string &text)
+{
+    std::string::size_type start = text.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return std::string();
+    std::string::size_type end = text.find_first_of(" \t;", start);
+    return upperCase(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+}
+
+// Drops the innermost level of a kind wherever it lies (a closer that met
+// an include level on its way).
+void dropLevel(AsmState &st, uint8_t kind)
+{
+    for (auto it = st.cNesting.rbegin(); it != st.cNesting.rend(); ++it)
+        if (*it == kind) {
+            st.cNesting.erase(std::next(it).base());
+            return;
+        }
+}
+
+void setMacroDepth(AsmState &st)
+{
+    st.cMacroDepth = static_cast<int32_t>(st.cMacroStack.size());
+    st.cMacroCallNumber = st.cMacroStack.empty() ? 0 : st.cMacroStack.back().cNumber;
+}
+
+void pushIf(AsmState &st, bool condition)
+{
+    if (st.cIfDepth >= AsmState::kMaxIfLevels) {
+        reportError(st, 42);
+        return;
+    }
+    st.cIfTrue[static_cast<size_t>(st.cIfDepth)] = condition;
+    st.cIfElseAllowed[static_cast<size_t>(st.cIfDepth)] = true;
+    ++st.cIfDepth;
+    st.cNesting.push_back(kNestIf);
+}
+
+bool isFile(const std::string &path)
+{
+    struct stat info{};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The name, or with ".ASM" and then ".asm" when it has no extension.
+bool findWithExtension(const std::string &path, std::string &found)
+{
+    if (!hasNoExtension(path)) {
+        found = path;
+        return isFile(path);
+    }
+    for (const char *extension : {".ASM", ".asm"})
+        if (isFile(path + extension)) {
+            found = path + extension;
+            return true;
+        }
+    return false;
+}
+
+std::string programFolder()
+{
+    std::error_code failure;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", failure);
+    return failure ? std::string() : exe.parent_path().string() + "/";
+}
+
+// Where an include file is: the name as given (and only there when it has
+// a folder), then beside the main source, then beside the program.
+bool searchInclude(AsmState &st, const std::string &name, std::string &found)
+{
+    PathParts parts = splitPath(name);
+    if (!parts.cFolder.empty())
+        return findWithExtension(name, found);
+    if (findWithExtension(name, found)) {
+        found = currentDirectory(st) + found;
+        return true;
+    }
+    std::string mainFolder = splitPath(st.cMainSourceName).cFolder;
+    if (!mainFolder.empty() && findWithExtension(mainFolder + name, found))
+        return true;
+    std::string own = programFolder();
+    return !own.empty() && findWithExtension(own + name, found);
+}
+
+} // namespace
+
+// ---- #define ----
 
 void addDefine(AsmState &st, const std::string &name, const std::vector<std::string> &parameters,
                const std::string &text)
@@ -13,7 +151,7 @@ void addDefine(AsmState &st, const std::string &name, const std::vector<std::str
     }
     DefineEntry entry;
     entry.cParameters = parameters;
-    entry.cText = text.substr(0, 200);
+    entry.cText = text.substr(0, kMaxSourceLine);
     st.cDefineTable.emplace(key, entry);
     defineSymbol(st, key, parameters.empty() ? kKindMacroC : kKindMacroS, 1);
     // The symbol table lists a #define with its text.
@@ -25,4 +163,535 @@ void addDefine(AsmState &st, const std::string &name, const std::vector<std::str
 void freeMacros(AsmState &st)
 {
     st.cDefineTable.clear();
+    st.cMacros.clear();
+    st.cMacroDefining.reset();
+    st.cEndmSeen = false;
+    st.cMacroStack.clear();
+    st.cWhileStack.clear();
+    st.cCollectingWhile = false;
+    setMacroDepth(st);
+}
+
+bool macroArgumentText(const AsmState &st, const std::string &word, std::string &argument)
+{
+    for (auto call = st.cMacroStack.rbegin(); call != st.cMacroStack.rend(); ++call) {
+        const std::vector<std::string> &parameters = call->cDef->cParameters;
+        for (size_t i = 0; i < parameters.size(); ++i)
+            if (parameters[i] == word) {
+                if (!call->cBound)
+                    return false; // unbound parameters stay as written
+                argument = call->cArguments[i];
+                return true;
+            }
+    }
+    return false;
+}
+
+bool expandDefineUse(AsmState &st, const std::string &word, const std::string &text, std::string::size_type &pos,
+                     std::string &replacement, int32_t level)
+{
+    auto found = st.cDefineTable.find(word.substr(0, kMaxSymbolName));
+    if (found == st.cDefineTable.end())
+        return false;
+    addReference(st, found->first, 2);
+    const DefineEntry &entry = found->second;
+    replacement = entry.cText;
+    if (entry.cParameters.empty())
+        return true;
+
+    std::string::size_type at = pos;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    std::string list;
+    if (at < text.size() && text[at] == '(') {
+        std::string::size_type close = skipParentheses(text, at);
+        if (close == std::string::npos || close >= text.size() || text[close] != ')') {
+            reportError(st, 9);
+            list = text.substr(at + 1);
+            pos = text.size();
+        } else {
+            list = text.substr(at + 1, close - at - 1);
+            pos = close + 1;
+        }
+    } else {
+        list = text.substr(at);
+        pos = text.size();
+    }
+    list = substituteText(st, list, kSubstituteAll, true, level + 1);
+    std::vector<std::string> arguments = commaFields(list);
+    if (arguments.size() != entry.cParameters.size()) {
+        reportError(st, arguments.size() > entry.cParameters.size() ? 27 : 28);
+        return true;
+    }
+    for (size_t p = 0; p < entry.cParameters.size(); ++p) {
+        const std::string &name = entry.cParameters[p];
+        if (name.empty())
+            continue;
+        std::string result;
+        std::string::size_type i = 0;
+        while (i < replacement.size()) {
+            bool starts = replacement.compare(i, name.size(), name) == 0 && (i == 0 || !isSymbolChar(replacement[i - 1]));
+            std::string::size_type after = i + name.size();
+            bool ends = after >= replacement.size() || !isSymbolChar(replacement[after])
+                || upperCase(replacement.substr(after, 3)) == "#V(";
+            if (starts && ends) {
+                result += arguments[p];
+                i = after;
+            } else {
+                result += replacement[i++];
+            }
+        }
+        replacement = result;
+    }
+    return true;
+}
+
+// ---- Macros ----
+
+const MacroDef *findMacro(const AsmState &st, const std::string &name)
+{
+    auto found = st.cMacros.find(name.substr(0, kMaxSymbolName));
+    return found == st.cMacros.end() ? nullptr : found->second.get();
+}
+
+bool storeMacroLine(AsmState &st, const std::string &listLine)
+{
+    std::string field = trimBlanks(listLine.substr(0, commentPosition(listLine)));
+    std::string upper = upperCase(field);
+    if (upper.compare(0, 4, "ENDM") == 0 && (upper.size() == 4 || upper[4] == ' ' || upper[4] == '\t')) {
+        st.cDefiningMacro = false;
+        st.cEndmSeen = true;
+        st.cMacroDefining.reset();
+        return true;
+    }
+    if (st.cMacroDefining)
+        st.cMacroDefining->cBody.push_back({listLine, st.cCurrentLine});
+    return false;
+}
+
+void callMacro(AsmState &st, const std::string &name, const std::string &operand)
+{
+    if (st.cMacroStack.size() >= kMaxMacroCalls || st.cExpandedLines > kMaxExpandedLines) {
+        reportError(st, 37);
+        return;
+    }
+    std::string first = upperCase(operand.substr(0, 6));
+    if (first.compare(0, 5, "MACRO") == 0 && (first.size() == 5 || first[5] == ' ' || first[5] == '\t')) {
+        reportError(st, 36, name);
+        return;
+    }
+    auto found = st.cMacros.find(name.substr(0, kMaxSymbolName));
+    if (found == st.cMacros.end())
+        return;
+    MacroCall call;
+    call.cDef = found->second;
+    call.cNumber = ++st.cMacroCalls;
+    std::vector<std::string> arguments = commaFields(operand);
+    if (arguments.size() != call.cDef->cParameters.size()) {
+        reportError(st, arguments.size() > call.cDef->cParameters.size() ? 27 : 28);
+    } else {
+        // A LOCAL name of the calling expansion goes in under its own name.
+        int32_t caller = st.cMacroCallNumber;
+        for (std::string &argument : arguments) {
+            argument = argument.substr(0, kMaxSourceLine);
+            if (st.cMacroStack.empty())
+                continue;
+            std::string result;
+            std::string::size_type i = 0;
+            while (i < argument.size()) {
+                if (isSymbolStart(argument[i])) {
+                    std::string::size_type end = i;
+                    while (end < argument.size() && isSymbolChar(argument[end]))
+                        ++end;
+                    std::string word = argument.substr(i, end - i);
+                    std::string local = "_" + std::to_string(caller) + word;
+                    auto symbol = st.cSymbols.find(local);
+                    result += symbol != st.cSymbols.end() && symbol->second.cLocalMade ? local : word;
+                    i = end;
+                } else {
+                    result += argument[i++];
+                }
+            }
+            argument = result;
+        }
+        call.cArguments = arguments;
+        call.cBound = true;
+    }
+    st.cMacroStack.push_back(call);
+    st.cNesting.push_back(kNestMacro);
+    setMacroDepth(st);
+    st.cMacroCallLine = st.cMacroDepth == 1;
+    addReference(st, found->first, 2);
+}
+
+void endMacroCall(AsmState &st)
+{
+    if (st.cMacroStack.empty())
+        return;
+    st.cMacroStack.pop_back();
+    dropLevel(st, kNestMacro);
+    setMacroDepth(st);
+}
+
+bool nextMacroLine(AsmState &st, std::string &line, uint32_t &lineNumber, uint16_t &fileNumber)
+{
+    MacroCall &call = st.cMacroStack.back();
+    if (call.cNext < call.cDef->cBody.size()) {
+        ++st.cExpandedLines;
+        const MacroBodyLine &body = call.cDef->cBody[call.cNext++];
+        line = body.cText;
+        lineNumber = body.cLine;
+        fileNumber = call.cDef->cFile;
+        return true;
+    }
+    if (st.cNesting.empty() || st.cNesting.back() != kNestMacro) {
+        reportError(st, 43, "ENDM");
+        unwindNesting(st, kNestMacro);
+    }
+    endMacroCall(st);
+    return false;
+}
+
+// ---- WHILE ----
+
+void nextWhileLine(AsmState &st, std::string &line, uint32_t &lineNumber, uint16_t &fileNumber)
+{
+    WhileFrame &frame = st.cWhileStack.back();
+    fileNumber = frame.cFile;
+    if (frame.cEndwSupplied) {
+        // Its ENDW was handed out but never taken (a skipped block swallowed
+        // it): the loop ends here so the source goes on.
+        reportError(st, 43, "ENDW");
+        unwindNesting(st, kNestWhile);
+        st.cWhileStack.pop_back();
+        dropLevel(st, kNestWhile);
+        --st.cWhileDepth;
+        line.clear();
+        lineNumber = st.cCurrentLine;
+        return;
+    }
+    while (!frame.cInIteration) {
+        int32_t value = evaluate(st, frame.cCondition, false);
+        if (value != 0 && st.cExpandedLines > kMaxExpandedLines)
+            frame.cIterations = kMaxIterations;
+        if (value != 0 && ++frame.cIterations > kMaxIterations)
+            reportError(st, 40);
+        if (value == 0 || frame.cIterations > kMaxIterations) {
+            frame.cEndwSupplied = true;
+            line = frame.cEndw;
+            lineNumber = frame.cLine + static_cast<uint32_t>(frame.cBody.size()) + 1;
+            return;
+        }
+        frame.cNext = 0;
+        frame.cInIteration = !frame.cBody.empty();
+    }
+    ++st.cExpandedLines;
+    line = frame.cBody[frame.cNext];
+    lineNumber = frame.cLine + static_cast<uint32_t>(frame.cNext) + 1;
+    if (++frame.cNext >= frame.cBody.size())
+        frame.cInIteration = false;
+}
+
+// ---- Nesting ----
+
+void unwindNesting(AsmState &st, uint8_t kind)
+{
+    while (!st.cNesting.empty() && st.cNesting.back() != kind && st.cNesting.back() != kNestInclude) {
+        switch (st.cNesting.back()) {
+        case kNestWhile:
+            if (!st.cWhileStack.empty())
+                st.cWhileStack.pop_back();
+            --st.cWhileDepth;
+            break;
+        case kNestIf:
+            --st.cIfDepth;
+            break;
+        case kNestMacro:
+            if (!st.cMacroStack.empty())
+                st.cMacroStack.pop_back();
+            setMacroDepth(st);
+            break;
+        default:
+            break;
+        }
+        st.cNesting.pop_back();
+    }
+}
+
+// ---- Conditionals ----
+
+void dirIf(AsmState &st, const std::string &, const std::string &operand)
+{
+    if (st.cIfDepth >= AsmState::kMaxIfLevels) {
+        reportError(st, 42);
+        return;
+    }
+    bool condition = false;
+    if (conditionTrue(st))
+        condition = evaluate(st, operand, false) != 0;
+    pushIf(st, condition);
+}
+
+void dirIfdef(AsmState &st, bool defined, const std::string &, const std::string &operand)
+{
+    if (st.cIfDepth >= AsmState::kMaxIfLevels) {
+        reportError(st, 42);
+        return;
+    }
+    std::string name = trimBlanks(operand);
+    if (!isLegalSymbolName(name, false)) {
+        reportError(st, 21, name);
+        return;
+    }
+    bool condition = false;
+    if (conditionTrue(st))
+        condition = isSymbolDefined(st, name) == defined;
+    pushIf(st, condition);
+}
+
+void dirElse(AsmState &st, const std::string &, const std::string &)
+{
+    size_t top = static_cast<size_t>(st.cIfDepth - 1);
+    if (st.cIfDepth <= 0 || !st.cIfElseAllowed[top]) {
+        reportError(st, 25);
+        return;
+    }
+    st.cIfTrue[top] = !st.cIfTrue[top];
+    st.cIfElseAllowed[top] = false;
+}
+
+void dirEndif(AsmState &st, const std::string &, const std::string &)
+{
+    if (st.cIfDepth <= 0) {
+        reportError(st, 25, "ENDIF");
+        return;
+    }
+    if (st.cNesting.empty() || st.cNesting.back() != kNestIf) {
+        reportError(st, 43, "ENDIF");
+        unwindNesting(st, kNestIf);
+    }
+    if (st.cIfDepth <= 0)
+        return;
+    --st.cIfDepth;
+    dropLevel(st, kNestIf);
+}
+
+// ---- #define ----
+
+void dirDefine(AsmState &st, const std::string &, const std::string &operand)
+{
+    std::string::size_type end = 0;
+    while (end < operand.size() && operand[end] != ' ' && operand[end] != '\t' && operand[end] != '(')
+        ++end;
+    std::string name = operand.substr(0, end).substr(0, kMaxSymbolName);
+    std::vector<std::string> parameters;
+    bool hasParameters = end < operand.size() && operand[end] == '(';
+    if (hasParameters) {
+        std::string::size_type close = operand.find(')', end);
+        if (close == std::string::npos) {
+            reportError(st, 9);
+            close = operand.size();
+        }
+        for (const std::string &parameter : commaFields(operand.substr(end + 1, close - end - 1)))
+            parameters.push_back(parameter.substr(0, kMaxSymbolName));
+        end = close < operand.size() ? close + 1 : close;
+    }
+    std::string text = trimBlanks(operand.substr(end));
+    if (hasParameters && text.empty()) {
+        reportError(st, 28);
+        return;
+    }
+    addDefine(st, name, parameters, text);
+}
+
+void dirUndefine(AsmState &st, const std::string &, const std::string &operand)
+{
+    std::string name = trimBlanks(operand).substr(0, kMaxSymbolName);
+    addReference(st, name, 2);
+    if (st.cDefineTable.erase(name)) {
+        deleteSymbol(st, name);
+        return;
+    }
+    reportWarning(st, 1, name);
+}
+
+// ---- Macro directives ----
+
+void dirMacro(AsmState &st, const std::string &label, const std::string &operand)
+{
+    if (label.empty()) {
+        reportError(st, 35);
+        return;
+    }
+    std::string name = label.substr(0, kMaxSymbolName);
+    if (st.cMacros.count(name)) {
+        reportError(st, 36, name);
+        return;
+    }
+    auto def = std::make_shared<MacroDef>();
+    def->cName = name;
+    def->cFile = st.cCurrentFile;
+    for (const std::string &parameter : commaFields(operand))
+        def->cParameters.push_back(parameter.substr(0, kMaxSymbolName));
+    st.cMacros.emplace(name, def);
+    st.cMacroDefining = def;
+    st.cDefiningMacro = true;
+    st.cEndmSeen = false;
+    defineSymbol(st, name, kKindMacroA, 1);
+}
+
+void dirEndm(AsmState &st, const std::string &, const std::string &)
+{
+    if (!st.cEndmSeen)
+        reportError(st, 45);
+    st.cEndmSeen = false;
+    st.cDefiningMacro = false;
+    st.cMacroDefining.reset();
+}
+
+void dirExitm(AsmState &st, const std::string &, const std::string &)
+{
+    if (st.cMacroStack.empty()) {
+        reportError(st, 46);
+        return;
+    }
+    unwindNesting(st, kNestMacro);
+    endMacroCall(st);
+    st.cExitmLine = true;
+}
+
+// ---- WHILE directives ----
+
+void dirWhile(AsmState &st, const std::string &, const std::string &operand)
+{
+    if (st.cWhileStack.size() >= kMaxWhiles) {
+        reportError(st, 41);
+        return;
+    }
+    WhileFrame frame;
+    frame.cCondition = operand;
+    frame.cLine = st.cCurrentLine;
+    frame.cFile = st.cCurrentFile;
+    uint32_t listLocation = st.cListLocation;
+    uint8_t lineFlags = st.cLineFlags;
+    std::string codeText = st.cCodeText;
+
+    // The body is read with the normal supply, unsubstituted and unlisted.
+    st.cCollectingWhile = true;
+    int32_t inner = 0;
+    bool matched = false;
+    bool tooLong = false;
+    std::string listLine;
+    std::string codeLine;
+    while (!st.cStop) {
+        nextSourceLine(st, listLine, codeLine);
+        if (st.cEndOfMain)
+            break;
+        std::string word = firstWord(codeLine);
+        if (word == "WHILE" || word == ".WHILE")
+            ++inner;
+        if ((word == "ENDW" || word == ".ENDW") && inner-- == 0) {
+            matched = true;
+            frame.cEndw = listLine;
+            break;
+        }
+        if (frame.cBody.size() < kMaxWhileBody)
+            frame.cBody.push_back(listLine);
+        else
+            tooLong = true;
+    }
+    st.cCollectingWhile = false;
+    st.cCurrentLine = frame.cLine;
+    st.cCurrentFile = frame.cFile;
+    st.cListLocation = listLocation;
+    st.cLineFlags = lineFlags;
+    st.cCodeText = codeText;
+    if (tooLong) {
+        // Too long: the loop never runs and nothing of it is listed.
+        reportError(st, 39);
+        frame.cCondition = "0";
+        frame.cBody.clear();
+    }
+    if (!matched) {
+        if (st.cEndOfMain)
+            reportError(st, 29, "ENDW");
+        return;
+    }
+    st.cWhileStack.push_back(frame);
+    st.cNesting.push_back(kNestWhile);
+    ++st.cWhileDepth;
+}
+
+void dirEndw(AsmState &st, const std::string &, const std::string &)
+{
+    if (st.cWhileStack.empty()) {
+        reportError(st, 25, "ENDW");
+        return;
+    }
+    WhileFrame frame = st.cWhileStack.back();
+    if (frame.cIterations == 0 && !st.cPass1) {
+        // A loop that never ran is listed once, as it stands.
+        uint32_t line = st.cCurrentLine;
+        std::string codeText = st.cCodeText;
+        for (size_t i = 0; i < frame.cBody.size(); ++i) {
+            st.cCurrentLine = frame.cLine + static_cast<uint32_t>(i) + 1;
+            st.cCodeText.clear();
+            listSourceLine(st, frame.cBody[i]);
+        }
+        st.cCurrentLine = line;
+        st.cCodeText = codeText;
+    }
+    if (st.cNesting.empty() || st.cNesting.back() != kNestWhile) {
+        reportError(st, 43, "ENDW");
+        unwindNesting(st, kNestWhile);
+    }
+    if (!st.cWhileStack.empty())
+        st.cWhileStack.pop_back();
+    dropLevel(st, kNestWhile);
+    --st.cWhileDepth;
+}
+
+// ---- INCLUDE ----
+
+void dirInclude(AsmState &st, const std::string &, const std::string &operand)
+{
+    if (st.cOpenSources.size() > kMaxIncludes) {
+        reportError(st, 38);
+        return;
+    }
+    std::string name = trimBlanks(operand);
+    if (name.size() >= 2
+        && ((name.front() == '"' && name.back() == '"') || (name.front() == '<' && name.back() == '>')))
+        name = name.substr(1, name.size() - 2);
+    std::string path;
+    if (!searchInclude(st, name, path)) {
+        reportError(st, 5, "Include File \"" + name + "\" not found");
+        return;
+    }
+    size_t record;
+    auto known = st.cSourceRecords.find(path);
+    if (known != st.cSourceRecords.end()) {
+        record = known->second;
+    } else if (st.cPass1) {
+        record = addSourceFile(st, static_cast<uint16_t>(st.cSourceFiles.size()), path);
+        st.cSourceRecords.emplace(path, record);
+    } else {
+        reportError(st, 5, "Include File \"" + name + "\"");
+        return;
+    }
+    std::string text;
+    if (!readTextFile(st, path, "Include File", text))
+        return;
+    if (st.cPass1 && st.cObjectSwitch) {
+        uint16_t current = st.cCurrentFile;
+        st.cCurrentFile = st.cSourceFiles[record].cNumber;
+        addFileSymbol(st, path);
+        st.cCurrentFile = current;
+    }
+    st.cSourceFiles[record].cLinesRead = 0;
+    OpenSource source;
+    source.cRecord = record;
+    source.cText = std::move(text);
+    st.cOpenSources.push_back(std::move(source));
+    st.cNesting.push_back(kNestInclude);
 }

@@ -184,6 +184,46 @@ struct DefineEntry
     std::string cText;
 };
 
+// A macro: where it was defined, its parameters and its body lines as they
+// were read, each with its line number in the defining file.
+struct MacroBodyLine
+{
+    std::string cText;
+    uint32_t cLine = 0;
+};
+
+struct MacroDef
+{
+    std::string cName;
+    uint16_t cFile = 0;
+    std::vector<std::string> cParameters;
+    std::vector<MacroBodyLine> cBody;
+};
+
+// One active macro call.
+struct MacroCall
+{
+    std::shared_ptr<MacroDef> cDef;
+    size_t cNext = 0;
+    std::vector<std::string> cArguments; // empty when they could not be bound
+    bool cBound = false;
+    int32_t cNumber = 0;
+};
+
+// One active WHILE loop.
+struct WhileFrame
+{
+    std::string cCondition;
+    std::vector<std::string> cBody;
+    std::string cEndw;
+    uint32_t cLine = 0;
+    uint16_t cFile = 0;
+    int32_t cIterations = 0;
+    size_t cNext = 0;
+    bool cInIteration = false;
+    bool cEndwSupplied = false;
+};
+
 // Kinds of the nesting stack's levels.
 enum : uint8_t { kNestInclude = 0, kNestMacro = 1, kNestWhile = 2, kNestIf = 3 };
 
@@ -295,6 +335,23 @@ public:
 
     // #defines by name (the "/D" ones and the source's).
     std::unordered_map<std::string, DefineEntry> cDefineTable;
+    // Macros by name, the one being defined, and the active calls.
+    std::unordered_map<std::string, std::shared_ptr<MacroDef>> cMacros;
+    std::shared_ptr<MacroDef> cMacroDefining;
+    bool cEndmSeen = false;
+    std::vector<MacroCall> cMacroStack;
+    // Active WHILE loops, and whether a body is being collected.
+    std::vector<WhileFrame> cWhileStack;
+    bool cCollectingWhile = false;
+    // Lines supplied from macro and WHILE bodies in this pass: bounded, so
+    // loops and calls that multiply cannot run for ever.
+    int64_t cExpandedLines = 0;
+    // The substitution of the line at hand grew too long, and how much work
+    // it has done (a bound against #defines that multiply).
+    bool cSubstOverflow = false;
+    int32_t cSubstWork = 0;
+    // Source-file records by path, so a file included again keeps its number.
+    std::unordered_map<std::string, size_t> cSourceRecords;
 
     // The command line's outcome and the extended-mode switch (0 not
     // given, 1 on, 2 off).
@@ -341,6 +398,7 @@ public:
     int32_t cPageWidth = 132;
     bool cWrap = true;
     bool cMemoryMapOn = true;
+    bool cSymbolTableOn = true;
     std::string cTitle;
     std::string cSubtitle;
     std::string cColumnHeader1 = "LOC  OBJECT CODE     LINE SOURCE TEXT";

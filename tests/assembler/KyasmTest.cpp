@@ -101,6 +101,19 @@ TEST_F(KyasmTest, ExtendedModeSwitchBoxes)
     EXPECT_FALSE(kytest::fileExists(cDir.file("prog.ERR")));
 }
 
+TEST_F(KyasmTest, AFileIncludedAgainKeepsItsRecordInBothPasses)
+{
+    kytest::writeFile(cDir.file("inc.ASM"), "\tNOP\n");
+    kytest::writeFile(cDir.file("prog.asm"), std::string("\tPROCESSOR ") + testparts::P14
+                                                 + "\n\tINCLUDE inc\n\tINCLUDE \"inc.ASM\"\n\tINCLUDE inc\n\tEND\n");
+    AsmState &s = fresh();
+    EXPECT_EQ(runInStatusWindow(s, {"/e-", "/l-", cDir.file("prog")}, ""), 0);
+    ASSERT_EQ(s.cSourceFiles.size(), 2u);
+    EXPECT_EQ(s.cSourceFiles[1].cNumber, 1);
+    EXPECT_EQ(s.cSourceFiles[1].cPath, cDir.file("inc.ASM"));
+    EXPECT_EQ(s.cLocation, 6u);
+}
+
 TEST_F(KyasmTest, WindowSourcePathOver62CharactersEndsTheProgram)
 {
     AsmState &s = fresh();
