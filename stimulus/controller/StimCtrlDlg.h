@@ -3,6 +3,7 @@
 
 #include "GridCtrl.h"
 #include "GridTipWindow.h"
+#include "SclSink.h"
 #include "StimInterfaces.h"
 
 #include "com/ComObject.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <vector>
 
 namespace ky::stim {
 
@@ -148,6 +150,27 @@ public:
     void OnLoadScenario();
     void OnSaveScenario();
     int AskSaveScenario(bool withCancel);
+    // Attach and Import/Merge: old stimulus files converted to SCL
+    // processes, other SCL files merged into the attached one.
+    enum class SinkOp { Append, Close, Discard };
+    void OnAttach();
+    void OnImportMerge();
+    bool ConvertStimulusFile(const std::string &path);
+    bool MergeSclFile(const std::string &path, size_t extensionAt);
+    bool ConvertStiFile(const std::string &path, size_t extensionAt);
+    bool ConvertSstiFile(const std::string &path, size_t extensionAt);
+    bool ConvertPstiFile(const std::string &path, size_t extensionAt);
+    bool ConvertFstiFile(const std::string &path, size_t extensionAt);
+    // The output sink: `input` and `extension` name the new file or the
+    // merged line when the first chunk opens it.
+    bool WriteSclChunk(const std::string &input, const std::string &extension, const std::string &chunk, SinkOp op);
+    bool OpenNewSclFile(const std::string &target, const std::string &input, const std::string &chunk);
+    std::string WriteSclHeaderComment(const std::string &target, const std::string &input);
+    static bool CopySclUpToEnd(std::string &buffer, const std::string &path);
+    // The path with its file name lower-cased; the folders keep their case.
+    static std::string LowerFileName(const std::string &path);
+    // The file name's last extension, lower-cased, with its dot ("" for none).
+    static std::string LastExtension(const std::string &path);
 
     // ---- State, for tests ----
     kp::ui::Dialog *dialog() const { return cDialog; }
@@ -157,6 +180,7 @@ public:
     const std::string &deviceName() const { return cDeviceName; }
     const std::string &pinList() const { return cPinList; }
     bool requiresSave() const { return cRequiresSave; }
+    bool sinkOpen() const { return cSink.isOpen(); }
     CGridTipWindow &tip() { return cTip; }
 
 private:
@@ -202,7 +226,12 @@ private:
     int cDownRow = -1;
     bool cPressed = false;
     int cTipColumn = -1;
+    // The receiving file of the conversion under way.
+    SclSink cSink;
 };
+
+// Ascending order of the cycles of a pin/register file.
+void SortCycles(std::vector<int64_t> &cycles);
 
 using StimCtrlDlg = kp::com::ComObject<CStimCtrlDlg, IStimCtrlDlg, IToolDocument, IToolWindow,
                                        kp::com::IPersistStorage, kp::com::IViewObjectEx,

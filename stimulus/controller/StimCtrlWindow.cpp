@@ -95,23 +95,12 @@ intptr_t CStimCtrlDlg::DialogProc(kp::ui::Dialog &dialog, uint32_t message, kp::
             if (kp::ui::Window *button = dialog.item(IDC_DETACH))
                 kp::ui::setFocus(button);
             return 1;
-        case IDC_ATTACH: {
-            kp::ui::FileDialogRequest request;
-            request.owner = cDialog;
-            request.filters = {{"SCL Files (*.scl)", "*.scl"},
-                               {"Old Stimulus Files (*.sti *.ssti *.psti *.fsti)", "*.sti; *.ssti; *.psti; *.fsti"},
-                               {"All Files (*.*)", "*.*"}};
-            request.defaultExtension = "scl";
-            request.mustExist = true;
-            request.hideReadOnly = true;
-            GetDefaultFolder(request.initialFolder);
-            if (const std::optional<std::string> chosen = kp::ui::chooseFile(request); chosen && !chosen->empty())
-                AttachSclFile(*chosen);
-            if (cDialog)
-                if (kp::ui::Window *button = cDialog->item(IDC_ATTACH))
-                    kp::ui::setFocus(button);
+        case IDC_ATTACH:
+            OnAttach();
             return 1;
-        }
+        case IDC_IMPORT:
+            OnImportMerge();
+            return 1;
         case IDC_SAVE_SCENARIO:
             OnSaveScenario();
             return 1;
