@@ -112,7 +112,7 @@ public:
     const std::string &GetSignalList(int index) const override;
     const std::string &GetFirstSignal(int index) const override;
     bool IsInNameList(const std::string &name, int index) const override;
-    const std::string &GetProgramLabels() const override { return cProgramLabels; }
+    const std::string &GetProgramLabels() const override;
     bool IsProgramLabel(const std::string &text) const override;
     bool GetSignalType(const std::string &name, uint32_t &type, uint32_t &width) override;
     bool ValidateSignalValue(const std::string &name, std::string &value) override;
@@ -204,10 +204,6 @@ private:
 
     std::string cWorkbookPath;
     std::string cDefaultSclPath;
-
-    std::array<std::string, kSignalLists> cSignalLists;
-    std::array<std::string, kSignalLists> cFirstSignals;
-    std::string cProgramLabels = "|";
 };
 
 using WavequillDlg = kp::com::ComObject<CWavequillDlg, IWavequillDlg, IToolDocument, IToolWindow, IHostEventSink,

@@ -7,6 +7,7 @@
 #include "com/Text16.h"
 #include "ui/Services.h"
 
+#include <array>
 #include <cstdio>
 
 namespace ky::stim {
@@ -80,20 +81,35 @@ bool isLetter(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// The name lists belong to the process, not to one builder: every instance
+// reads what the latest Initialize of any instance loaded.
+struct NameLists
+{
+    std::array<std::string, CPageFrame::kSignalLists> cSignalLists;
+    std::array<std::string, CPageFrame::kSignalLists> cFirstSignals;
+    std::string cProgramLabels = "|";
+};
+
+NameLists &nameLists()
+{
+    static NameLists lists;
+    return lists;
+}
+
 } // namespace
 
 void CWavequillDlg::LoadSignalLists()
 {
     std::vector<std::string> names;
     for (int i = 0; i < kSignalLists; ++i) {
-        cSignalLists[static_cast<size_t>(i)].clear();
-        cFirstSignals[static_cast<size_t>(i)].clear();
+        nameLists().cSignalLists[static_cast<size_t>(i)].clear();
+        nameLists().cFirstSignals[static_cast<size_t>(i)].clear();
         if (!cStimCtrl || !stimNames(cStimCtrl.get(), kListIdTypes[i], names))
             continue;
-        std::string &list = cSignalLists[static_cast<size_t>(i)];
+        std::string &list = nameLists().cSignalLists[static_cast<size_t>(i)];
         for (size_t k = 0; k < names.size(); ++k) {
             if (k == 0) {
-                cFirstSignals[static_cast<size_t>(i)] = names[k];
+                nameLists().cFirstSignals[static_cast<size_t>(i)] = names[k];
                 list = names[k];
             } else {
                 list += "|" + names[k];
@@ -106,7 +122,7 @@ void CWavequillDlg::RefreshSymbolList()
 {
     if (!cHost)
         return;
-    cProgramLabels = "|";
+    nameLists().cProgramLabels = "|";
     ComPtr<IUnknown> source;
     ComPtr<ISymbolProvider> provider;
     ComPtr<IEnumProgramSymbols> symbols;
@@ -119,7 +135,7 @@ void CWavequillDlg::RefreshSymbolList()
         if (symbols->Next(1, symbol.put(), &fetched) != S_OK || !symbol)
             break;
         char16_t *name = symbol->Name();
-        cProgramLabels += toUtf8(name) + "|";
+        nameLists().cProgramLabels += toUtf8(name) + "|";
         if (name)
             CoTaskMemFree(name);
     }
@@ -128,23 +144,28 @@ void CWavequillDlg::RefreshSymbolList()
 const std::string &CWavequillDlg::GetSignalList(int index) const
 {
     static const std::string none;
-    return index >= 0 && index < kSignalLists ? cSignalLists[static_cast<size_t>(index)] : none;
+    return index >= 0 && index < kSignalLists ? nameLists().cSignalLists[static_cast<size_t>(index)] : none;
 }
 
 const std::string &CWavequillDlg::GetFirstSignal(int index) const
 {
     static const std::string none;
-    return index >= 0 && index < kSignalLists ? cFirstSignals[static_cast<size_t>(index)] : none;
+    return index >= 0 && index < kSignalLists ? nameLists().cFirstSignals[static_cast<size_t>(index)] : none;
 }
 
 bool CWavequillDlg::IsInNameList(const std::string &name, int index) const
 {
-    return index >= 0 && index < kSignalLists && inBarList(cSignalLists[static_cast<size_t>(index)], name);
+    return index >= 0 && index < kSignalLists && inBarList(nameLists().cSignalLists[static_cast<size_t>(index)], name);
+}
+
+const std::string &CWavequillDlg::GetProgramLabels() const
+{
+    return nameLists().cProgramLabels;
 }
 
 bool CWavequillDlg::IsProgramLabel(const std::string &text) const
 {
-    return inBarList(cProgramLabels, text);
+    return inBarList(nameLists().cProgramLabels, text);
 }
 
 bool CWavequillDlg::GetSignalType(const std::string &name, uint32_t &type, uint32_t &width)

@@ -28,11 +28,16 @@ GridCtrl::GridCtrl(Window *parent, int id, uint32_t style, Rect rect)
     setRows(2);
 }
 
+kp::ui::ControlFactory GridCtrl::kindFactory()
+{
+    return [](Window &parent, const DialogItem &item, const Rect &pixels) -> Window * {
+        return parent.create<GridCtrl>(&parent, item.id, WS_CHILD | WS_VISIBLE | item.style, pixels);
+    };
+}
+
 void GridCtrl::registerKind()
 {
-    registerControlKind(kClassName, [](Window &parent, const DialogItem &item, const Rect &pixels) -> Window * {
-        return parent.create<GridCtrl>(&parent, item.id, WS_CHILD | WS_VISIBLE | item.style, pixels);
-    });
+    registerControlKind(kClassName, kindFactory());
 }
 
 void GridCtrl::checkRow(int row) const

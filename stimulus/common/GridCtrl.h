@@ -3,6 +3,7 @@
 
 #include "GridSlot.h"
 
+#include "ui/Dialog.h"
 #include "ui/Services.h"
 #include "ui/Window.h"
 
@@ -83,8 +84,11 @@ public:
 
     GridCtrl(kp::ui::Window *parent, int id, uint32_t style, kp::ui::Rect rect);
 
-    // Makes dialog templates place this grid under kClassName.
+    // Makes dialog templates place this grid under kClassName. For the
+    // executable only: a module wraps kindFactory() in a ScopedControlKind
+    // around its dialog's creation, so no factory outlives the module.
     static void registerKind();
+    static kp::ui::ControlFactory kindFactory();
 
     void advise(GridEvents *sink) { cSink = sink; }
 

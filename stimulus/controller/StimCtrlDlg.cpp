@@ -223,7 +223,9 @@ HRESULT CStimCtrlDlg::Activate(kp::ui::Window *frame, const kp::com::RECT *posit
     KP_COM_TRY
     *window = nullptr;
     if (!cDialog) {
-        GridCtrl::registerKind();
+        // Registered only while the dialog is built: a factory left in the
+        // platform's table would call into this module after it unloads.
+        const kp::ui::ScopedControlKind gridKind(GridCtrl::kClassName, GridCtrl::kindFactory());
         kp::ui::Dialog *made = kp::ui::createModeless(
             DialogTemplate(), frame,
             [this](kp::ui::Dialog &d, uint32_t message, kp::ui::WPARAM wParam, kp::ui::LPARAM lParam) {

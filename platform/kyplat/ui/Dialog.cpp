@@ -76,6 +76,29 @@ void registerControlKind(const std::string &className, ControlFactory factory)
     factories()[className] = std::move(factory);
 }
 
+void unregisterControlKind(const std::string &className)
+{
+    factories().erase(className);
+}
+
+ScopedControlKind::ScopedControlKind(std::string className, ControlFactory factory)
+    : cClassName(std::move(className))
+{
+    auto &table = factories();
+    const auto found = table.find(cClassName);
+    if (found != table.end())
+        cPrevious = std::move(found->second);
+    table[cClassName] = std::move(factory);
+}
+
+ScopedControlKind::~ScopedControlKind()
+{
+    if (cPrevious)
+        factories()[cClassName] = std::move(cPrevious);
+    else
+        factories().erase(cClassName);
+}
+
 Window *createControl(Window &parent, const DialogItem &item)
 {
     const Rect rect = pixelsOf(item.x, item.y, item.cx, item.cy);

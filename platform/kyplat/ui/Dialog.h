@@ -59,7 +59,24 @@ class Dialog;
 using DialogProc = std::function<intptr_t(Dialog &, uint32_t message, WPARAM, LPARAM)>;
 
 using ControlFactory = std::function<Window *(Window &parent, const DialogItem &item, const Rect &pixels)>;
+// Kinds registered by the executable stay for the life of the process.
 void registerControlKind(const std::string &className, ControlFactory factory);
+void unregisterControlKind(const std::string &className);
+// A factory whose code lives in a loadable module must not outlive the
+// module: such a module registers its kinds only while it builds a dialog,
+// and the scope puts back whatever was registered under the name before.
+class ScopedControlKind
+{
+public:
+    ScopedControlKind(std::string className, ControlFactory factory);
+    ~ScopedControlKind();
+    ScopedControlKind(const ScopedControlKind &) = delete;
+    ScopedControlKind &operator=(const ScopedControlKind &) = delete;
+
+private:
+    std::string cClassName;
+    ControlFactory cPrevious;
+};
 // Creates one control of a template in `parent`.
 Window *createControl(Window &parent, const DialogItem &item);
 

@@ -1,0 +1,304 @@
+// Both stimulus components through the real registration program and the
+// host: registration and its removal, the call orders the IDE may use, two
+// instances in one process, both ways of closing, and the modules going
+// away once the last reference is gone.
+
+#include "ComponentHost.h"
+#include "WavequillDlg.h"
+
+#include "support/RunProgram.h"
+
+#include "com/TaskMem.h"
+#include "ui/Dialog.h"
+#include "ui/Services.h"
+#include "ui/Ui.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+using namespace ky::stim;
+using namespace kp::com;
+using namespace kytest;
+
+struct Component
+{
+    std::string module;
+    std::string progId;
+    std::string clsid;
+    std::string about;
+    int exitId;
+};
+
+const Component kBuilder{"Wavequill.so", "Wavequill.WavequillDlg.1", "{405B2D7A-6544-4D42-85DB-0D128009656F}",
+                         "Wavequill", kp::ui::IDCANCEL};
+const Component kController{"Cadencer.so", "Cadencer.StimCtrlDlg.1", "{65463AB3-0D56-11D7-B63C-0050DA647FA2}",
+                            "Cadencer", 253};
+
+bool moduleLoaded(const std::string &path)
+{
+    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!module)
+        return false;
+    dlclose(module);
+    return true;
+}
+
+class StimulusComponents : public ::testing::Test
+{
+protected:
+    StimulusComponents()
+    {
+        kp::ui::resetUi();
+        kp::ui::setMessageBoxService(&cBoxes);
+    }
+    ~StimulusComponents() override
+    {
+        kp::ui::setMessageBoxService(nullptr);
+        kp::ui::resetUi();
+    }
+
+    std::string registry() const
+    {
+        const std::string file = cPlatform.path() + "/registry.txt";
+        return fileExists(file) ? readFile(file) : "";
+    }
+    void registerBoth()
+    {
+        for (const Component *c : {&kBuilder, &kController}) {
+            const RunResult run = runProgram(binPath("kyregsvr"), {binPath(c->module)});
+            ASSERT_EQ(run.status, 0) << run.err;
+        }
+    }
+    static void configure(ComponentHost &host, const std::string &signal)
+    {
+        host.ide().config().deviceName = "KX100A";
+        host.ide().config().properties[67] = 2;
+        host.simulator().config().signals[0] = {{signal, 8}};
+        host.simulator().config().signals[7] = {{signal, 1}};
+    }
+    // Ends a session and checks the module may go, and went.
+    static void finishAndUnload(ComponentHost &host, const Component &c, int callbacks)
+    {
+        const HostEnd end = host.finish();
+        EXPECT_EQ(end.canUnloadNow, S_OK) << c.progId;
+        EXPECT_EQ(end.liveTaskMemory, 0u) << c.progId;
+        EXPECT_EQ(end.callbacks, callbacks) << c.progId;
+        EXPECT_FALSE(moduleLoaded(binPath(c.module))) << c.progId << " still loaded";
+    }
+    static void clickExit(ComponentHost &host, int id)
+    {
+        kp::ui::Window *button = host.window()->child(id);
+        ASSERT_NE(button, nullptr);
+        host.window()->send(kp::ui::WM_COMMAND, kp::ui::makeWParam(static_cast<uint32_t>(id), kp::ui::BN_CLICKED),
+                            reinterpret_cast<kp::ui::LPARAM>(button));
+        kp::ui::pumpUntilIdle();
+    }
+
+    TemporaryPlatform cPlatform;
+    TempDir cWork;
+    kp::ui::ScriptedMessageBoxes cBoxes{[](const std::string &text) { ADD_FAILURE() << "unexpected box: " << text; }};
+};
+
+TEST_F(StimulusComponents, RegistrationWritesEveryKeyAndRemovalKeepsOnlyTheClassRoot)
+{
+    registerBoth();
+    const std::string text = registry();
+    for (const Component *c : {&kBuilder, &kController}) {
+        const std::string independent = c->progId.substr(0, c->progId.size() - 2);
+        for (const std::string &key :
+             {"[HKCR\\" + c->progId + "\\CLSID]\n@=sz:" + c->clsid + "\n",
+              "[HKCR\\" + independent + "\\CurVer]\n@=sz:" + c->progId + "\n",
+              "[HKCR\\CLSID\\" + c->clsid + "\\InprocServer32]\n@=sz:" + binPath(c->module) + "\n",
+              "[HKCR\\CLSID\\" + c->clsid + "\\ProgID]\n@=sz:" + c->progId + "\n",
+              "[HKLM\\SOFTWARE\\Tessovar\\Kyrandel IDE\\ProcAbout\\" + c->about + "]\n"})
+            EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+    }
+    EXPECT_NE(text.find("ModulePath=sz:" + binPath("Cadencer.so") + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ModulePath=sz:" + binPath("Wavequill.so") + "\n"), std::string::npos) << text;
+
+    for (const Component *c : {&kBuilder, &kController}) {
+        const RunResult run = runProgram(binPath("kyregsvr"), {"/u", binPath(c->module)});
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
+    const std::string left = registry();
+    EXPECT_NE(left.find("[HKCR\\CLSID]\n"), std::string::npos) << left;
+    for (const char *gone : {"Wavequill", "Cadencer", "{405B2D7A", "{65463AB3", "ProcAbout\\"})
+        EXPECT_EQ(left.find(gone), std::string::npos) << gone << "\n" << left;
+
+    for (const Component *c : {&kBuilder, &kController}) {
+        ComponentHost host;
+        EXPECT_NE(host.create(c->progId), S_OK) << c->progId;
+        const RunResult run = runProgram(binPath("kyhost"), {c->progId, "--workspace", cWork.file("ws")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("kyhost: no component is registered as '" + c->progId + "'"), std::string::npos)
+            << run.err;
+    }
+}
+
+// Every order the IDE may use, the storage saved by one session and loaded
+// by the next, each session ending with the module unloaded: a second
+// session in the same process must find the platform as the first left it.
+TEST_F(StimulusComponents, CallOrdersStorageAndUnloadInOneProcess)
+{
+    registerBoth();
+    for (const Component *c : {&kBuilder, &kController}) {
+        const std::string storage = cWork.file(c->about + "-storage");
+        {
+            // UpdateDevice first, storage from nothing, Initialize last.
+            ComponentHost host;
+            configure(host, "RA0");
+            ASSERT_EQ(host.create(c->progId), S_OK);
+            ASSERT_EQ(host.activate(), S_OK);
+            EXPECT_EQ(host.attachHost(), S_OK);
+            EXPECT_EQ(host.updateDevice(), S_OK);
+            EXPECT_EQ(host.initNew(), S_OK);
+            EXPECT_EQ(host.initialize(), S_OK);
+            EXPECT_EQ(host.setCloseCallback(), S_OK);
+            EXPECT_EQ(host.saveStorage(storage), S_OK);
+            EXPECT_EQ(host.queryClose(), S_OK);
+            EXPECT_EQ(host.requestClose(), S_OK);
+            finishAndUnload(host, *c, 1);
+        }
+        {
+            // Storage Load before Initialize, UpdateDevice last, a second Initialize.
+            ComponentHost host;
+            configure(host, "RA1");
+            ASSERT_EQ(host.create(c->progId), S_OK);
+            ASSERT_EQ(host.activate(), S_OK);
+            EXPECT_EQ(host.attachHost(), S_OK);
+            // The controller refuses a stored scenario before it knows the
+            // device, so it is told the device first; the builder last.
+            if (c == &kController) {
+                EXPECT_EQ(host.updateDevice(), S_OK);
+            }
+            EXPECT_EQ(host.loadStorage(storage), S_OK);
+            EXPECT_EQ(host.initialize(), S_OK);
+            EXPECT_EQ(host.setCloseCallback(), S_OK);
+            if (c == &kBuilder) {
+                EXPECT_EQ(host.updateDevice(), S_OK);
+            }
+            EXPECT_EQ(host.initialize(), S_OK);
+            // Exit instead of the IDE's close: the callback still comes once.
+            clickExit(host, c->exitId);
+            EXPECT_TRUE(host.removeRequested()) << c->progId;
+            EXPECT_EQ(host.queryClose(), S_OK);
+            finishAndUnload(host, *c, 1);
+        }
+    }
+}
+
+// Storage Load after Initialize, on a storage an empty session saved: the
+// controller takes it; the builder, whose stream holds no workbook path,
+// answers E_FAIL under the title "[Untitled]".
+TEST_F(StimulusComponents, StorageLoadAfterInitialize)
+{
+    registerBoth();
+    for (const Component *c : {&kBuilder, &kController}) {
+        const std::string storage = cWork.file(c->about + "-storage");
+        {
+            ComponentHost host;
+            configure(host, "RA0");
+            ASSERT_EQ(host.create(c->progId), S_OK);
+            ASSERT_EQ(host.activate(), S_OK);
+            EXPECT_EQ(host.attachHost(), S_OK);
+            EXPECT_EQ(host.updateDevice(), S_OK);
+            EXPECT_EQ(host.initNew(), S_OK);
+            EXPECT_EQ(host.initialize(), S_OK);
+            EXPECT_EQ(host.setCloseCallback(), S_OK);
+            EXPECT_EQ(host.saveStorage(storage), S_OK);
+            EXPECT_EQ(host.queryClose(), S_OK);
+            EXPECT_EQ(host.requestClose(), S_OK);
+            finishAndUnload(host, *c, 1);
+        }
+        {
+            // Initialize first, storage Load after it.
+            ComponentHost host;
+            configure(host, "RA2");
+            ASSERT_EQ(host.create(c->progId), S_OK);
+            ASSERT_EQ(host.activate(), S_OK);
+            EXPECT_EQ(host.initialize(), S_OK);
+            EXPECT_EQ(host.attachHost(), S_OK);
+            EXPECT_EQ(host.updateDevice(), S_OK);
+            EXPECT_EQ(host.loadStorage(storage), c == &kBuilder ? E_FAIL : S_OK) << c->progId;
+            EXPECT_EQ(host.setCloseCallback(), S_OK);
+            EXPECT_EQ(host.queryClose(), S_OK);
+            EXPECT_EQ(host.requestClose(), S_OK);
+            EXPECT_EQ(host.requestClose(), S_OK);
+            finishAndUnload(host, *c, 1);
+        }
+    }
+}
+
+TEST_F(StimulusComponents, TwoInstancesShareTheBuildersNameListsButNotTheirWindows)
+{
+    registerBoth();
+    {
+        ComponentHost first;
+        ComponentHost second;
+        configure(first, "RA0");
+        configure(second, "RB7");
+        for (ComponentHost *host : {&first, &second}) {
+            ASSERT_EQ(host->create(kBuilder.progId), S_OK);
+            ASSERT_EQ(host->activate(), S_OK);
+            EXPECT_EQ(host->attachHost(), S_OK);
+            EXPECT_EQ(host->updateDevice(), S_OK);
+            EXPECT_EQ(host->initNew(), S_OK);
+            EXPECT_EQ(host->setCloseCallback(), S_OK);
+        }
+        auto frameOf = [](ComponentHost &host) {
+            return static_cast<CPageFrame *>(static_cast<CWavequillDlg *>(host.as<IWavequillDlg>().get()));
+        };
+        EXPECT_EQ(first.initialize(), S_OK);
+        EXPECT_EQ(frameOf(first)->GetSignalList(0), "RA0");
+        // The latest Initialize of any instance fills the lists of all.
+        EXPECT_EQ(second.initialize(), S_OK);
+        EXPECT_EQ(frameOf(first)->GetSignalList(0), "RB7");
+        EXPECT_EQ(frameOf(second)->GetSignalList(0), "RB7");
+        EXPECT_NE(first.window(), second.window());
+
+        // Closing one leaves the other working.
+        EXPECT_EQ(first.queryClose(), S_OK);
+        EXPECT_EQ(first.requestClose(), S_OK);
+        const HostEnd firstEnd = first.finish();
+        EXPECT_EQ(firstEnd.callbacks, 1);
+        EXPECT_EQ(firstEnd.canUnloadNow, S_FALSE) << "the second instance is still alive";
+        EXPECT_EQ(second.callbacks(), 0);
+        EXPECT_TRUE(second.window()->isVisible());
+        EXPECT_EQ(frameOf(second)->GetSignalList(0), "RB7");
+        EXPECT_EQ(second.queryClose(), S_OK);
+        EXPECT_EQ(second.requestClose(), S_OK);
+        EXPECT_TRUE(moduleLoaded(binPath(kBuilder.module)));
+        finishAndUnload(second, kBuilder, 1);
+    }
+    {
+        // Controllers keep their grids apart.
+        ComponentHost first;
+        ComponentHost second;
+        configure(first, "RA0");
+        configure(second, "RB7");
+        for (ComponentHost *host : {&first, &second}) {
+            ASSERT_EQ(host->create(kController.progId), S_OK);
+            ASSERT_EQ(host->activate(), S_OK);
+            EXPECT_EQ(host->initialize(), S_OK);
+            EXPECT_EQ(host->setCloseCallback(), S_OK);
+            EXPECT_EQ(host->attachHost(), S_OK);
+            EXPECT_EQ(host->updateDevice(), S_OK);
+        }
+        EXPECT_NE(first.window(), second.window());
+        clickExit(first, kController.exitId);
+        EXPECT_TRUE(first.removeRequested());
+        EXPECT_FALSE(second.removeRequested());
+        EXPECT_EQ(second.queryClose(), S_OK);
+        EXPECT_EQ(second.requestClose(), S_OK);
+        EXPECT_EQ(first.finish().callbacks, 1);
+        finishAndUnload(second, kController, 1);
+    }
+}
+
+} // namespace
