@@ -3,6 +3,7 @@
 
 #include "WavequillDlg.h"
 
+#include "ObjectRect.h"
 #include "com/ErrorInfo.h"
 #include "com/TaskMem.h"
 #include "com/Text16.h"
@@ -287,12 +288,8 @@ HRESULT CWavequillDlg::SetObjectRects(const kp::com::RECT *position, const kp::c
 {
     if (!position || !clip)
         return E_POINTER;
-    const int32_t left = std::max(position->left, clip->left);
-    const int32_t top = std::max(position->top, clip->top);
-    const int32_t right = std::max(left, std::min(position->right, clip->right));
-    const int32_t bottom = std::max(top, std::min(position->bottom, clip->bottom));
     if (cDialog)
-        cDialog->setRect(kp::ui::Rect{left, top, right, bottom});
+        cDialog->setRect(ky::stim::visibleObjectRect(*position, *clip));
     return S_OK;
 }
 

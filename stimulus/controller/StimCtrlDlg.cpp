@@ -3,6 +3,7 @@
 
 #include "StimCtrlDlg.h"
 
+#include "ObjectRect.h"
 #include "KeyboardHook.h"
 
 #include "com/ErrorInfo.h"
@@ -207,12 +208,8 @@ HRESULT CStimCtrlDlg::SetObjectRects(const kp::com::RECT *position, const kp::co
 {
     if (!position || !clip)
         return E_POINTER;
-    const int32_t left = std::max(position->left, clip->left);
-    const int32_t top = std::max(position->top, clip->top);
-    const int32_t right = std::max(left, std::min(position->right, clip->right));
-    const int32_t bottom = std::max(top, std::min(position->bottom, clip->bottom));
     if (cDialog)
-        cDialog->setRect(kp::ui::Rect{left, top, right, bottom});
+        cDialog->setRect(ky::stim::visibleObjectRect(*position, *clip));
     return S_OK;
 }
 
