@@ -1,29 +1,36 @@
 #include "KeyboardHook.h"
 
 #include "ui/Dialog.h"
+#include "ui/HookRegistry.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace ky::stim {
 
 namespace {
 
-// Process-wide and touched only from the UI thread, as the hook is.
-struct HookRegistry
+// The builder's own part of the hook's state. Only the builder sets it,
+// and there is one builder module per process, so keeping it here keeps it
+// process-wide; the windows and the hook are shared through the platform.
+struct BuilderHookState
 {
-    kp::ui::HookHandle hook = 0;
-    KeyboardHookProc proc;
-    std::vector<kp::ui::Window *> windows;
     kp::ui::Window *dialog = nullptr;
     kp::ui::Window *tabControl = nullptr;
     kp::ui::Window *currentPage = nullptr;
 };
 
-HookRegistry &registry()
+BuilderHookState &builderState()
 {
-    static HookRegistry instance;
+    static BuilderHookState instance;
     return instance;
+}
+
+// This module's share in the platform's registry: made with the module's
+// first window, it takes the module's windows out as the module unloads.
+const kp::ui::HookOwnerScope &moduleOwner()
+{
+    static const kp::ui::HookOwnerScope scope;
+    return scope;
 }
 
 bool isKeyboardMessage(uint32_t message)
@@ -48,81 +55,62 @@ kp::com::HRESULT InstallKeyboardHook(kp::ui::Window *window, KeyboardHookProc pr
 {
     if (!window)
         return kp::com::E_INVALIDARG;
-    HookRegistry &r = registry();
-    if (!r.hook) {
-        r.proc = proc ? std::move(proc) : KeyboardHookProc(BuilderKeyboardHook);
-        r.hook = kp::ui::setGetMessageHook([](int code, kp::ui::WPARAM removed, kp::ui::Message &message) {
-            if (registry().proc)
-                registry().proc(code, removed, message);
-        });
-        if (!r.hook)
-            return kp::com::E_UNEXPECTED;
-    }
-    if (std::find(r.windows.begin(), r.windows.end(), window) == r.windows.end())
-        r.windows.push_back(window);
-    return kp::com::S_OK;
+    const kp::ui::HookResult result = kp::ui::addHookWindow(
+        window, proc ? std::move(proc) : KeyboardHookProc(BuilderKeyboardHook), moduleOwner().owner());
+    return result == kp::ui::HookResult::Ok ? kp::com::S_OK : kp::com::E_UNEXPECTED;
 }
 
 kp::com::HRESULT RemoveKeyboardHook(kp::ui::Window *window)
 {
-    HookRegistry &r = registry();
-    const auto found = std::find(r.windows.begin(), r.windows.end(), window);
-    if (found == r.windows.end())
+    const kp::ui::HookResult result = kp::ui::removeHookWindow(window);
+    if (result == kp::ui::HookResult::NotRegistered)
         return kp::com::E_INVALIDARG;
-    r.windows.erase(found);
-    if (window == r.dialog)
-        r.dialog = nullptr;
-    if (window == r.tabControl)
-        r.tabControl = nullptr;
-    if (window == r.currentPage)
-        r.currentPage = nullptr;
-    if (r.windows.empty() && r.hook) {
-        const bool removed = kp::ui::unhookGetMessage(r.hook);
-        r.hook = 0;
-        r.proc = nullptr;
-        if (!removed)
-            return kp::com::E_FAIL;
-    }
-    return kp::com::S_OK;
+    BuilderHookState &b = builderState();
+    if (window == b.dialog)
+        b.dialog = nullptr;
+    if (window == b.tabControl)
+        b.tabControl = nullptr;
+    if (window == b.currentPage)
+        b.currentPage = nullptr;
+    return result == kp::ui::HookResult::Ok ? kp::com::S_OK : kp::com::E_FAIL;
 }
 
 void SetHookDialog(kp::ui::Window *dialog, kp::ui::Window *tabControl)
 {
-    registry().dialog = dialog;
-    registry().tabControl = tabControl;
+    builderState().dialog = dialog;
+    builderState().tabControl = tabControl;
 }
 
 void SetHookCurrentPage(kp::ui::Window *page)
 {
-    registry().currentPage = page;
+    builderState().currentPage = page;
 }
 
 bool IsHookRegistered(const kp::ui::Window *window)
 {
-    const auto &windows = registry().windows;
-    return std::find(windows.begin(), windows.end(), window) != windows.end();
+    return kp::ui::isHookWindow(window);
 }
 
 std::vector<kp::ui::Window *> HookWindows()
 {
-    return registry().windows;
+    return kp::ui::hookWindows();
 }
 
 size_t HookWindowCount()
 {
-    return registry().windows.size();
+    return kp::ui::hookWindows().size();
 }
 
 bool IsKeyboardHookInstalled()
 {
-    return registry().hook != 0;
+    return kp::ui::isSharedHookInstalled();
 }
 
 void BuilderKeyboardHook(int code, kp::ui::WPARAM removed, kp::ui::Message &message)
 {
     if (code != kp::ui::HC_ACTION || removed != kp::ui::PM_REMOVE || !isKeyboardMessage(message.message))
         return;
-    HookRegistry &r = registry();
+    const BuilderHookState &r = builderState();
     kp::ui::Window *target = message.window;
     kp::ui::Window *focus = kp::ui::getFocus();
     kp::ui::Window *focusParent = live(focus) ? focus->parent() : nullptr;
@@ -130,7 +118,7 @@ void BuilderKeyboardHook(int code, kp::ui::WPARAM removed, kp::ui::Message &mess
     const bool tab = keyDown && message.wParam == kp::ui::VK_TAB;
     bool swallow = false;
     // A copy: dialog-message processing may register or remove windows.
-    const std::vector<kp::ui::Window *> windows = r.windows;
+    const std::vector<kp::ui::Window *> windows = kp::ui::hookWindows();
     for (kp::ui::Window *window : windows) {
         if (swallow)
             break;

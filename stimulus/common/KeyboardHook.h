@@ -10,9 +10,11 @@
 namespace ky::stim {
 
 // The per-thread keyboard hook that lets Tab and the arrow keys work
-// inside pages hosted by the IDE. One hook per process, installed when the
-// first window registers and removed with the last; the builder's hook
-// procedure is the default, the controller installs its own.
+// inside pages hosted by the IDE. One hook per process, shared by both
+// modules through the platform (ui/HookRegistry.h): installed when the first
+// window registers and removed with the last. Each window comes with its
+// module's procedure, the builder's by default, the controller's its own;
+// the hook runs the one of the oldest window registered.
 using KeyboardHookProc = std::function<void(int code, kp::ui::WPARAM removed, kp::ui::Message &message)>;
 
 // Registers a window (installing the hook on first use, with `proc` or the

@@ -197,7 +197,8 @@ private:
     bool RowCanFire(int row) const;
     // In the pin list, or a plain name of letters, digits, "_" and ".".
     bool IsKnownPin(const std::string &pin) const;
-    void KeyboardHookProc(int code, kp::ui::WPARAM removed, kp::ui::Message &message);
+    // Static: the hook is shared and outlives any one window's object.
+    static void KeyboardHookProc(int code, kp::ui::WPARAM removed, kp::ui::Message &message);
 
     kp::ui::Dialog *cDialog = nullptr;
     GridCtrl *cGrid = nullptr;

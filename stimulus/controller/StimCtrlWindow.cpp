@@ -128,9 +128,7 @@ intptr_t CStimCtrlDlg::DialogProc(kp::ui::Dialog &dialog, uint32_t message, kp::
 
 void CStimCtrlDlg::OnInitDialog()
 {
-    cHooked = succeeded(InstallKeyboardHook(cDialog, [this](int code, kp::ui::WPARAM removed, kp::ui::Message &m) {
-        KeyboardHookProc(code, removed, m);
-    }));
+    cHooked = succeeded(InstallKeyboardHook(cDialog, &CStimCtrlDlg::KeyboardHookProc));
     cGrid = dynamic_cast<GridCtrl *>(cDialog->item(IDC_ASYNC_GRID));
     if (cGrid) {
         kp::ui::setFocus(cGrid);

@@ -1,15 +1,18 @@
 // Both stimulus components through the real registration program and the
 // host: registration and its removal, the call orders the IDE may use, two
-// instances in one process, both ways of closing, and the modules going
-// away once the last reference is gone.
+// instances in one process, the keyboard hook they share, both ways of
+// closing, and the modules going away once the last reference is gone.
 
 #include "ComponentHost.h"
+#include "GridCtrl.h"
+#include "StimCtrlDlg.h"
 #include "WavequillDlg.h"
 
 #include "support/RunProgram.h"
 
 #include "com/TaskMem.h"
 #include "ui/Dialog.h"
+#include "ui/HookRegistry.h"
 #include "ui/Services.h"
 #include "ui/Ui.h"
 
@@ -17,6 +20,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -61,6 +65,7 @@ protected:
     {
         kp::ui::setMessageBoxService(nullptr);
         kp::ui::resetUi();
+        EXPECT_EQ(cBoxes.pending(), 0u) << "an expected message box never came";
     }
 
     std::string registry() const
@@ -91,13 +96,17 @@ protected:
         EXPECT_EQ(end.callbacks, callbacks) << c.progId;
         EXPECT_FALSE(moduleLoaded(binPath(c.module))) << c.progId << " still loaded";
     }
-    static void clickExit(ComponentHost &host, int id)
+    static void click(ComponentHost &host, int id)
     {
         kp::ui::Window *button = host.window()->child(id);
         ASSERT_NE(button, nullptr);
         host.window()->send(kp::ui::WM_COMMAND, kp::ui::makeWParam(static_cast<uint32_t>(id), kp::ui::BN_CLICKED),
                             reinterpret_cast<kp::ui::LPARAM>(button));
         kp::ui::pumpUntilIdle();
+    }
+    static GridCtrl &controllerGrid(ComponentHost &host)
+    {
+        return *static_cast<GridCtrl *>(host.window()->child(IDC_ASYNC_GRID));
     }
 
     TemporaryPlatform cPlatform;
@@ -185,7 +194,7 @@ TEST_F(StimulusComponents, CallOrdersStorageAndUnloadInOneProcess)
             }
             EXPECT_EQ(host.initialize(), S_OK);
             // Exit instead of the IDE's close: the callback still comes once.
-            clickExit(host, c->exitId);
+            click(host, c->exitId);
             EXPECT_TRUE(host.removeRequested()) << c->progId;
             EXPECT_EQ(host.queryClose(), S_OK);
             finishAndUnload(host, *c, 1);
@@ -291,13 +300,116 @@ TEST_F(StimulusComponents, TwoInstancesShareTheBuildersNameListsButNotTheirWindo
             EXPECT_EQ(host->updateDevice(), S_OK);
         }
         EXPECT_NE(first.window(), second.window());
-        clickExit(first, kController.exitId);
+        click(first, kController.exitId);
         EXPECT_TRUE(first.removeRequested());
         EXPECT_FALSE(second.removeRequested());
         EXPECT_EQ(second.queryClose(), S_OK);
         EXPECT_EQ(second.requestClose(), S_OK);
         EXPECT_EQ(first.finish().callbacks, 1);
         finishAndUnload(second, kController, 1);
+    }
+}
+
+// One keyboard hook for the process: a builder and a controller register
+// their windows with the same registry. Whichever installed the hook may go
+// first, its module unloading, and keys pressed into the other still work.
+TEST_F(StimulusComponents, BuilderAndControllerShareOneKeyboardHook)
+{
+    registerBoth();
+    for (const bool builderFirst : {true, false}) {
+        SCOPED_TRACE(builderFirst ? "builder first" : "controller first");
+        ComponentHost builder;
+        ComponentHost controller;
+        configure(builder, "RA0");
+        configure(controller, "RB0");
+        auto openBuilder = [&] {
+            ASSERT_EQ(builder.create(kBuilder.progId), S_OK);
+            ASSERT_EQ(builder.activate(), S_OK);
+            EXPECT_EQ(builder.attachHost(), S_OK);
+            EXPECT_EQ(builder.updateDevice(), S_OK);
+            EXPECT_EQ(builder.initNew(), S_OK);
+            EXPECT_EQ(builder.initialize(), S_OK);
+            EXPECT_EQ(builder.setCloseCallback(), S_OK);
+        };
+        auto openController = [&] {
+            ASSERT_EQ(controller.create(kController.progId), S_OK);
+            ASSERT_EQ(controller.activate(), S_OK);
+            EXPECT_EQ(controller.initialize(), S_OK);
+            EXPECT_EQ(controller.setCloseCallback(), S_OK);
+            EXPECT_EQ(controller.attachHost(), S_OK);
+            EXPECT_EQ(controller.updateDevice(), S_OK);
+        };
+        if (builderFirst) {
+            openBuilder();
+            openController();
+        } else {
+            openController();
+            openBuilder();
+        }
+        ASSERT_FALSE(HasFatalFailure());
+
+        // One hook; the builder's dialog, tab control and five pages and the
+        // controller's dialog in one registry, in the order they came.
+        EXPECT_EQ(kp::ui::installedHooks(), 1u);
+        const std::vector<kp::ui::Window *> windows = kp::ui::hookWindows();
+        kp::ui::Window *builderWindow = builder.window();
+        kp::ui::Window *controllerWindow = controller.window();
+        auto inBuilder = [&](kp::ui::Window *w) {
+            for (; w; w = w->parent())
+                if (w == builderWindow)
+                    return true;
+            return false;
+        };
+        EXPECT_EQ(std::count_if(windows.begin(), windows.end(), inBuilder), 7);
+        EXPECT_EQ(std::count(windows.begin(), windows.end(), controllerWindow), 1);
+        EXPECT_EQ(windows.size(), 8u);
+        EXPECT_EQ(windows.front() == controllerWindow, !builderFirst);
+        // State of the controller's own, to find again once the builder left.
+        controllerGrid(controller).setTextMatrix(1, 1, "RB0");
+
+        // The one that installed the hook goes, module and all.
+        ComponentHost &first = builderFirst ? builder : controller;
+        const Component &firstKind = builderFirst ? kBuilder : kController;
+        if (!builderFirst)
+            cBoxes.expect("Do you want to save the current scenario?", kp::ui::IDNO, "Stimulus Controller");
+        EXPECT_EQ(first.queryClose(), S_OK);
+        EXPECT_EQ(first.requestClose(), S_OK);
+        finishAndUnload(first, firstKind, 1);
+        EXPECT_EQ(kp::ui::installedHooks(), 1u);
+        EXPECT_EQ(kp::ui::hookWindows().size(), builderFirst ? 1u : 7u);
+
+        if (builderFirst) {
+            // Tab in the controller moves on from its Attach button.
+            kp::ui::Window *attach = controllerWindow->child(IDC_ATTACH);
+            ASSERT_NE(attach, nullptr);
+            kp::ui::setFocus(attach);
+            kp::ui::postMessage(attach, kp::ui::WM_KEYDOWN, kp::ui::VK_TAB);
+            kp::ui::pumpUntilIdle();
+            kp::ui::Window *focus = kp::ui::getFocus();
+            EXPECT_NE(focus, attach);
+            EXPECT_EQ(focus ? focus->parent() : nullptr, controllerWindow);
+            EXPECT_EQ(controllerGrid(controller).textMatrix(1, 1), "RB0");
+        } else {
+            // The builder's own procedure now serves: Escape on its tabs
+            // goes to the builder's dialog, which takes it as Exit.
+            kp::ui::Window *tabs = builderWindow->child(IDC_PAGE_TABS);
+            ASSERT_NE(tabs, nullptr);
+            kp::ui::setFocus(tabs);
+            kp::ui::postMessage(tabs, kp::ui::WM_KEYDOWN, kp::ui::VK_ESCAPE);
+            kp::ui::pumpUntilIdle();
+            EXPECT_TRUE(builder.removeRequested());
+            EXPECT_EQ(builder.callbacks(), 1);
+        }
+
+        ComponentHost &second = builderFirst ? controller : builder;
+        const Component &secondKind = builderFirst ? kController : kBuilder;
+        if (builderFirst)
+            cBoxes.expect("Do you want to save the current scenario?", kp::ui::IDNO, "Stimulus Controller");
+        EXPECT_EQ(second.queryClose(), S_OK);
+        EXPECT_EQ(second.requestClose(), S_OK);
+        finishAndUnload(second, secondKind, 1);
+        EXPECT_TRUE(kp::ui::hookWindows().empty());
+        EXPECT_EQ(kp::ui::installedHooks(), 0u);
     }
 }
 

@@ -106,6 +106,8 @@ void UiState::reset()
     cTimers.clear();
     cHooks.clear();
     cHookFailure = false;
+    cHookWindows.clear();
+    cSharedHook = 0;
     cCursor = Point();
     cCapture = nullptr;
     leave();

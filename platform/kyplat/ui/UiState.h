@@ -59,6 +59,15 @@ public:
     std::vector<std::pair<HookHandle, GetMessageHook>> cHooks;
     HookHandle cNextHook = 1;
     bool cHookFailure = false;
+    // The modules' shared keyboard hook (HookRegistry.h).
+    struct HookWindow
+    {
+        Window *window = nullptr;
+        GetMessageHook procedure;
+        const void *owner = nullptr;
+    };
+    std::vector<HookWindow> cHookWindows;
+    HookHandle cSharedHook = 0;
     Point cCursor;
     Window *cCapture = nullptr;
     ModalDriver *cModalDriver = nullptr;
