@@ -265,6 +265,32 @@ TEST(AsmRoundTrip, AbsoluteAndLinkedImagesAgreeInEveryFamily)
     EXPECT_EQ(kytest::checkedAsmOutputs() - checkedBefore, 8);
 }
 
+TEST(AsmRoundTrip, EveryHexFormatOfTheAssemblerIsReadBack)
+{
+    // Format option (or none, with LIST F= in the source) and the files the
+    // check reads: the INHX8S pair counts twice.
+    const struct
+    {
+        const char *option;
+        const char *list;
+        int files;
+    } cases[] = {
+        {"/aINHX8M", "", 1}, {"/aINHX32", "", 1}, {"/aINHX8S", "", 2},
+        {"/aS1", "", 1},     {"/aINHX16", "", 1}, {"", "\tLIST F=INHX16\n", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.option) + c.list);
+        kytest::TempDir dir;
+        kytest::writeFile(dir.file("prog.asm"), std::string(c.list) + source(families[0], false));
+        std::vector<std::string> args = {"/q", "prog"};
+        if (*c.option)
+            args.insert(args.begin(), c.option);
+        const int before = kytest::checkedAsmOutputs();
+        ASSERT_EQ(run("kyasmwin", args, dir.path()).status, 0) << kytest::readFile(dir.file("prog.ERR"));
+        EXPECT_EQ(kytest::checkedAsmOutputs() - before, c.files);
+    }
+}
+
 TEST(AsmRoundTrip, OutputCheckCatchesFilesThatDoNotReadBack)
 {
     kytest::TempDir dir;
