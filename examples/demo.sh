@@ -9,7 +9,7 @@
 #
 # Without a work folder the files are made in a temporary one and removed.
 set -euo pipefail
-bin=${1:?usage: demo.sh <bin folder> [work folder]}
+bin=$(cd "${1:?usage: demo.sh <bin folder> [work folder]}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 if [ $# -ge 2 ]; then
     work=$2
