@@ -1,38 +1,48 @@
 #!/usr/bin/env bash
-# Takes the sample program as far as the tool chain reaches: its objects
-# (written by mksample until the assembler writes objects) are linked by
-# kylink with the delay routine taken from a library made by kylib, the map
-# is shown, and the linked object is checked, dumped and disassembled,
-# converted to Intel HEX, whose records are shown, and to a COD file, whose
-# symbols are shown.
+# Takes the sample program from source through the tool chain: both modules
+# are assembled with kyasmwin /o, linked by kylink with sample.lkr into
+# sample.o (the map file is shown), converted to Intel HEX by ky2hex and to
+# a COD file by ky2cod, and dumped by kycoff and kycod; the hex file is
+# shown last.
+#
+#   demo.sh <bin folder> [work folder]
+#
+# Without a work folder the files are made in a temporary one and removed.
 set -euo pipefail
-bin=${1:?usage: demo.sh <bin folder>}
+bin=$(cd "${1:?usage: demo.sh <bin folder> [work folder]}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$bin/mksample" "$work"
-cp "$here/sample.lkr" "$work/sample.lkr"
+if [ $# -ge 2 ]; then
+    work=$2
+    mkdir -p "$work"
+else
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+fi
+cp "$here/main.asm" "$here/tables.asm" "$here/sample.inc" "$here/sample.lkr" "$work/"
 cd "$work"
 
 # Creation times are the only texts that change from run to run.
-echo "== kylib /c sample.lib delay.o, then /t"
-"$bin/kylib" /q /c sample.lib delay.o
-"$bin/kylib" /t sample.lib | sed -e 's/Date: .*/Date: <date>/'
+for module in main tables; do
+    echo "== kyasmwin /q /o $module.asm"
+    "$bin/kyasmwin" /q /o "$module.asm"
+    sed -e 's/\r$//' "$module.ERR"
+done
 
-echo "== kylink sample.lkr reset.o main.o sample.lib /o sample.o /m sample.map"
-"$bin/kylink" /q /l . sample.lkr reset.o main.o sample.lib /o sample.o /m sample.map
+echo "== kylink /q sample.lkr main.O tables.O /o sample.o /m sample.map"
+"$bin/kylink" /q sample.lkr main.O tables.O /o sample.o /m sample.map
 sed -e 's/\r$//' -e 's/Created .*/Created <date>/' sample.map
 
-echo "== kycoff sample.o (last lines)"
-"$bin/kycoff" sample.o | tail -n 4
+echo "== ky2hex /q /a INHX32 sample.o"
+"$bin/ky2hex" /q /a INHX32 sample.o
 
-echo "== kydis sample.o"
-"$bin/kydis" sample.o
-
-echo "== ky2hex /a INHX32 sample.o"
-"$bin/ky2hex" /a INHX32 sample.o
-cat sample.hex
-
-echo "== ky2cod sample.o, then kycod sample.cod (symbols)"
+echo "== ky2cod /q sample.o"
 "$bin/ky2cod" /q sample.o
-"$bin/kycod" sample.cod | grep '^Symbol:'
+
+echo "== kycoff sample.o"
+"$bin/kycoff" sample.o | sed -e 's/^f_timdat=.*/f_timdat=<time>/'
+
+echo "== kycod sample.cod"
+"$bin/kycod" sample.cod | sed -e 's/Date=[^ ]*/Date=<date>/' -e 's/Time=[^ ]*/Time=<time>/'
+
+echo "== sample.hex"
+sed -e 's/\r$//' sample.hex

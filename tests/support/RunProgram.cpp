@@ -32,9 +32,10 @@ int tempFd()
     return fd;
 }
 
-} // namespace
+RunObserver *gObserver = nullptr;
+bool gObserving = false; // the observer's own runs are not observed
 
-RunResult runProgram(const std::string &program, const std::vector<std::string> &args, const std::string &workDir)
+RunResult runOnce(const std::string &program, const std::vector<std::string> &args, const std::string &workDir)
 {
     RunResult result;
     int outFd = tempFd();
@@ -64,6 +65,27 @@ RunResult runProgram(const std::string &program, const std::vector<std::string> 
     result.err = slurpFd(errFd);
     close(outFd);
     close(errFd);
+    return result;
+}
+
+} // namespace
+
+void setRunObserver(RunObserver *observer)
+{
+    gObserver = observer;
+}
+
+RunResult runProgram(const std::string &program, const std::vector<std::string> &args, const std::string &workDir)
+{
+    if (!gObserver || gObserving)
+        return runOnce(program, args, workDir);
+    gObserving = true;
+    gObserver->beforeRun(program, args, workDir);
+    gObserving = false;
+    RunResult result = runOnce(program, args, workDir);
+    gObserving = true;
+    gObserver->afterRun(program, args, workDir, result);
+    gObserving = false;
     return result;
 }
 

@@ -18,6 +18,22 @@ struct RunResult
 RunResult runProgram(const std::string &program, const std::vector<std::string> &args,
                      const std::string &workDir = std::string());
 
+// Sees every run of runProgram: tests install one to check what the programs
+// they start leave behind, whichever test started them. Runs the observer
+// itself starts are not shown to it.
+class RunObserver
+{
+public:
+    virtual ~RunObserver() = default;
+    virtual void beforeRun(const std::string &program, const std::vector<std::string> &args,
+                           const std::string &workDir) = 0;
+    virtual void afterRun(const std::string &program, const std::vector<std::string> &args,
+                          const std::string &workDir, const RunResult &result) = 0;
+};
+
+// Installs the observer (null: none); the caller keeps it alive.
+void setRunObserver(RunObserver *observer);
+
 // The path of a built program in the build tree.
 std::string binPath(const std::string &name);
 
