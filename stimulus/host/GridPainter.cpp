@@ -41,16 +41,50 @@ std::string ownerDrawn(const DrawContext &context, int width, uint8_t &attribute
     return shown;
 }
 
-void paint(Screen &screen, kp::ui::Window &window, const CellRect &area, bool focused)
+// The rows and columns shown, in screen order: the fixed ones, then the
+// scrolled rest, as far down as the grid's own rows reach, so that a click
+// on any row drawn falls inside the grid.
+void shown(const GridCtrl &grid, std::vector<int> &rows, std::vector<int> &cols)
 {
-    auto &grid = static_cast<GridCtrl &>(window);
-    std::vector<int> rows, cols;
     for (int r = 0; r < grid.rows(); ++r)
-        if (r < grid.fixedRows() || r >= grid.topRow())
+        if (r < grid.fixedRows() || (r >= grid.topRow() && grid.cellRect(r, 0).top < grid.rect().height()))
             rows.push_back(r);
     for (int c = 0; c < grid.cols(); ++c)
         if (c < grid.fixedCols() || c >= grid.leftCol())
             cols.push_back(c);
+}
+
+// The middle of the cell painted at a screen cell: a line per row and a
+// column's width in characters, as `paint` lays them out.
+bool hit(kp::ui::Window &window, const CellRect &area, int line, int column, kp::ui::Point &client)
+{
+    auto &grid = static_cast<GridCtrl &>(window);
+    std::vector<int> rows, cols;
+    shown(grid, rows, cols);
+    const size_t rowIndex = static_cast<size_t>(line - area.row);
+    if (line < area.row || rowIndex >= rows.size())
+        return false;
+    int left = area.column;
+    for (int c : cols) {
+        const int width = cellsOf(grid.colWidth(c));
+        if (column >= left && column < left + width) {
+            const kp::ui::Rect cell = grid.cellRect(rows[rowIndex], c);
+            const kp::ui::Rect own = grid.rect();
+            // A row cut off at the bottom is hit in the part that shows.
+            client = kp::ui::Point{std::clamp((cell.left + cell.right) / 2, 0, std::max(0, own.width() - 1)),
+                                   std::clamp((cell.top + cell.bottom) / 2, 0, std::max(0, own.height() - 1))};
+            return true;
+        }
+        left += width;
+    }
+    return false;
+}
+
+void paint(Screen &screen, kp::ui::Window &window, const CellRect &area, bool focused)
+{
+    auto &grid = static_cast<GridCtrl &>(window);
+    std::vector<int> rows, cols;
+    shown(grid, rows, cols);
 
     int line = area.row;
     int listRow = -1, listColumn = -1;
@@ -111,7 +145,7 @@ void paint(Screen &screen, kp::ui::Window &window, const CellRect &area, bool fo
 
 void registerGridPainter()
 {
-    Renderer::registerPainter(GridCtrl::kClassName, paint);
+    Renderer::registerPainter(GridCtrl::kClassName, paint, hit);
 }
 
 } // namespace ky::stim

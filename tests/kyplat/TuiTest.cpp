@@ -90,6 +90,42 @@ TEST(TuiRenderer, DisabledAndGreyTextIsDimmedAndTheFocusReversed)
     kp::ui::resetUi();
 }
 
+// A control's top edge seldom falls on a cell's edge; the cell that shows
+// its first line must still lead the mouse into it.
+TEST(TuiRenderer, EveryCellOfAControlLeadsTheMouseIntoIt)
+{
+    kp::ui::resetUi();
+    kp::ui::DialogTemplate t{"Form", 0, 0, 120, 150, kp::ui::WS_CAPTION, "MS Sans Serif", 8, {}};
+    for (int i = 0; i < 8; ++i)
+        t.items.push_back({10 + i, kp::ui::ControlKind::PushButton, "B" + std::to_string(i), 4, 3 + 17 * i, 40, 12,
+                           kp::ui::WS_TABSTOP, "", ""});
+    kp::ui::createModeless(t, nullptr, nullptr);
+    for (const auto &[rows, columns] : {std::pair{40, 60}, std::pair{20, 40}}) {
+        kp::tui::Screen screen;
+        screen.resize(rows, columns);
+        kp::tui::Renderer renderer;
+        renderer.render(screen);
+        for (int i = 0; i < 8; ++i) {
+            const std::string label = "[B" + std::to_string(i);
+            bool seen = false;
+            for (int row = 0; row < screen.rows() && !seen; ++row)
+                for (int column = 0; column + 3 <= screen.columns() && !seen; ++column) {
+                    if (screen.at(row, column).ch != '[' || screen.at(row, column + 1).ch != 'B' ||
+                        screen.at(row, column + 2).ch != label[2])
+                        continue;
+                    seen = true;
+                    kp::ui::Point at;
+                    ASSERT_TRUE(renderer.pointAt(row, column + 1, at));
+                    kp::ui::Window *under = kp::ui::windowFromPoint(at);
+                    EXPECT_TRUE(under && under->id() == 10 + i)
+                        << label << " on a " << rows << "x" << columns << " screen";
+                }
+            EXPECT_TRUE(seen) << label;
+        }
+    }
+    kp::ui::resetUi();
+}
+
 TEST(TuiScreen, FlushWritesOnlyChangedCells)
 {
     kp::tui::Screen screen;

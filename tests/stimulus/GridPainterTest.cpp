@@ -91,4 +91,53 @@ TEST(GridPainter, DrawsCellsCurrentCellButtonsAndLists)
     resetUi();
 }
 
+// The grid draws a row per line although its rows are taller than a line:
+// a click on a line lands on the row drawn there, scrolled or not, on a
+// screen that fits the window and on one that shrinks it.
+TEST(GridPainter, AClickLandsOnTheCellDrawnThere)
+{
+    resetUi();
+    registerGridPainter();
+    DialogTemplate frame;
+    frame.caption = "Grid";
+    frame.cx = 200;
+    frame.cy = 140;
+    Dialog *dialog = createModeless(frame, nullptr, {});
+    auto *grid = dialog->create<GridCtrl>(dialog, 262, WS_VISIBLE, Rect{0, 7, 280, 200});
+    grid->setCols(3);
+    grid->setRows(30);
+    grid->setColWidth(0, 540);
+    grid->setColWidth(1, 900);
+    for (int row = 0; row < 30; ++row)
+        grid->setTextMatrix(row, 1, "r" + std::to_string(row));
+    for (const auto &[rows, columns, topRow] :
+         {std::tuple{40, 100, 1}, std::tuple{40, 100, 9}, std::tuple{16, 40, 1}}) {
+        grid->select(topRow, 1);
+        grid->select(29, 1); // scrolled to the end, then back up
+        grid->select(topRow, 1);
+        kp::tui::Screen screen;
+        screen.resize(rows, columns);
+        kp::tui::Renderer renderer;
+        renderer.render(screen);
+        int checked = 0;
+        for (int line = 0; line < screen.rows(); ++line) {
+            const std::string text = rowText(screen, line);
+            const size_t at = text.find(" r");
+            if (at == std::string::npos)
+                continue;
+            const int drawn = std::stoi(text.substr(at + 2));
+            Point point;
+            ASSERT_TRUE(renderer.pointAt(line, static_cast<int>(at) + 1, point));
+            EXPECT_EQ(windowFromPoint(point), grid) << "line " << line;
+            int row = -1, col = -1;
+            EXPECT_TRUE(grid->cellFromPoint(grid->toClient(point), row, col)) << "line " << line;
+            EXPECT_EQ(row, drawn) << "line " << line << " on " << rows << "x" << columns;
+            EXPECT_EQ(col, 1);
+            ++checked;
+        }
+        EXPECT_GE(checked, 5);
+    }
+    resetUi();
+}
+
 } // namespace

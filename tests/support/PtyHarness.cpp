@@ -6,12 +6,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
+#include <regex>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace kytest {
+
+std::string maskDates(const std::string &text)
+{
+    static const std::regex numeric(R"(\b\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{2}:\d{2}\b)");
+    static const std::regex words(R"(\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) )"
+                                  R"([ \d]\d \d{2}:\d{2}:\d{2} \d{4}\b)");
+    return std::regex_replace(std::regex_replace(text, numeric, "<date>"), words, "<date>");
+}
 
 TerminalScreen::TerminalScreen(int rows, int columns) : cRows(rows), cColumns(columns)
 {
@@ -156,12 +166,16 @@ void TerminalScreen::feed(const std::string &bytes)
 }
 
 PtyProgram::PtyProgram(const std::string &program, const std::vector<std::string> &args, int rows, int columns,
-                       const std::string &workDir)
+                       const std::string &workDir, const std::vector<std::string> &environment)
     : cScreen(rows, columns)
 {
     cMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (cMaster < 0 || grantpt(cMaster) != 0 || unlockpt(cMaster) != 0)
+    // Non-blocking, so a program that stops reading cannot hold a key write forever.
+    if (cMaster < 0 || grantpt(cMaster) != 0 || unlockpt(cMaster) != 0 ||
+        fcntl(cMaster, F_SETFL, fcntl(cMaster, F_GETFL) | O_NONBLOCK) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal for " << program;
         return;
+    }
     const char *name = ptsname(cMaster);
     if (!name)
         return;
@@ -190,8 +204,15 @@ PtyProgram::PtyProgram(const std::string &program, const std::vector<std::string
             close(tty);
         if (!workDir.empty() && chdir(workDir.c_str()) != 0)
             _exit(126);
+        for (const std::string &entry : environment) {
+            const size_t equals = entry.find('=');
+            if (equals != std::string::npos)
+                setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
         setenv("TERM", "xterm", 1);
         setenv("TZ", "UTC", 1);
+        setenv("LINES", std::to_string(rows).c_str(), 1);
+        setenv("COLUMNS", std::to_string(columns).c_str(), 1);
         std::vector<char *> argv;
         for (std::string &word : words)
             argv.push_back(word.data());
@@ -227,25 +248,72 @@ void PtyProgram::readAvailable(int timeoutMs)
     }
 }
 
-void PtyProgram::send(const std::string &keys)
+bool PtyProgram::send(const std::string &keys, int timeoutMs)
 {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     size_t done = 0;
     while (done < keys.size()) {
         const ssize_t put = write(cMaster, keys.data() + done, keys.size() - done);
+        if (put > 0) {
+            done += static_cast<size_t>(put);
+            continue;
+        }
         if (put < 0 && errno == EINTR)
             continue;
-        if (put <= 0)
-            return;
-        done += static_cast<size_t>(put);
+        if (put < 0 && errno != EAGAIN) {
+            ADD_FAILURE() << "cannot send keys to the program: " << std::strerror(errno);
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            ADD_FAILURE() << "the program took no keys for " << timeoutMs << " ms\n" << cScreen.text();
+            return false;
+        }
+        // Its output is read meanwhile, so a program blocked on writing can go on.
+        readAvailable(20);
     }
+    return true;
+}
+
+bool PtyProgram::reaped()
+{
+    if (cPid <= 0)
+        return true;
+    int raw = 0;
+    if (waitpid(cPid, &raw, WNOHANG) != cPid)
+        return false;
+    cPid = -1;
+    cStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    // What it wrote last is still in the terminal.
+    while (true) {
+        const size_t before = cTranscript.size();
+        readAvailable(50);
+        if (cTranscript.size() == before)
+            break;
+    }
+    return true;
 }
 
 bool PtyProgram::waitFor(const std::string &text, int timeoutMs)
 {
+    return waitUntil([&text](const TerminalScreen &screen) { return screen.contains(text); }, "\"" + text + "\"",
+                     timeoutMs);
+}
+
+bool PtyProgram::waitUntil(const std::function<bool(const TerminalScreen &)> &ready, const std::string &what,
+                           int timeoutMs)
+{
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!cScreen.contains(text)) {
-        if (std::chrono::steady_clock::now() >= end)
+    while (!ready(cScreen)) {
+        if (reaped() && !ready(cScreen)) {
+            ADD_FAILURE() << "the program ended (status " << cStatus << ") before " << what
+                          << " showed; the screen:\n"
+                          << cScreen.text();
             return false;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            ADD_FAILURE() << what << " did not show within " << timeoutMs << " ms; the screen:\n" << cScreen.text();
+            return false;
+        }
         readAvailable(20);
     }
     return true;
@@ -254,30 +322,22 @@ bool PtyProgram::waitFor(const std::string &text, int timeoutMs)
 bool PtyProgram::waitForExit(int &status, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (cPid > 0) {
-        int raw = 0;
-        const pid_t done = waitpid(cPid, &raw, WNOHANG);
-        if (done == cPid) {
-            cPid = -1;
-            readAvailable(0);
-            while (true) {
-                const size_t before = cTranscript.size();
-                readAvailable(50);
-                if (cTranscript.size() == before)
-                    break;
-            }
-            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            return true;
-        }
+    while (!reaped()) {
         if (std::chrono::steady_clock::now() >= end) {
             kill(cPid, SIGKILL);
             waitpid(cPid, nullptr, 0);
             cPid = -1;
+            ADD_FAILURE() << "the program did not end within " << timeoutMs << " ms; the screen:\n" << cScreen.text();
             return false;
         }
         readAvailable(20);
     }
-    return false;
+    if (cStatus < 0) {
+        ADD_FAILURE() << "the program was never started";
+        return false;
+    }
+    status = cStatus;
+    return true;
 }
 
 void PtyProgram::resize(int rows, int columns)

@@ -5,12 +5,29 @@
 // the output goes through a small emulator of exactly the sequences the
 // terminal front end documents (cursor position, erase, attributes, cursor
 // show and hide, alternate screen, mouse modes).
+//
+// A run must give the same screens on every machine and never hang CI: the
+// child always sees the size it was given (also in LINES and COLUMNS),
+// TZ=UTC and TERM=xterm whatever the test's own environment says, and every
+// wait, key write included, ends at a deadline. A wait that reaches its
+// deadline is a test failure naming what was awaited and showing the screen.
 
+#include <functional>
 #include <string>
 #include <termios.h>
 #include <vector>
 
 namespace kytest {
+
+// The deadline of a wait when the caller names none: generous, since CI runs
+// the sanitizer build with tests in parallel on two cores.
+constexpr int kPtyWaitMs = 30000;
+
+// The text with every date and time written by the programs replaced by a
+// fixed mask, so a screen or a file that holds the time of the run compares
+// byte for byte: "12/17/2026 9:05:03" and "12/17/2026 09:05:03" (month/day/
+// year) become "<date>", and so does "Thu Dec 17 09:05:03 2026".
+std::string maskDates(const std::string &text);
 
 class TerminalScreen
 {
@@ -45,19 +62,28 @@ private:
 class PtyProgram
 {
 public:
+    // `environment` holds "NAME=value" entries set in the child on top of
+    // the test's own; the size, TZ and TERM above are set after them.
     PtyProgram(const std::string &program, const std::vector<std::string> &args, int rows = 24, int columns = 80,
-               const std::string &workDir = std::string());
+               const std::string &workDir = std::string(), const std::vector<std::string> &environment = {});
     ~PtyProgram();
     PtyProgram(const PtyProgram &) = delete;
     PtyProgram &operator=(const PtyProgram &) = delete;
 
-    void send(const std::string &keys);
-    // Reads output until the screen shows `text`; false after the timeout.
-    bool waitFor(const std::string &text, int timeoutMs = 15000);
-    // Reads output until the program ends; false after the timeout (the
-    // program is then killed). `status` is the exit status, or 128 plus
-    // the signal that ended it.
-    bool waitForExit(int &status, int timeoutMs = 15000);
+    // Writes the keys; false (and a test failure) when the program has not
+    // taken them by the deadline.
+    bool send(const std::string &keys, int timeoutMs = kPtyWaitMs);
+    // Reads output until the screen shows `text`; false, and a test
+    // failure, after the timeout.
+    bool waitFor(const std::string &text, int timeoutMs = kPtyWaitMs);
+    // Reads output until `ready` holds for the screen; false, and a test
+    // failure naming `what`, after the timeout.
+    bool waitUntil(const std::function<bool(const TerminalScreen &)> &ready, const std::string &what,
+                   int timeoutMs = kPtyWaitMs);
+    // Reads output until the program ends; false, and a test failure, after
+    // the timeout (the program is then killed). `status` is the exit
+    // status, or 128 plus the signal that ended it.
+    bool waitForExit(int &status, int timeoutMs = kPtyWaitMs);
     void resize(int rows, int columns);
     void signal(int number);
 
@@ -69,10 +95,13 @@ public:
 
 private:
     void readAvailable(int timeoutMs);
+    // Whether the program has ended (or never started); its status is then kept.
+    bool reaped();
 
     int cMaster = -1;
     int cSlave = -1;
     int cPid = -1;
+    int cStatus = -1;
     TerminalScreen cScreen;
     std::string cTranscript;
     termios cBefore{};

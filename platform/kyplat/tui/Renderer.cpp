@@ -21,6 +21,17 @@ std::map<std::string, Renderer::Painter> &painters()
     return registered;
 }
 
+std::map<std::string, Renderer::HitTest> &hitTests()
+{
+    static std::map<std::string, Renderer::HitTest> registered;
+    return registered;
+}
+
+bool holds(const CellRect &r, int row, int column)
+{
+    return row >= r.row && row < r.row + r.rows && column >= r.column && column < r.column + r.columns;
+}
+
 // Grey text: red, green and blue alike and neither black nor white.
 bool isGrey(uint32_t color)
 {
@@ -128,15 +139,20 @@ void field(Screen &screen, const CellRect &r, const std::string &text, size_t ca
 
 } // namespace
 
-void Renderer::registerPainter(const std::string &className, Painter painter)
+void Renderer::registerPainter(const std::string &className, Painter painter, HitTest hitTest)
 {
     painters()[className] = std::move(painter);
+    if (hitTest)
+        hitTests()[className] = std::move(hitTest);
+    else
+        hitTests().erase(className);
 }
 
 void Renderer::render(Screen &screen)
 {
     screen.clear();
     cPlacements.clear();
+    cDrawn.clear();
     for (Window *window : topLevelWindows()) {
         if (!window->isVisible())
             continue;
@@ -178,13 +194,30 @@ CellRect Renderer::cellsOf(Window &window, const Placement &placement) const
 
 bool Renderer::pointAt(int row, int column, Point &screen) const
 {
-    for (auto at = cPlacements.rbegin(); at != cPlacements.rend(); ++at) {
-        const Placement &p = *at;
+    for (size_t index = cPlacements.size(); index-- > 0;) {
+        const Placement &p = cPlacements[index];
         if (row < p.row || row >= p.row + p.rows || column < p.column || column >= p.column + p.columns)
             continue;
         const Rect origin = p.window->screenRect();
         screen.x = origin.left + static_cast<int>(((column - p.column - 1) + 0.5) * kDialogBaseUnitX / p.scale);
         screen.y = origin.top + static_cast<int>(((row - p.row - 1) + 0.5) * kDialogBaseUnitY / p.scale);
+        // The middle of the cell may fall just outside the control drawn there, whose edge lies
+        // inside the cell; the point goes to that control, as the user sees it.
+        for (auto drawn = cDrawn.rbegin(); drawn != cDrawn.rend(); ++drawn) {
+            if (drawn->placement != index || !isWindow(drawn->window) || !holds(drawn->cells, row, column))
+                continue;
+            const Rect own = drawn->window->screenRect();
+            // A grid draws a row per line whatever its rows' height; only it knows which cell a line shows.
+            Point client;
+            const auto hit = hitTests().find(drawn->window->className());
+            if (hit != hitTests().end() && hit->second(*drawn->window, drawn->cells, row, column, client)) {
+                screen = Point{own.left + client.x, own.top + client.y};
+            } else if (own.width() > 0 && own.height() > 0) {
+                screen.x = std::clamp(screen.x, own.left, own.right - 1);
+                screen.y = std::clamp(screen.y, own.top, own.bottom - 1);
+            }
+            break;
+        }
         return true;
     }
     return false;
@@ -195,6 +228,7 @@ void Renderer::draw(Screen &screen, Window &window, const Placement &placement)
     if (!window.isVisible())
         return;
     const CellRect r = cellsOf(window, placement);
+    cDrawn.push_back(Drawn{&window, r, cPlacements.size() - 1});
     const bool focused = getFocus() == &window;
     const uint8_t dim = window.isReachable() && !isGrey(window.textColor()) ? 0 : kDim;
     const uint8_t focus = static_cast<uint8_t>(dim | (focused ? kReverse : 0));

@@ -38,18 +38,31 @@ public:
     void render(Screen &screen);
     const std::vector<Placement> &placements() const { return cPlacements; }
     // The screen point (pixels) in the middle of a cell, or false when no
-    // window lies there.
+    // window lies there. A cell of a control with a hit test of its own is
+    // the point that control says it drew there.
     bool pointAt(int row, int column, ui::Point &screen) const;
 
     using Painter = std::function<void(Screen &, ui::Window &, const CellRect &, bool focused)>;
+    // For a control whose drawing does not follow its dialog units: the
+    // client point (pixels) of what it drew at a screen cell of `area`.
+    using HitTest = std::function<bool(ui::Window &, const CellRect &area, int row, int column, ui::Point &client)>;
     // A drawing for controls of another class (the grid plugs in here).
-    static void registerPainter(const std::string &className, Painter painter);
+    static void registerPainter(const std::string &className, Painter painter, HitTest hitTest = {});
 
 private:
     void draw(Screen &screen, ui::Window &window, const Placement &placement);
     CellRect cellsOf(ui::Window &window, const Placement &placement) const;
 
+    struct Drawn
+    {
+        ui::Window *window;
+        CellRect cells;
+        size_t placement;
+    };
+
     std::vector<Placement> cPlacements;
+    // Every control drawn, in drawing order, so the last one holding a cell is on top.
+    std::vector<Drawn> cDrawn;
     std::vector<std::function<void(Screen &)>> cOverlays;
 };
 
