@@ -217,6 +217,12 @@ void finishAssembly(AsmState &st)
     st.cStatusSink.setStatusText("Building files...");
 
     writeXrefFile(st);
+    // A cross-reference file that could not be created stops the run here:
+    // a stopped run leaves no hex and no COD file.
+    if (st.cStop) {
+        finishStopped(st);
+        return;
+    }
     removeLocalNames(st);
     uint32_t lines = countSourceLines(st);
 
