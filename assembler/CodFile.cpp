@@ -348,6 +348,8 @@ bool writeCodFile(AsmState &st)
 
 void deleteCodFile(AsmState &st)
 {
-    if (!st.cCodName.empty())
+    // Object mode never writes the COD file: a file of that name belongs to
+    // an earlier absolute run and stays.
+    if (!st.cCodName.empty() && !st.cObjectSwitch)
         std::remove(st.cCodName.c_str());
 }

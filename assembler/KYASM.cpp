@@ -243,7 +243,6 @@ void finishAssembly(AsmState &st)
 
     bool failed = st.cErrors > 0;
     if (st.cObjectSwitch) {
-        deleteCodFile(st);
         if (!failed && !writeObjectFile(st, finishObjectFile(st)))
             failed = true;
     } else if (!writeCodFile(st)) {

@@ -174,6 +174,12 @@ const std::vector<DecidedCase> &decidedCases()
          {{In::Stderr, "DOS Error: File not found.\nAssembler Error.\n"}, {In::Missing, "nosuch.ERR"}}},
 
         // ---- Issue 24: image store, COD file, maps, hex output ----
+        {"24: object mode neither creates nor touches <base>.COD and leaves no spool files",
+         {{"prog.asm", program(P14, {"\tCODE", "\tNOP"})}, {"prog.COD", kOld}},
+         {"/o", "prog.asm"},
+         0,
+         {{In::Unchanged, "prog.COD"}, {In::Exists, "prog.O"}, {In::Missing, "___cont.fil"},
+          {In::Missing, "___sym.fil"}, {In::Missing, "__file.lst"}}},
         {"24: a page whose first run is the single byte 0 keeps it in the map and the hex file",
          {prog("EEPROM8", {"\tORG 0", "\tDB 0x12"})},
          {"prog.asm"},
