@@ -238,16 +238,16 @@ void finishAssembly(AsmState &st)
 
     writeCodSymbolTable(st);
     writeCodLongSymbols(st);
+    // Laying out the COD file can still report (a source name too long for
+    // it, too many blocks): those reports belong in the error file and, like
+    // any error, keep the hex file from being written.
+    bool codWritten = st.cObjectSwitch || writeCodFile(st);
     closeErrorFile(st);
     closeListFile(st);
 
-    bool failed = st.cErrors > 0;
-    if (st.cObjectSwitch) {
-        if (!failed && !writeObjectFile(st, finishObjectFile(st)))
-            failed = true;
-    } else if (!writeCodFile(st)) {
+    bool failed = st.cErrors > 0 || !codWritten;
+    if (st.cObjectSwitch && !failed && !writeObjectFile(st, finishObjectFile(st)))
         failed = true;
-    }
     if (!failed) {
         // Nothing the hex writer reports is shown.
         st.cPass1 = true;

@@ -480,6 +480,20 @@ TEST(KyasmwinDecided, LineNumbersAndCountsPass16Bits)
               std::string::npos);
 }
 
+// 24: Error[173] only when the name relative to the COD file is still too long.
+TEST(KyasmwinDecided, SourceNameTooLongForTheCodFile)
+{
+    kytest::TempDir dir;
+    std::string name = std::string(70, 'n') + ".asm";
+    kytest::writeFile(dir.file(name), program(P14, {"\tNOP"}));
+    kytest::RunResult run = kyasmwin({name}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    std::string err = kytest::readFile(dir.file(std::string(70, 'n') + ".ERR"));
+    EXPECT_NE(err.find(" : Source file path exceeds 62 characters ("), std::string::npos) << err;
+    EXPECT_NE(err.find(name + ")\r\n"), std::string::npos) << err;
+    EXPECT_FALSE(kytest::fileExists(dir.file(std::string(70, 'n') + ".HEX")));
+}
+
 // 23: month names are English whatever the locale (this machine offers
 // only the C locales); 25: the COD file names the processor only when
 // selecting it succeeded.
