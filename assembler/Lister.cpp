@@ -348,7 +348,7 @@ size_t addSourceFile(AsmState &st, uint16_t number, const std::string &path)
 {
     SourceFileRecord record;
     record.cNumber = number;
-    record.cPath = path.substr(0, kMaxText);
+    record.cPath = path;
     st.cSourceFiles.push_back(record);
     return st.cSourceFiles.size() - 1;
 }

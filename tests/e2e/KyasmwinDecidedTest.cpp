@@ -480,6 +480,33 @@ TEST(KyasmwinDecided, LineNumbersAndCountsPass16Bits)
               std::string::npos);
 }
 
+// 23: an include search never cuts a path; 26: arguments are never cut and
+// a token starting with "/" that names a file is the source; 24: a COD
+// source name over 62 characters is stored relative to the COD file.
+TEST(KyasmwinDecided, LongPathsStayWhole)
+{
+    kytest::TempDir dir;
+    std::string deep = dir.path();
+    while (deep.size() < 300)
+        deep += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(deep);
+    kytest::writeFile(deep + "/defs.inc", "VALUE EQU 5\n");
+    kytest::writeFile(deep + "/prog.asm", program(P14, {"\tINCLUDE \"defs.inc\"", "\tMOVLW VALUE"}));
+    kytest::RunResult run = kyasmwin({deep + "/prog.asm"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err << kytest::readFile(deep + "/prog.ERR");
+    EXPECT_EQ(kytest::readFile(deep + "/prog.HEX"), ":020000040000FA\r\n:020000000530C9\r\n:00000001FF\r\n");
+    std::string dump = codDump(deep + "/prog.COD");
+    EXPECT_NE(dump.find("FileName=prog.asm\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("FileName=defs.inc\n"), std::string::npos) << dump;
+
+    // The same run started in that folder, the source named alone.
+    run = kyasmwin({"prog.asm"}, deep);
+    EXPECT_EQ(run.status, 0) << run.err << kytest::readFile(deep + "/prog.ERR");
+    dump = codDump(deep + "/prog.COD");
+    EXPECT_NE(dump.find("FileName=prog.asm\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("FileName=defs.inc\n"), std::string::npos) << dump;
+}
+
 // 24: Error[173] only when the name relative to the COD file is still too long.
 TEST(KyasmwinDecided, SourceNameTooLongForTheCodFile)
 {
