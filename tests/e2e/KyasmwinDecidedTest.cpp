@@ -540,6 +540,21 @@ TEST(KyasmwinDecided, CodDateAndProcessorName)
     EXPECT_NE(dump.find("   Processor=3D1039LV\n"), std::string::npos) << dump;
 }
 
+// 27: RES in a code section of a memory device fills with ones: 0xFF
+// bytes on the 8-bit device, 0xFFFF words on the 16-bit one.
+TEST(KyasmwinDecided, ResInCodeOnMemoryDevicesFillsWithOnes)
+{
+    kytest::TempDir dir;
+    kytest::writeFile(dir.file("p8.asm"), program("EEPROM8", {"\tCODE", "\tDB 1", "\tRES 2"}));
+    kytest::writeFile(dir.file("p16.asm"), program("EEPROM16", {"\tCODE", "\tDW 1", "\tRES 2"}));
+    for (const char *name : {"p8.asm", "p16.asm"})
+        EXPECT_EQ(kyasmwin({"/o", name}, dir.path()).status, 0) << name;
+    std::string dump8 = kytest::runProgram(kytest::binPath("kycoff"), {dir.file("p8.O")}).out;
+    std::string dump16 = kytest::runProgram(kytest::binPath("kycoff"), {dir.file("p16.O")}).out;
+    EXPECT_NE(dump8.find("Raw Data: \n01ffff\n"), std::string::npos) << dump8;
+    EXPECT_NE(dump16.find("Raw Data: \n0001ffff ffff\n"), std::string::npos) << dump16;
+}
+
 // 24: a section reaching 65,536 line numbers gives Error[102] once.
 TEST(KyasmwinDecided, SectionCountsStopAt16BitsWithOneError)
 {
