@@ -93,14 +93,17 @@ void appendTable(std::vector<CodBlock> &blocks, const std::vector<CodBlock> &tab
 std::vector<CodBlock> sourceNameBlocks(AsmState &st)
 {
     std::vector<CodBlock> table;
-    std::filesystem::path codFolder = std::filesystem::path(st.cCodName).parent_path();
+    // Names given relative to the working folder and names made absolute
+    // from it meet here, so both sides are taken from the working folder.
+    std::filesystem::path here = currentDirectory(st);
+    std::filesystem::path codFolder = (here / std::filesystem::path(st.cCodName).parent_path()).lexically_normal();
     for (size_t i = 0; i < st.cSourceFiles.size(); ++i) {
         const SourceFileRecord &record = st.cSourceFiles[i];
         std::string name = record.cPath;
         if (name.size() > 62) {
             // Long paths are kept relative to the COD file, as debuggers find them.
-            std::filesystem::path relative = std::filesystem::path(name).lexically_relative(
-                codFolder.empty() ? std::filesystem::path(".") : codFolder);
+            std::filesystem::path relative =
+                (here / std::filesystem::path(name)).lexically_normal().lexically_relative(codFolder);
             if (!relative.empty() && relative.string().size() < name.size())
                 name = relative.string();
         }
@@ -348,6 +351,8 @@ bool writeCodFile(AsmState &st)
 
 void deleteCodFile(AsmState &st)
 {
-    if (!st.cCodName.empty())
+    // Object mode never writes the COD file: a file of that name belongs to
+    // an earlier absolute run and stays.
+    if (!st.cCodName.empty() && !st.cObjectSwitch)
         std::remove(st.cCodName.c_str());
 }

@@ -217,6 +217,12 @@ void finishAssembly(AsmState &st)
     st.cStatusSink.setStatusText("Building files...");
 
     writeXrefFile(st);
+    // A cross-reference file that could not be created stops the run here:
+    // a stopped run leaves no hex and no COD file.
+    if (st.cStop) {
+        finishStopped(st);
+        return;
+    }
     removeLocalNames(st);
     uint32_t lines = countSourceLines(st);
 
@@ -232,17 +238,16 @@ void finishAssembly(AsmState &st)
 
     writeCodSymbolTable(st);
     writeCodLongSymbols(st);
+    // Laying out the COD file can still report (a source name too long for
+    // it, too many blocks): those reports belong in the error file and, like
+    // any error, keep the hex file from being written.
+    bool codWritten = st.cObjectSwitch || writeCodFile(st);
     closeErrorFile(st);
     closeListFile(st);
 
-    bool failed = st.cErrors > 0;
-    if (st.cObjectSwitch) {
-        deleteCodFile(st);
-        if (!failed && !writeObjectFile(st, finishObjectFile(st)))
-            failed = true;
-    } else if (!writeCodFile(st)) {
+    bool failed = st.cErrors > 0 || !codWritten;
+    if (st.cObjectSwitch && !failed && !writeObjectFile(st, finishObjectFile(st)))
         failed = true;
-    }
     if (!failed) {
         // Nothing the hex writer reports is shown.
         st.cPass1 = true;

@@ -240,9 +240,10 @@ std::string normalPath(const std::string &path)
 void checkOutputNames(AsmState &st, const CommandLine &line, const std::string &source, const std::string &codName)
 {
     std::vector<std::string> names = {source, codName};
-    if (st.cErrorSwitch)
+    // An error or list file named "CON" is no file, so it meets nothing.
+    if (st.cErrorSwitch && !isConName(st.cErrorName))
         names.push_back(st.cErrorName);
-    if (st.cListSwitch)
+    if (st.cListSwitch && !isConName(st.cListName))
         names.push_back(st.cListName);
     if (st.cXrefSwitch)
         names.push_back(st.cXrefName);
@@ -254,7 +255,7 @@ void checkOutputNames(AsmState &st, const CommandLine &line, const std::string &
     const NamedOutput *given[] = {&line.cError, &line.cList, &line.cXref, &line.cObject};
     const bool switches[] = {st.cErrorSwitch, st.cListSwitch, st.cXrefSwitch, st.cObjectSwitch};
     for (size_t i = 0; i < 4; ++i) {
-        if (!switches[i] || given[i]->cName.empty())
+        if (!switches[i] || given[i]->cName.empty() || (i < 2 && isConName(given[i]->cName)))
             continue;
         std::string mine = normalPath(given[i]->cName);
         size_t same = 0;

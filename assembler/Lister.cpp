@@ -35,11 +35,6 @@ std::string tableText(Kind kind, int32_t n)
     return kind == Kind::Error ? kErrorTexts[index] : kind == Kind::Warning ? kWarningTexts[index] : kMessageTexts[index];
 }
 
-bool isCon(const std::string &name)
-{
-    return equalsNoCase(name, "CON") || equalsNoCase(name, "CON:");
-}
-
 void addLineRecord(AsmState &st, uint8_t flags, uint32_t location)
 {
     st.cLineRecords.push_back({st.cCurrentFile, flags, st.cCurrentLine, location});
@@ -102,6 +97,11 @@ void report(AsmState &st, Kind kind, int32_t n, std::string argument)
 }
 
 } // namespace
+
+bool isConName(const std::string &name)
+{
+    return equalsNoCase(name, "CON") || equalsNoCase(name, "CON:");
+}
 
 // ---- Reports ----
 
@@ -175,7 +175,7 @@ void enableAllMessages(AsmState &st)
 void openErrorFile(AsmState &st, const std::string &name)
 {
     st.cErrorName = name;
-    if (isCon(name))
+    if (isConName(name))
         return;
     if (!openTextFile(st, st.cErrorFile, name, "error file"))
         reportFileFailure(st, name, "error file");
@@ -184,7 +184,7 @@ void openErrorFile(AsmState &st, const std::string &name)
 void openListFile(AsmState &st, const std::string &name)
 {
     st.cListName = name;
-    if (isCon(name))
+    if (isConName(name))
         return;
     if (!openTextFile(st, st.cListFile, name, "list file"))
         reportFileFailure(st, name, "list file");
@@ -348,7 +348,7 @@ size_t addSourceFile(AsmState &st, uint16_t number, const std::string &path)
 {
     SourceFileRecord record;
     record.cNumber = number;
-    record.cPath = path.substr(0, kMaxText);
+    record.cPath = path;
     st.cSourceFiles.push_back(record);
     return st.cSourceFiles.size() - 1;
 }

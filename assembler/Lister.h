@@ -27,6 +27,7 @@ void enableMessageNumber(AsmState &st, int32_t number);
 void enableAllMessages(AsmState &st);
 
 // ---- Error and list files; "CON" names no file ----
+bool isConName(const std::string &name);
 void openErrorFile(AsmState &st, const std::string &name);
 void openListFile(AsmState &st, const std::string &name);
 void closeErrorFile(AsmState &st);

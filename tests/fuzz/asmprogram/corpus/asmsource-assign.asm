@@ -1,0 +1,5 @@
+CNT = 5
+CNT += 3
+CNT <<= 2
+	PROCESSOR 3D1039LV
+	END

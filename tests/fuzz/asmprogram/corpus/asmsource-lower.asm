@@ -1,0 +1,3 @@
+	processor enhar
+	radix oct
+	end

@@ -1,0 +1,5 @@
+	CODE
+lbl	UDATA 0x20
+	IDATA
+x RES 1
+	END

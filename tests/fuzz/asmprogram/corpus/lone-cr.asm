@@ -1,0 +1,2 @@
+	PROCESSOR 4D1194Tlbl NOP	MOVLW 1 ; cr
+	END

@@ -1,0 +1,4 @@
+	PROCESSOR 4D1194T
+start NOP
+	GOTO start
+	END
