@@ -175,6 +175,8 @@ private:
     // completes (contents, relocations, line numbers, and with `headers` the
     // header), then reindexes.
     void completeSections(bool headers);
+    // fixupAuxFcns when its trace is on.
+    void fixupAuxFcnsTraced();
     bool writeImage(FILE *stream, int32_t base);
 };
 

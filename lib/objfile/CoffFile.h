@@ -4,8 +4,8 @@
 // The records of the object file format, each with an explicit little-endian
 // codec, and the small operations on single records.
 //
-// Every record is a plain value type whose fields appear in file order; a
-// default-constructed record is all zero. Records are never cast from or to
+// Every record is a plain value type whose fields appear in file order
+// (coff_lineno excepted); a default-constructed record is all zero. Records are never cast from or to
 // bytes: decode() reads a record from its file image and encode() writes
 // the image, so the in-memory layout (padding, host order) never matters.
 
@@ -149,13 +149,16 @@ struct reloc
     uint16_t r_type = 0;
 };
 
+// The one record whose fields are not in file order (l_srcndx, l_lnno,
+// l_paddr, l_flags, l_fcnndx): in that order it would need 4 bytes of
+// padding, and an object holds up to 65535 of these per section.
 struct coff_lineno
 {
     uint32_t l_srcndx = 0;
-    uint16_t l_lnno = 0;
     uint32_t l_paddr = 0;
-    uint16_t l_flags = 0;
     uint32_t l_fcnndx = 0;
+    uint16_t l_lnno = 0;
+    uint16_t l_flags = 0;
 };
 
 // _n_name holds the name inline, or in the long form four zero bytes and the

@@ -10,6 +10,7 @@
 #include "ByteCodec.h"
 #include "Coff.h"
 #include "FileImage.h"
+#include "FreshMemory.h"
 #include "InputFile.h"
 #include "UtAssert.h"
 #include "UtError.h"
@@ -257,6 +258,8 @@ bool CoffReader::readSymbolTable()
     std::vector<int> &kinds = cCoff->cAuxKind;
     symbols.reserve(header.f_nsyms);
     kinds.reserve(header.f_nsyms);
+    prepareFill(symbols.data(), symbols.capacity() * sizeof(syment));
+    prepareFill(kinds.data(), kinds.capacity() * sizeof(int));
     const uint32_t count = header.f_nsyms;
     for (uint32_t i = 0; i < count; ++i) {
         syment entry;

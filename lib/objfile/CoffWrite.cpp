@@ -261,10 +261,52 @@ uint64_t Coff::size() const
     return l.end();
 }
 
+namespace {
+
+// Points the aux_fcn entry of function `symbol` at line entry `pos` of the
+// section that `header` heads.
+void setLinePointer(std::vector<syment> &table, size_t symbol, const scnhdr &header, uint32_t pos)
+{
+    aux_fcn fcn = asAux<aux_fcn>(table[symbol + 1]);
+    fcn.x_lnnoptr = header.s_lnnoptr + LINESZ * pos;
+    table[symbol + 1] = asSyment(fcn);
+}
+
+} // namespace
+
 void Coff::fixupAuxFcns()
 {
-    const bool trace = bool(Debug("Coff::fixupAuxFcns"));
     reindex();
+    if (Debug("Coff::fixupAuxFcns")) {
+        fixupAuxFcnsTraced();
+        return;
+    }
+    // The functions the walk over the table finds, whose aux entry lies in
+    // the table.
+    const size_t count = cSymbolTbl.size();
+    std::vector<bool> isFunction(count);
+    for (size_t i = 0; i < count; i += size_t(1) + cSymbolTbl[i].n_numaux)
+        isFunction[i] = hasAux(cSymbolTbl[i]) == AUX_FCN && i + 1 < count;
+    // Each line entry that names such a function of its own section sets
+    // the function's pointer; taken in list order, the last one wins.
+    for (const ScnRef &scn : cScnIndex) {
+        if (!scn.header || !scn.lines)
+            continue;
+        const std::vector<coff_lineno> &lines = *scn.lines;
+        for (uint32_t pos = 0; pos < lines.size(); ++pos) {
+            const coff_lineno &line = lines[pos];
+            if (!hasFcnIndex(line) || line.l_fcnndx >= count || !isFunction[line.l_fcnndx])
+                continue;
+            if (section(cSymbolTbl[line.l_fcnndx].n_scnum) == &scn)
+                setLinePointer(cSymbolTbl, line.l_fcnndx, *scn.header, pos);
+        }
+    }
+}
+
+// The same result, reached function by function so that the trace lists
+// every change in that order.
+void Coff::fixupAuxFcnsTraced()
+{
     // Per section (by its place in cScnIndex), its line entries that name a
     // function, ordered by that function's index and then by position, so
     // each function finds its entries without walking the whole list again.
@@ -278,16 +320,11 @@ void Coff::fixupAuxFcns()
         if (!built[place] && scn.lines) {
             built[place] = true;
             const std::vector<coff_lineno> &lines = *scn.lines;
-            size_t named = 0;
-            for (const coff_lineno &line : lines)
-                named += hasFcnIndex(line) ? 1 : 0;
-            entries.reserve(named);
             for (uint32_t pos = 0; pos < lines.size(); ++pos)
                 if (hasFcnIndex(lines[pos]))
                     entries.emplace_back(lines[pos].l_fcnndx, pos);
             auto byIndex = [](const auto &a, const auto &b) { return a.first < b.first; };
-            if (!std::is_sorted(entries.begin(), entries.end(), byIndex))
-                std::stable_sort(entries.begin(), entries.end(), byIndex);
+            std::stable_sort(entries.begin(), entries.end(), byIndex);
         }
         return entries;
     };
@@ -301,24 +338,19 @@ void Coff::fixupAuxFcns()
         const ScnRef *scn = section(symbol.n_scnum);
         if (!scn || !scn->header)
             continue;
-        const std::string &scnName = *scn->name;
-        const scnhdr *header = scn->header;
         const Entries &entries = entriesOf(*scn);
         auto range = std::equal_range(entries.begin(), entries.end(), std::make_pair(uint32_t(i), uint32_t(0)),
                                       [](const auto &a, const auto &b) { return a.first < b.first; });
         // Every match sets the pointer, so the last entry in list order wins.
         for (auto match = range.first; match != range.second; ++match) {
-            aux_fcn fcn = asAux<aux_fcn>(cSymbolTbl[i + 1]);
-            const uint32_t pointer = header->s_lnnoptr + LINESZ * match->second;
-            if (trace)
-                std::cout << "Coff::fixupAuxFcns() - symbol '" << getName(symbol, cStringTbl) << "' in section '"
-                          << scnName << "'  from " << h(fcn.x_lnnoptr) << " to " << h(pointer) << '\n';
-            fcn.x_lnnoptr = pointer;
-            cSymbolTbl[i + 1] = asSyment(fcn);
+            const uint32_t from = asAux<aux_fcn>(cSymbolTbl[i + 1]).x_lnnoptr;
+            setLinePointer(cSymbolTbl, i, *scn->header, match->second);
+            std::cout << "Coff::fixupAuxFcns() - symbol '" << getName(symbol, cStringTbl) << "' in section '"
+                      << *scn->name << "'  from " << h(from) << " to "
+                      << h(asAux<aux_fcn>(cSymbolTbl[i + 1]).x_lnnoptr) << '\n';
         }
     }
-    if (trace)
-        std::cout.flush();
+    std::cout.flush();
 }
 
 bool Coff::writeImage(FILE *stream, int32_t base)

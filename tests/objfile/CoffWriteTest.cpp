@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <sys/resource.h>
+#include <vector>
 
 #include "Coff.h"
 #include "UtDebug.h"
@@ -230,6 +232,22 @@ TEST(CoffWrite, FunctionLinePointers)
     for (uint32_t index : away)
         EXPECT_EQ(lnnoptr(c, index), 0x1234u);
     EXPECT_EQ(c.cScnHdr.size(), 1u);
+}
+
+TEST(CoffWrite, FunctionLinePointersComeOnlyFromTheFunctionsSection)
+{
+    CoffBuilder b;
+    b.section(".a", STYP_TEXT, {0});
+    b.section(".b", STYP_TEXT, {0});
+    const uint32_t f = b.symbol("f", 0, 1, DT_FCN << 4, C_EXT);
+    b.aux(aux_fcn{});
+    b.line(".a", 0, 1, 0, f);
+    b.line(".a", 0, 2, 0);
+    b.line(".b", 0, 3, 0, f);  // names f, but f lives in .a
+    b.line(".b", 0, 4, 0, 1);  // f's aux entry: no function
+    b.line(".b", 0, 5, 0, 77);  // past the table
+    b.image();
+    EXPECT_EQ(lnnoptr(b.coff(), f), b.coff().cScnHdr.at(".a").s_lnnoptr);
 }
 
 TEST(CoffWrite, FunctionWhoseAuxEntryIsMissing)
@@ -478,6 +496,48 @@ TEST_F(CoffTrace, LayoutSizeAndFunctionPointers)
                   "0x0000005a\n"
                   "\nCoff::size\n" +
                   layout + "fileLength=0x000000a5\n");
+}
+
+// The trace visits the functions one by one in table order: its pointers
+// must be the ones the quiet pass sets, on a model where lines name
+// functions out of order, more than once, in other sections and not at all.
+TEST_F(CoffTrace, FunctionPointersAgreeWithTheQuietPass)
+{
+    CoffBuilder b;
+    for (const char *name : {".s1", ".s2", ".s3"})
+        b.section(name, STYP_TEXT, {0});
+    std::vector<uint32_t> entries;
+    uint32_t state = 7;
+    auto next = [&state](uint32_t range) { return (state = state * 1103515245u + 12345u) / 65536u % range; };
+    for (int i = 0; i < 60; ++i) {
+        const int16_t scnum = int16_t(1 + next(4));  // 4: no such section
+        entries.push_back(b.symbol("f" + std::to_string(i), 0, scnum, i % 5 ? DT_FCN << 4 : 0, C_EXT));
+        if (i % 5 || i % 2)
+            b.aux(aux_fcn{});
+        if (i % 7 == 0)
+            b.aux(aux_fcn_calls{});
+    }
+    const uint32_t count = uint32_t(b.coff().cSymbolTbl.size());
+    for (const char *name : {".s1", ".s2", ".s3"})
+        for (int k = 0; k < 80; ++k) {
+            if (next(6) == 0)
+                b.line(name, 0, uint16_t(k + 1), 0);
+            else
+                b.line(name, 0, uint16_t(k + 1), 0, next(count + 3));
+        }
+    Coff quiet = b.coff();
+    ASSERT_TRUE(quiet.preWrite());
+    Debug("Coff::fixupAuxFcns", 1);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(b.coff().preWrite());
+    const std::string trace = testing::internal::GetCapturedStdout();
+    EXPECT_NE(trace.find("Coff::fixupAuxFcns() - symbol 'f"), std::string::npos);
+    size_t changed = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(b.coff().cSymbolTbl[i].n_value, quiet.cSymbolTbl[i].n_value) << i;
+        changed += quiet.cSymbolTbl[i].n_value != 0;
+    }
+    EXPECT_GT(changed, 10u);
 }
 
 } // namespace
