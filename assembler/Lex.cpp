@@ -18,12 +18,13 @@ namespace {
 // The next line of the innermost open file; false at its end.
 bool readFileLine(OpenSource &source, std::string &line)
 {
-    if (source.cPos >= source.cText.size())
+    const std::string &text = *source.cText;
+    if (source.cPos >= text.size())
         return false;
-    std::string::size_type end = source.cText.find('\n', source.cPos);
+    std::string::size_type end = text.find('\n', source.cPos);
     if (end == std::string::npos)
-        end = source.cText.size();
-    line.assign(source.cText, source.cPos, end - source.cPos);
+        end = text.size();
+    line.assign(text, source.cPos, end - source.cPos);
     source.cPos = end + 1;
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
@@ -402,12 +403,14 @@ std::string expandTabs(const std::string &line, int32_t tabSize, std::string::si
     return result;
 }
 
-void openMainSource(AsmState &st, const std::string &text)
+void openMainSource(AsmState &st, std::string text)
 {
     st.cOpenSources.clear();
     OpenSource main;
     main.cRecord = 0;
-    main.cText = text;
+    main.cText = std::make_shared<const std::string>(std::move(text));
+    if (!st.cSourceFiles.empty())
+        st.cSourceFiles[0].cText = main.cText;
     st.cOpenSources.push_back(std::move(main));
 }
 

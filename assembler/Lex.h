@@ -14,7 +14,7 @@ const std::string::size_type kMaxSourceLine = 200;
 
 // Makes text the main source file (file number 0) and puts the reader at
 // its start.
-void openMainSource(AsmState &st, const std::string &text);
+void openMainSource(AsmState &st, std::string text);
 // Puts the reader back at the main file's start and closes include files.
 void rewindMainSource(AsmState &st);
 

@@ -42,6 +42,9 @@ struct SourceFileRecord
     uint32_t cLinesRead = 0;  // in the current pass
     uint32_t cLineCount = 0;  // the last time it was read to its end
     uint32_t cFileSymbol = 0; // index of its ".file" entry in the object file
+    // Its text, read once per run: pass 2 and a second INCLUDE take it from
+    // here, so a file changed between the passes is not seen.
+    std::shared_ptr<const std::string> cText;
 };
 
 // Where a symbol is defined ('*') or used ('.').
@@ -173,7 +176,7 @@ struct ConfigRunState
 struct OpenSource
 {
     size_t cRecord = 0; // its entry in AsmState::cSourceFiles
-    std::string cText;
+    std::shared_ptr<const std::string> cText;
     std::string::size_type cPos = 0;
 };
 
@@ -352,6 +355,9 @@ public:
     int32_t cSubstWork = 0;
     // Source-file records by path, so a file included again keeps its number.
     std::unordered_map<std::string, size_t> cSourceRecords;
+    // INCLUDE names as pass 1 found them: pass 2 takes the file from its
+    // record without searching again.
+    std::unordered_map<std::string, size_t> cIncludesFound;
 
     // The command line's outcome and the extended-mode switch (0 not
     // given, 1 on, 2 off).

@@ -101,11 +101,20 @@ bool readTextFile(AsmState &st, const std::string &name, const std::string &role
         reportError(st, 5, role + " \"" + name + "\"");
         return false;
     }
-    char buffer[65536];
+    // Read in one piece at the size the file has; a file that grows
+    // meanwhile is read on to its end.
+    struct stat info;
+    size_t size = fstat(fileno(in), &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    content.resize(size + 1);
+    size_t have = 0;
     size_t got;
     errno = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        content.append(buffer, got);
+    while ((got = std::fread(&content[have], 1, content.size() - have, in)) > 0) {
+        have += got;
+        if (have == content.size())
+            content.resize(content.size() * 2);
+    }
+    content.resize(have);
     bool failed = std::ferror(in) != 0;
     int error = errno;
     std::fclose(in);
