@@ -322,6 +322,9 @@ public:
     std::vector<uint8_t> cNesting;
     std::string cSourceExtension = ".ASM";
 
+    // The raw line being read, kept from line to line for its capacity.
+    std::string cRawLine;
+
     // The line being split and dispatched.
     std::string cLabel;
     std::string cOpcode;
