@@ -488,6 +488,9 @@ public:
 
     // Symbols by name; sorted only for the outputs.
     std::unordered_map<std::string, Symbol> cSymbols;
+    // Some symbol's name is "_" and a digit, so a name may resolve to a
+    // LOCAL form; until then every name resolves to itself.
+    bool cPrefixedNames = false;
     std::string cXrefName;
     int32_t cMacroCallNumber = 0;  // of the current expansion
     int32_t cMacroCalls = 0;       // the running counter of macro calls

@@ -296,10 +296,15 @@ NodePtr Parser::symbol(const std::string &word)
         defineSymbol(cSt, name, kKindExtern, 0);
     }
     NodePtr node = std::make_unique<Node>();
-    node->cValue = lookupSymbolValue(cSt, name);
-    node->cSymbol = name;
-    node->cSymbolKind = symbolTypeOf(cSt, name);
-    getSymbolSection(cSt, name, node->cSection, node->cObjIndex);
+    if (cSt.cPrefixedNames) {
+        node->cValue = lookupSymbolValue(cSt, name);
+        node->cSymbol = name;
+        node->cSymbolKind = symbolTypeOf(cSt, name);
+        getSymbolSection(cSt, name, node->cSection, node->cObjIndex);
+    } else {
+        lookupPlainSymbol(cSt, name, node->cValue, node->cSymbolKind, node->cSection, node->cObjIndex);
+        node->cSymbol = name;
+    }
     if (node->cSymbolKind >= kKindMacroS && node->cSymbolKind <= kKindMacroC)
         reportWarning(cSt, 25, name);
     return node;
