@@ -328,18 +328,40 @@ bool isAssignmentOperator(const std::string &op)
 
 int32_t operatorPrecedence(const std::string &op)
 {
-    static const struct
-    {
-        const char *cOp;
-        int32_t cPrecedence;
-    } table[] = {
-        {"*", 7},  {"/", 7},  {"%", 7},  {"+", 6},  {"-", 6}, {"<<", 5}, {">>", 5}, {"<", 4},
-        {"<=", 4}, {">", 4},  {">=", 4}, {"==", 4}, {"!=", 4}, {"&", 3}, {"^", 2},  {"|", 2},
-        {"&&", 1}, {"||", 0},
-    };
-    for (const auto &entry : table)
-        if (op == entry.cOp)
-            return entry.cPrecedence;
+    // Decided by the characters rather than by comparing texts.
+    char a = op.size() >= 1 ? op[0] : '\0';
+    char b = op.size() >= 2 ? op[1] : '\0';
+    if (op.size() == 1) {
+        switch (a) {
+        case '*':
+        case '/':
+        case '%':
+            return 7;
+        case '+':
+        case '-':
+            return 6;
+        case '<':
+        case '>':
+            return 4;
+        case '&':
+            return 3;
+        case '^':
+        case '|':
+            return 2;
+        default:
+            return -1;
+        }
+    }
+    if (op.size() == 2) {
+        if ((a == '<' && b == '<') || (a == '>' && b == '>'))
+            return 5;
+        if ((a == '<' || a == '>' || a == '=' || a == '!') && b == '=')
+            return 4;
+        if (a == '&' && b == '&')
+            return 1;
+        if (a == '|' && b == '|')
+            return 0;
+    }
     return -1;
 }
 
