@@ -395,20 +395,29 @@ void updateProgress(AsmState &st)
     // With the listing going to the console, the window is left alone.
     if (st.cListSwitch && !st.cListFile)
         return;
-    const SourceFileRecord *current = nullptr;
-    for (const SourceFileRecord &record : st.cSourceFiles)
-        if (record.cNumber == st.cCurrentFile)
-            current = &record;
-    if (!current)
-        return;
-    std::string name = current->cPath;
-    std::string::size_type sep = name.find_last_of("/\\");
-    if (sep != std::string::npos)
-        name = name.substr(sep + 1);
-    if (upperCase(name) != upperCase(st.cProgressFile)) {
-        st.cProgressFile = name;
-        st.cStatusSink.setCurrentFile(name);
+    // The record and its name are looked at again only when the file
+    // changes; the percentage is shown only when it changes.
+    if (st.cProgressNumber != st.cCurrentFile || st.cProgressRecords != st.cSourceFiles.size()) {
+        st.cProgressRecord = -1;
+        for (size_t i = 0; i < st.cSourceFiles.size(); ++i)
+            if (st.cSourceFiles[i].cNumber == st.cCurrentFile)
+                st.cProgressRecord = static_cast<int64_t>(i);
+        st.cProgressNumber = st.cCurrentFile;
+        st.cProgressRecords = st.cSourceFiles.size();
+        if (st.cProgressRecord < 0)
+            return;
+        std::string name = st.cSourceFiles[static_cast<size_t>(st.cProgressRecord)].cPath;
+        std::string::size_type sep = name.find_last_of("/\\");
+        if (sep != std::string::npos)
+            name = name.substr(sep + 1);
+        if (upperCase(name) != upperCase(st.cProgressFile)) {
+            st.cProgressFile = name;
+            st.cStatusSink.setCurrentFile(name);
+        }
     }
+    if (st.cProgressRecord < 0)
+        return;
+    const SourceFileRecord *current = &st.cSourceFiles[static_cast<size_t>(st.cProgressRecord)];
     int32_t percent = 100;
     if (current->cLineCount != 0)
         percent = static_cast<int32_t>(static_cast<uint64_t>(current->cLinesRead) * 100 / current->cLineCount);

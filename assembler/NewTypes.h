@@ -417,6 +417,11 @@ public:
     // What the status window shows last.
     std::string cProgressFile;
     int32_t cProgressPercent = -1;
+    // The source-file record the status window shows, found again only when
+    // the file number or the number of records changes.
+    uint16_t cProgressNumber = 0;
+    size_t cProgressRecords = 0;
+    int64_t cProgressRecord = -1;
 
     // Processor limits (set by the processor selection).
     int32_t cLastProgramAddress = 0;
