@@ -284,34 +284,39 @@ void listSourceLine(AsmState &st, const std::string &line)
         return;
     if (!(st.cMacroDepth == 0 || st.cMacroExpansion || st.cMacroCallLine))
         return;
-    std::string code = st.cCodeText.substr(0, kMaxText);
-    std::string first = code.substr(0, kCodeColumn);
-    first.resize(kCodeColumn, ' ');
+    // Built in a buffer that lives from line to line.
+    const std::string &code = st.cCodeText;
+    std::string::size_type codeSize = std::min(code.size(), kMaxText);
+    std::string &text = st.cListText;
+    text.assign(code, 0, std::min(codeSize, kCodeColumn));
+    text.resize(kCodeColumn, ' ');
     bool inExpansion = (st.cMacroDepth > 0 && !st.cMacroCallLine) || st.cExitmLine;
     if (inExpansion) {
-        listText(st, first + "    M " + line);
+        text += "    M ";
     } else {
-        char number[16];
-        std::snprintf(number, sizeof number, "%05u ", st.cCurrentLine);
-        listText(st, first + number + line);
+        std::string number = std::to_string(st.cCurrentLine);
+        if (number.size() < 5)
+            text.append(5 - number.size(), '0');
+        text += number;
+        text += ' ';
     }
+    text += line;
+    listText(st, text);
     st.cLineFlags &= 0x7F;
-    for (std::string::size_type pos = kCodeColumn; pos < code.size(); pos += kCodePiece) {
-        listText(st, std::string(7, ' ') + code.substr(pos, kCodePiece));
+    for (std::string::size_type pos = kCodeColumn; pos < codeSize; pos += kCodePiece) {
+        listText(st, std::string(7, ' ') + code.substr(pos, std::min(kCodePiece, codeSize - pos)));
         st.cLineFlags &= 0x7F;
     }
 }
 
 void setListLocation(AsmState &st)
 {
-    char text[16];
     switch (st.cAddrUnit) {
     case AddrUnit::None:
         st.cCodeText = hexWord(st.cLocation) + " ";
         break;
     case AddrUnit::Byte:
-        std::snprintf(text, sizeof text, "%06X ", st.cLocation & 0xFFFFFFu);
-        st.cCodeText = text;
+        st.cCodeText = hexDigits(st.cLocation, 6) + " ";
         break;
     case AddrUnit::Word:
         st.cCodeText = hexWord(st.cLocation / 2) + "   ";

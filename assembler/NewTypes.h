@@ -381,6 +381,7 @@ public:
     bool cMacroCallLine = false; // the line that calls a macro, at depth 1
     bool cExitmLine = false;     // the EXITM line that ends an expansion
     std::string cCodeText;       // the list line's object-code column
+    std::string cListText;       // the list line being put together
     uint8_t cLineFlags = kLineFirstNoCode;
 
     // Enabled flags of the message tables (errors are always shown).

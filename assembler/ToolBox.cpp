@@ -125,23 +125,29 @@ bool readTextFile(AsmState &st, const std::string &name, const std::string &role
 
 // ---- Text forms of numbers ----
 
+// No printf on this path, which every emitted word takes.
+std::string hexDigits(uint32_t value, int32_t digits)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text(static_cast<size_t>(digits), '0');
+    for (int32_t i = digits - 1; i >= 0; --i, value >>= 4)
+        text[static_cast<size_t>(i)] = kDigits[value & 0xFu];
+    return text;
+}
+
 std::string hexByte(uint32_t value)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFFu);
-    return text;
+    return hexDigits(value, 2);
 }
 
 std::string hexWord(uint32_t value)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
-    return text;
+    return hexDigits(value, 4);
 }
 
 std::string hexLong(uint32_t value)
 {
-    return hexWord(value >> 16) + hexWord(value);
+    return hexDigits(value, 8);
 }
 
 std::string intToText(int32_t value)

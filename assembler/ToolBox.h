@@ -28,6 +28,8 @@ bool openTextFile(AsmState &st, std::unique_ptr<TextOut> &file, const std::strin
 bool readTextFile(AsmState &st, const std::string &name, const std::string &role, std::string &content);
 
 // ---- Text forms of numbers ----
+// The low digits of value in upper-case hexadecimal, zeros in front.
+std::string hexDigits(uint32_t value, int32_t digits);
 std::string hexByte(uint32_t value);
 std::string hexWord(uint32_t value);
 std::string hexLong(uint32_t value);
