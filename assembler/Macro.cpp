@@ -190,6 +190,8 @@ bool macroArgumentText(const AsmState &st, const std::string &word, std::string 
 bool expandDefineUse(AsmState &st, const std::string &word, const std::string &text, std::string::size_type &pos,
                      std::string &replacement, int32_t level)
 {
+    if (st.cDefineTable.empty())
+        return false;
     auto found = st.cDefineTable.find(word.substr(0, kMaxSymbolName));
     if (found == st.cDefineTable.end())
         return false;

@@ -254,7 +254,12 @@ bool findIncludeFile(const std::string &folders, std::string &name)
 
 std::string upperCase(const std::string &text)
 {
-    return asciiUpper(text);
+    // ASCII letters only, as asciiUpper, in one loop the compiler can see.
+    std::string result(text);
+    for (char &c : result)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return result;
 }
 
 std::string upperCaseUnquoted(const std::string &text)
@@ -272,18 +277,6 @@ std::string upperCaseUnquoted(const std::string &text)
         }
     }
     return result;
-}
-
-bool isSymbolStart(char c)
-{
-    unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '#' || u == '.' || u == '?' || u == '@'
-        || u == '_' || (u >= 128 && u <= 254);
-}
-
-bool isSymbolChar(char c)
-{
-    return isSymbolStart(c) || (c >= '0' && c <= '9');
 }
 
 bool isLegalSymbolName(const std::string &name, bool strict)
