@@ -479,7 +479,10 @@ std::string trimBlanks(const std::string &text)
     std::string::size_type start = 0;
     while (start < text.size() && isBlankOrTab(text[start]))
         ++start;
-    return trimRightBlanks(text.substr(start));
+    std::string::size_type end = text.size();
+    while (end > start && isBlankOrTab(text[end - 1]))
+        --end;
+    return text.substr(start, end - start);
 }
 
 std::string trimRightBlanks(const std::string &text)
