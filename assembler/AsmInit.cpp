@@ -6,6 +6,8 @@
 #include "SymTab.h"
 #include "ToolBox.h"
 
+#include <cstring>
+
 namespace {
 
 using D = DirHandler;
@@ -214,9 +216,17 @@ template <class Row> int32_t search(const Row *table, int32_t count, const std::
 {
     int32_t low = 1;
     int32_t high = count;
+    bool plain = key.find('\0') == std::string::npos;
     while (low <= high) {
         int32_t middle = (low + high) / 2;
-        int comparison = key.compare(table[middle - 1].cName);
+        // Words hold no NUL, so strcmp orders them as compare would; most
+        // steps are decided by the first character alone.
+        const char *name = table[middle - 1].cName;
+        int comparison;
+        if (plain && key[0] != name[0])
+            comparison = static_cast<unsigned char>(key[0]) < static_cast<unsigned char>(name[0]) ? -1 : 1;
+        else
+            comparison = plain ? std::strcmp(key.c_str(), name) : key.compare(name);
         if (comparison == 0)
             return middle;
         if (comparison < 0)

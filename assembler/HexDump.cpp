@@ -46,6 +46,11 @@ std::vector<Record> recordsOf(uint32_t pageNumber, const ImagePage &page, uint32
     for (uint32_t start = 0; start < ImagePage::kSize; start += span) {
         uint32_t offset = start;
         while (offset < start + span) {
+            // Eight unused bytes at a time; spans are multiples of eight.
+            if ((offset & 7) == 0 && page.cUsed[offset >> 3] == 0) {
+                offset += 8;
+                continue;
+            }
             if (!isPageByteUsed(page, offset)) {
                 ++offset;
                 continue;
@@ -62,9 +67,7 @@ std::vector<Record> recordsOf(uint32_t pageNumber, const ImagePage &page, uint32
 std::string intelRecord(uint32_t count, uint32_t address, uint32_t type, const std::vector<uint8_t> &data)
 {
     uint32_t sum = count + ((address >> 8) & 0xFF) + (address & 0xFF) + type;
-    char text[16];
-    std::snprintf(text, sizeof text, ":%02X%04X%02X", count & 0xFF, address & 0xFFFF, type);
-    std::string line = text;
+    std::string line = ":" + hexByte(count) + hexWord(address) + hexByte(type);
     for (uint8_t b : data) {
         line += hexByte(b);
         sum += b;

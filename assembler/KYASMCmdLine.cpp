@@ -304,7 +304,7 @@ void openFiles(AsmState &st, const std::string &given)
     st.cMainSourceName = source;
     if (!readTextFile(st, source, "source file", text))
         throw IoFault(ioFaultCode(errno != 0 ? errno : EISDIR, false));
-    openMainSource(st, text);
+    openMainSource(st, std::move(text));
 
     openCodFile(st, parts.cFolder + parts.cBase + ".COD");
     if (!st.cErrorName.empty())

@@ -1,5 +1,6 @@
 #include "Lex.h"
 
+#include "AsciiCase.h"
 #include "AsmInit.h"
 #include "CodeGen.h"
 #include "Directiv.h"
@@ -11,6 +12,8 @@
 #include "SymTab.h"
 #include "ToolBox.h"
 
+#include <cstring>
+
 namespace {
 
 // ---- Line supply ----
@@ -18,12 +21,13 @@ namespace {
 // The next line of the innermost open file; false at its end.
 bool readFileLine(OpenSource &source, std::string &line)
 {
-    if (source.cPos >= source.cText.size())
+    const std::string &text = *source.cText;
+    if (source.cPos >= text.size())
         return false;
-    std::string::size_type end = source.cText.find('\n', source.cPos);
+    std::string::size_type end = text.find('\n', source.cPos);
     if (end == std::string::npos)
-        end = source.cText.size();
-    line.assign(source.cText, source.cPos, end - source.cPos);
+        end = text.size();
+    line.assign(text, source.cPos, end - source.cPos);
     source.cPos = end + 1;
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
@@ -84,18 +88,16 @@ bool readRawLine(AsmState &st, std::string &line, Origin &origin, uint32_t &line
     }
 }
 
-// The first word of a line, upper-cased, without a leading "#".
-std::string leadingWord(const std::string &line, std::string::size_type &end)
+// Whether text[start, end) is word, letters compared without case.
+bool wordIs(const std::string &text, std::string::size_type start, std::string::size_type end, const char *word)
 {
-    std::string::size_type start = line.find_first_not_of(" \t");
-    if (start == std::string::npos) {
-        end = line.size();
-        return std::string();
-    }
-    end = start;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t')
-        ++end;
-    return upperCase(line.substr(start, end - start));
+    std::string::size_type size = std::char_traits<char>::length(word);
+    if (end - start != size)
+        return false;
+    for (std::string::size_type i = 0; i < size; ++i)
+        if (asciiUpper(text[start + i]) != word[i])
+            return false;
+    return true;
 }
 
 // How a line is substituted, chosen by its first word.
@@ -103,14 +105,19 @@ enum class LineClass { Ordinary, Ifdef, Define };
 
 LineClass classifyForSubstitution(const std::string &code, std::string &symbol)
 {
-    std::string::size_type end = 0;
-    std::string word = leadingWord(code, end);
-    if (word == "IFDEF" || word == "#IFDEF" || word == "IFNDEF" || word == "#IFNDEF") {
-        std::string::size_type start = code.find_first_not_of(" \t", end);
-        symbol = start == std::string::npos ? std::string() : code.substr(start, code.find_first_of(" \t", start) - start);
+    std::string::size_type start = code.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return LineClass::Ordinary;
+    std::string::size_type end = start;
+    while (end < code.size() && code[end] != ' ' && code[end] != '\t')
+        ++end;
+    std::string::size_type plain = code[start] == '#' ? start + 1 : start;
+    if (wordIs(code, plain, end, "IFDEF") || wordIs(code, plain, end, "IFNDEF")) {
+        std::string::size_type at = code.find_first_not_of(" \t", end);
+        symbol = at == std::string::npos ? std::string() : code.substr(at, code.find_first_of(" \t", at) - at);
         return LineClass::Ifdef;
     }
-    if (word == "DEFINE" || word == "#DEFINE" || word == "UNDEFINE" || word == "#UNDEFINE")
+    if (wordIs(code, plain, end, "DEFINE") || wordIs(code, plain, end, "UNDEFINE"))
         return LineClass::Define;
     return LineClass::Ordinary;
 }
@@ -126,15 +133,30 @@ bool isCallParameter(const AsmState &st, const std::string &name)
     return false;
 }
 
-bool hasValueCall(const std::string &text)
+bool hasValueCall(const std::string &text, std::string::size_type size = std::string::npos)
 {
-    return upperCase(text).find("#V(") != std::string::npos;
+    size = std::min(size, text.size());
+    for (std::string::size_type at = text.find('#'); at != std::string::npos && at + 2 < size;
+         at = text.find('#', at + 1))
+        if ((text[at + 1] == 'V' || text[at + 1] == 'v') && text[at + 2] == '(')
+            return true;
+    return false;
 }
 
 // Whether the code part of a raw line reaches past column 200 once its tabs
 // are expanded.
 bool codeTooLong(const std::string &raw, int32_t tabSize)
 {
+    // The code part is never wider than the whole line.
+    std::string::size_type size = tabSize > 0 ? static_cast<std::string::size_type>(tabSize) : 1;
+    std::string::size_type width = 0;
+    for (char c : raw) {
+        width += c == '\t' ? size - width % size : 1;
+        if (width > kMaxSourceLine)
+            break;
+    }
+    if (width <= kMaxSourceLine)
+        return false;
     std::string code = trimRightBlanks(raw.substr(0, commentPosition(raw)));
     return expandTabs(code, tabSize, kMaxSourceLine + 1).size() > kMaxSourceLine;
 }
@@ -158,15 +180,22 @@ Token nextToken(const std::string &line, std::string::size_type &pos)
     token.cStart = pos;
     if (pos >= line.size())
         return token;
-    static const char *const operators[] = {"<<=", ">>=", "+=", "++", "-=", "--", "*=", "/=", "%=", "&=", "|=", "^="};
-    for (const char *op : operators) {
-        std::string text(op);
-        if (line.compare(pos, text.size(), text) == 0) {
-            token.cKind = TokenKind::Assignment;
-            token.cText = text;
-            pos += text.size();
-            return token;
-        }
+    // The assignment operators: "<<=", ">>=", "++", "--" and a character
+    // of "+-*/%&|^" followed by "=".
+    char c = line[pos];
+    char next = pos + 1 < line.size() ? line[pos + 1] : '\0';
+    std::string::size_type size = 0;
+    if ((c == '<' || c == '>') && next == c && pos + 2 < line.size() && line[pos + 2] == '=')
+        size = 3;
+    else if ((c == '+' || c == '-') && next == c)
+        size = 2;
+    else if (next == '=' && std::strchr("+-*/%&|^", c) != nullptr && c != '\0')
+        size = 2;
+    if (size != 0) {
+        token.cKind = TokenKind::Assignment;
+        token.cText.assign(line, pos, size);
+        pos += size;
+        return token;
     }
     if (line[pos] == '=') {
         token.cKind = TokenKind::Assignment;
@@ -212,10 +241,17 @@ int32_t findAnyInstruction(const AsmState &st, const std::string &word, uint16_t
 
 // The kind of an opcode word (0 when it is none) with its row; in column 1
 // the kind's warning. rest is the text after the word.
-int32_t classifyWord(AsmState &st, const std::string &word, bool column1, bool hashLine, const std::string &rest,
-                     int32_t &row)
+int32_t classifyWord(AsmState &st, const std::string &word, bool column1, bool hashLine, const std::string &line,
+                     std::string::size_type restAt, int32_t &row)
 {
-    std::string operand = trimBlanks(rest);
+    // The operand is the rest of the line after the word, trimmed.
+    std::string::size_type first = std::min(restAt, line.size());
+    std::string::size_type last = line.size();
+    while (first < last && (line[first] == ' ' || line[first] == '\t'))
+        ++first;
+    while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t'))
+        --last;
+    std::string::size_type operandSize = std::min(last - first, kMaxField);
     bool required = false;
     bool none = false;
     int32_t kind = 0;
@@ -256,7 +292,7 @@ int32_t classifyWord(AsmState &st, const std::string &word, bool column1, bool h
     if (!kind && findMacro(st, word)) {
         if (column1 && st.cColumn1Warnings)
             reportWarning(st, 6);
-        st.cOperand = operand.substr(0, kMaxField);
+        st.cOperand.assign(line, first, operandSize);
         row = 0;
         return kLineMacroCall;
     }
@@ -265,10 +301,10 @@ int32_t classifyWord(AsmState &st, const std::string &word, bool column1, bool h
 
     st.cOperand.clear();
     if (none) {
-        if (!operand.empty())
+        if (last > first)
             reportWarning(st, 11);
     } else {
-        st.cOperand = operand.substr(0, kMaxField);
+        st.cOperand.assign(line, first, operandSize);
     }
     if (required && st.cOperand.empty()) {
         reportError(st, 28);
@@ -385,29 +421,39 @@ std::string::size_type commentPosition(const std::string &line)
     return line.size();
 }
 
-std::string expandTabs(const std::string &line, int32_t tabSize, std::string::size_type limit)
+void expandTabsInto(const std::string &line, int32_t tabSize, std::string::size_type limit, std::string &result)
 {
     std::string::size_type size = tabSize > 0 ? static_cast<std::string::size_type>(tabSize) : 1;
-    std::string result;
-    for (char c : line) {
-        if (result.size() >= limit)
+    result.clear();
+    // Whole runs between tabs at a time.
+    std::string::size_type pos = 0;
+    while (pos < line.size() && result.size() < limit) {
+        std::string::size_type tab = line.find('\t', pos);
+        std::string::size_type runEnd = tab == std::string::npos ? line.size() : tab;
+        result.append(line, pos, std::min(runEnd - pos, limit - result.size()));
+        if (tab == std::string::npos || result.size() >= limit)
             break;
-        if (c == '\t') {
-            std::string::size_type blanks = size - result.size() % size;
-            result.append(std::min(blanks, limit - result.size()), ' ');
-        } else {
-            result += c;
-        }
+        std::string::size_type blanks = size - result.size() % size;
+        result.append(std::min(blanks, limit - result.size()), ' ');
+        pos = tab + 1;
     }
+}
+
+std::string expandTabs(const std::string &line, int32_t tabSize, std::string::size_type limit)
+{
+    std::string result;
+    expandTabsInto(line, tabSize, limit, result);
     return result;
 }
 
-void openMainSource(AsmState &st, const std::string &text)
+void openMainSource(AsmState &st, std::string text)
 {
     st.cOpenSources.clear();
     OpenSource main;
     main.cRecord = 0;
-    main.cText = text;
+    main.cText = std::make_shared<const std::string>(std::move(text));
+    if (!st.cSourceFiles.empty())
+        st.cSourceFiles[0].cText = main.cText;
     st.cOpenSources.push_back(std::move(main));
 }
 
@@ -423,7 +469,8 @@ void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
 {
     st.cRelocatable = false;
     st.cCodeTooLong = false;
-    std::string raw;
+    // The line buffers live on from line to line: no allocation per line.
+    std::string &raw = st.cRawLine;
     Origin origin = Origin::File;
     uint32_t lineNumber = 0;
     uint16_t fileNumber = 0;
@@ -433,7 +480,7 @@ void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
         codeLine.clear();
         return;
     }
-    std::string line;
+    std::string &line = listLine;
     if (origin == Origin::File) {
         SourceFileRecord &record = st.cSourceFiles[st.cOpenSources.back().cRecord];
         ++record.cLinesRead;
@@ -442,20 +489,20 @@ void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
         if (!st.cPass1)
             updateProgress(st);
         st.cCodeTooLong = codeTooLong(raw, st.cTabSize);
-        line = expandTabs(raw, st.cTabSize, kMaxSourceLine);
+        expandTabsInto(raw, st.cTabSize, kMaxSourceLine, line);
     } else {
         st.cCurrentFile = fileNumber;
         st.cCurrentLine = lineNumber;
-        line = raw.substr(0, kMaxSourceLine);
+        line.assign(raw, 0, kMaxSourceLine);
     }
     st.cListLocation = st.cCoreType == 7 ? st.cLocation : st.cLocation / 2;
     st.cLineFlags = kLineFirstNoCode;
 
     std::string::size_type comment = commentPosition(line);
-    std::string code = line.substr(0, comment);
+    std::string &code = codeLine;
+    code.assign(line, 0, comment);
     if (!st.cCaseSensitive)
         code = upperCaseUnquoted(code);
-    listLine = line;
 
     std::string symbol;
     LineClass kind = classifyForSubstitution(code, symbol);
@@ -466,16 +513,19 @@ void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
                 code = substituteLine(st, code, kSubstituteAll, true);
         } else if (kind == LineClass::Define) {
             code = substituteLine(st, code, kMaxSourceLine, false);
-        } else {
+        } else if (!st.cDefineTable.empty() || !st.cMacroStack.empty() || hasValueCall(code)) {
             code = substituteLine(st, code, kSubstituteAll, true);
         }
     }
-    codeLine = trimRightBlanks(code);
+    std::string::size_type end = code.size();
+    while (end > 0 && (code[end - 1] == ' ' || code[end - 1] == '\t'))
+        --end;
+    code.resize(end);
 
     // The listing shows a line with its macro arguments and values put in;
     // the comment keeps its place as far as blanks before it allow.
     if (!st.cPass1 && kind == LineClass::Ordinary && !suspended
-        && (!st.cMacroStack.empty() || hasValueCall(line.substr(0, comment)))) {
+        && (!st.cMacroStack.empty() || hasValueCall(line, comment))) {
         std::string listed = substituteText(st, line.substr(0, comment), std::string::npos, true, 0);
         std::string::size_type at = listed.size();
         listed += line.substr(comment);
@@ -551,8 +601,9 @@ std::string substituteText(AsmState &st, const std::string &text, std::string::s
         std::string word = text.substr(start, pos - start);
         ++st.cSubstWork;
 
-        std::string upper = upperCase(word);
-        if (word.size() > 2 && upper.compare(word.size() - 2, 2, "#V") == 0 && pos < text.size() && text[pos] == '(') {
+        bool valueCall = word.size() > 2 && word[word.size() - 2] == '#'
+            && (word.back() == 'V' || word.back() == 'v') && pos < text.size() && text[pos] == '(';
+        if (valueCall) {
             std::string::size_type close = skipParentheses(text, pos);
             std::string inner;
             if (close == std::string::npos || close >= text.size() || text[close] != ')') {
@@ -613,7 +664,7 @@ bool splitSourceLine(AsmState &st, const std::string &codeLine)
     }
 
     int32_t row = 0;
-    int32_t kind = classifyWord(st, first.cText, first.cStart == 0, hashLine, codeLine.substr(pos), row);
+    int32_t kind = classifyWord(st, first.cText, first.cStart == 0, hashLine, codeLine, pos, row);
     if (kind < 0)
         return false;
     if (kind > 0) {
@@ -652,7 +703,7 @@ bool splitSourceLine(AsmState &st, const std::string &codeLine)
     case TokenKind::Word:
         break;
     }
-    kind = classifyWord(st, second.cText, false, hashLine, codeLine.substr(pos), row);
+    kind = classifyWord(st, second.cText, false, hashLine, codeLine, pos, row);
     if (kind < 0)
         return false;
     if (kind == 0) {

@@ -14,7 +14,7 @@ const std::string::size_type kMaxSourceLine = 200;
 
 // Makes text the main source file (file number 0) and puts the reader at
 // its start.
-void openMainSource(AsmState &st, const std::string &text);
+void openMainSource(AsmState &st, std::string text);
 // Puts the reader back at the main file's start and closes include files.
 void rewindMainSource(AsmState &st);
 
@@ -34,6 +34,8 @@ std::string::size_type commentPosition(const std::string &line);
 // Tabs replaced by blanks up to the next multiple of tabSize; the result
 // stops growing at limit characters.
 std::string expandTabs(const std::string &line, int32_t tabSize, std::string::size_type limit);
+// The same into result, whose buffer is reused.
+void expandTabsInto(const std::string &line, int32_t tabSize, std::string::size_type limit, std::string &result);
 
 // ---- Substitution ----
 // The limit that asks for the whole text with #define expansion; any other

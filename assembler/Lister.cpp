@@ -284,34 +284,39 @@ void listSourceLine(AsmState &st, const std::string &line)
         return;
     if (!(st.cMacroDepth == 0 || st.cMacroExpansion || st.cMacroCallLine))
         return;
-    std::string code = st.cCodeText.substr(0, kMaxText);
-    std::string first = code.substr(0, kCodeColumn);
-    first.resize(kCodeColumn, ' ');
+    // Built in a buffer that lives from line to line.
+    const std::string &code = st.cCodeText;
+    std::string::size_type codeSize = std::min(code.size(), kMaxText);
+    std::string &text = st.cListText;
+    text.assign(code, 0, std::min(codeSize, kCodeColumn));
+    text.resize(kCodeColumn, ' ');
     bool inExpansion = (st.cMacroDepth > 0 && !st.cMacroCallLine) || st.cExitmLine;
     if (inExpansion) {
-        listText(st, first + "    M " + line);
+        text += "    M ";
     } else {
-        char number[16];
-        std::snprintf(number, sizeof number, "%05u ", st.cCurrentLine);
-        listText(st, first + number + line);
+        std::string number = std::to_string(st.cCurrentLine);
+        if (number.size() < 5)
+            text.append(5 - number.size(), '0');
+        text += number;
+        text += ' ';
     }
+    text += line;
+    listText(st, text);
     st.cLineFlags &= 0x7F;
-    for (std::string::size_type pos = kCodeColumn; pos < code.size(); pos += kCodePiece) {
-        listText(st, std::string(7, ' ') + code.substr(pos, kCodePiece));
+    for (std::string::size_type pos = kCodeColumn; pos < codeSize; pos += kCodePiece) {
+        listText(st, std::string(7, ' ') + code.substr(pos, std::min(kCodePiece, codeSize - pos)));
         st.cLineFlags &= 0x7F;
     }
 }
 
 void setListLocation(AsmState &st)
 {
-    char text[16];
     switch (st.cAddrUnit) {
     case AddrUnit::None:
         st.cCodeText = hexWord(st.cLocation) + " ";
         break;
     case AddrUnit::Byte:
-        std::snprintf(text, sizeof text, "%06X ", st.cLocation & 0xFFFFFFu);
-        st.cCodeText = text;
+        st.cCodeText = hexDigits(st.cLocation, 6) + " ";
         break;
     case AddrUnit::Word:
         st.cCodeText = hexWord(st.cLocation / 2) + "   ";
@@ -395,20 +400,29 @@ void updateProgress(AsmState &st)
     // With the listing going to the console, the window is left alone.
     if (st.cListSwitch && !st.cListFile)
         return;
-    const SourceFileRecord *current = nullptr;
-    for (const SourceFileRecord &record : st.cSourceFiles)
-        if (record.cNumber == st.cCurrentFile)
-            current = &record;
-    if (!current)
-        return;
-    std::string name = current->cPath;
-    std::string::size_type sep = name.find_last_of("/\\");
-    if (sep != std::string::npos)
-        name = name.substr(sep + 1);
-    if (upperCase(name) != upperCase(st.cProgressFile)) {
-        st.cProgressFile = name;
-        st.cStatusSink.setCurrentFile(name);
+    // The record and its name are looked at again only when the file
+    // changes; the percentage is shown only when it changes.
+    if (st.cProgressNumber != st.cCurrentFile || st.cProgressRecords != st.cSourceFiles.size()) {
+        st.cProgressRecord = -1;
+        for (size_t i = 0; i < st.cSourceFiles.size(); ++i)
+            if (st.cSourceFiles[i].cNumber == st.cCurrentFile)
+                st.cProgressRecord = static_cast<int64_t>(i);
+        st.cProgressNumber = st.cCurrentFile;
+        st.cProgressRecords = st.cSourceFiles.size();
+        if (st.cProgressRecord < 0)
+            return;
+        std::string name = st.cSourceFiles[static_cast<size_t>(st.cProgressRecord)].cPath;
+        std::string::size_type sep = name.find_last_of("/\\");
+        if (sep != std::string::npos)
+            name = name.substr(sep + 1);
+        if (upperCase(name) != upperCase(st.cProgressFile)) {
+            st.cProgressFile = name;
+            st.cStatusSink.setCurrentFile(name);
+        }
     }
+    if (st.cProgressRecord < 0)
+        return;
+    const SourceFileRecord *current = &st.cSourceFiles[static_cast<size_t>(st.cProgressRecord)];
     int32_t percent = 100;
     if (current->cLineCount != 0)
         percent = static_cast<int32_t>(static_cast<uint64_t>(current->cLinesRead) * 100 / current->cLineCount);

@@ -190,6 +190,8 @@ bool macroArgumentText(const AsmState &st, const std::string &word, std::string 
 bool expandDefineUse(AsmState &st, const std::string &word, const std::string &text, std::string::size_type &pos,
                      std::string &replacement, int32_t level)
 {
+    if (st.cDefineTable.empty())
+        return false;
     auto found = st.cDefineTable.find(word.substr(0, kMaxSymbolName));
     if (found == st.cDefineTable.end())
         return false;
@@ -664,24 +666,39 @@ void dirInclude(AsmState &st, const std::string &, const std::string &operand)
         && ((name.front() == '"' && name.back() == '"') || (name.front() == '<' && name.back() == '>')))
         name = name.substr(1, name.size() - 2);
     std::string path;
-    if (!searchInclude(st, name, path)) {
-        reportError(st, 5, "Include File \"" + name + "\" not found");
-        return;
-    }
     size_t record;
-    auto known = st.cSourceRecords.find(path);
-    if (known != st.cSourceRecords.end()) {
-        record = known->second;
-    } else if (st.cPass1) {
-        record = addSourceFile(st, static_cast<uint16_t>(st.cSourceFiles.size()), path);
-        st.cSourceRecords.emplace(path, record);
+    auto found = st.cPass1 ? st.cIncludesFound.end() : st.cIncludesFound.find(name);
+    if (found != st.cIncludesFound.end()) {
+        record = found->second;
+        path = st.cSourceFiles[record].cPath;
     } else {
-        reportError(st, 5, "Include File \"" + name + "\"");
-        return;
+        if (!searchInclude(st, name, path)) {
+            reportError(st, 5, "Include File \"" + name + "\" not found");
+            return;
+        }
+        auto known = st.cSourceRecords.find(path);
+        if (known != st.cSourceRecords.end()) {
+            record = known->second;
+        } else if (st.cPass1) {
+            record = addSourceFile(st, static_cast<uint16_t>(st.cSourceFiles.size()), path);
+            st.cSourceRecords.emplace(path, record);
+        } else {
+            reportError(st, 5, "Include File \"" + name + "\"");
+            return;
+        }
+        if (st.cPass1)
+            st.cIncludesFound.emplace(name, record);
     }
-    std::string text;
-    if (!readTextFile(st, path, "Include File", text))
-        return;
+    // Read once per run; every later INCLUDE of the file and pass 2 take
+    // the text from its record.
+    std::shared_ptr<const std::string> text = st.cSourceFiles[record].cText;
+    if (!text) {
+        std::string read;
+        if (!readTextFile(st, path, "Include File", read))
+            return;
+        text = std::make_shared<const std::string>(std::move(read));
+        st.cSourceFiles[record].cText = text;
+    }
     if (st.cPass1 && st.cObjectSwitch) {
         uint16_t current = st.cCurrentFile;
         st.cCurrentFile = st.cSourceFiles[record].cNumber;

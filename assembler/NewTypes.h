@@ -42,6 +42,9 @@ struct SourceFileRecord
     uint32_t cLinesRead = 0;  // in the current pass
     uint32_t cLineCount = 0;  // the last time it was read to its end
     uint32_t cFileSymbol = 0; // index of its ".file" entry in the object file
+    // Its text, read once per run: pass 2 and a second INCLUDE take it from
+    // here, so a file changed between the passes is not seen.
+    std::shared_ptr<const std::string> cText;
 };
 
 // Where a symbol is defined ('*') or used ('.').
@@ -173,7 +176,7 @@ struct ConfigRunState
 struct OpenSource
 {
     size_t cRecord = 0; // its entry in AsmState::cSourceFiles
-    std::string cText;
+    std::shared_ptr<const std::string> cText;
     std::string::size_type cPos = 0;
 };
 
@@ -319,6 +322,9 @@ public:
     std::vector<uint8_t> cNesting;
     std::string cSourceExtension = ".ASM";
 
+    // The raw line being read, kept from line to line for its capacity.
+    std::string cRawLine;
+
     // The line being split and dispatched.
     std::string cLabel;
     std::string cOpcode;
@@ -352,6 +358,9 @@ public:
     int32_t cSubstWork = 0;
     // Source-file records by path, so a file included again keeps its number.
     std::unordered_map<std::string, size_t> cSourceRecords;
+    // INCLUDE names as pass 1 found them: pass 2 takes the file from its
+    // record without searching again.
+    std::unordered_map<std::string, size_t> cIncludesFound;
 
     // The command line's outcome and the extended-mode switch (0 not
     // given, 1 on, 2 off).
@@ -372,6 +381,7 @@ public:
     bool cMacroCallLine = false; // the line that calls a macro, at depth 1
     bool cExitmLine = false;     // the EXITM line that ends an expansion
     std::string cCodeText;       // the list line's object-code column
+    std::string cListText;       // the list line being put together
     uint8_t cLineFlags = kLineFirstNoCode;
 
     // Enabled flags of the message tables (errors are always shown).
@@ -408,6 +418,11 @@ public:
     // What the status window shows last.
     std::string cProgressFile;
     int32_t cProgressPercent = -1;
+    // The source-file record the status window shows, found again only when
+    // the file number or the number of records changes.
+    uint16_t cProgressNumber = 0;
+    size_t cProgressRecords = 0;
+    int64_t cProgressRecord = -1;
 
     // Processor limits (set by the processor selection).
     int32_t cLastProgramAddress = 0;
@@ -479,6 +494,9 @@ public:
 
     // Symbols by name; sorted only for the outputs.
     std::unordered_map<std::string, Symbol> cSymbols;
+    // Some symbol's name is "_" and a digit, so a name may resolve to a
+    // LOCAL form; until then every name resolves to itself.
+    bool cPrefixedNames = false;
     std::string cXrefName;
     int32_t cMacroCallNumber = 0;  // of the current expansion
     int32_t cMacroCalls = 0;       // the running counter of macro calls

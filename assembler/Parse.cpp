@@ -6,6 +6,7 @@
 #include "ToolBox.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -27,6 +28,11 @@ struct Node
     std::unique_ptr<Node> cLeft;
     std::unique_ptr<Node> cRight;
 
+    // Nodes come and go by the thousand per second: they are recycled
+    // rather than handed back to the heap.
+    static void *operator new(size_t size);
+    static void operator delete(void *node, size_t size);
+
     bool isOperator() const { return cKind != NodeKind::Operand; }
     bool complete() const { return cKind == NodeKind::Operand || cRight != nullptr; }
     // Operands and groups take a binary operator above them.
@@ -34,6 +40,54 @@ struct Node
 };
 
 using NodePtr = std::unique_ptr<Node>;
+
+// The nodes given back, owned here until the thread ends.
+class NodePool
+{
+public:
+    NodePool() = default;
+    NodePool(const NodePool &) = delete;
+    NodePool &operator=(const NodePool &) = delete;
+    ~NodePool()
+    {
+        for (void *node : cFree)
+            ::operator delete(node);
+    }
+
+    void *take(size_t size)
+    {
+        if (size != sizeof(Node) || cFree.empty())
+            return ::operator new(size);
+        void *node = cFree.back();
+        cFree.pop_back();
+        return node;
+    }
+
+    void give(void *node, size_t size)
+    {
+        if (size != sizeof(Node) || cFree.size() >= kKept) {
+            ::operator delete(node);
+            return;
+        }
+        cFree.push_back(node);
+    }
+
+private:
+    static const size_t kKept = 4096;
+    std::vector<void *> cFree;
+};
+
+thread_local NodePool tNodePool;
+
+void *Node::operator new(size_t size)
+{
+    return tNodePool.take(size);
+}
+
+void Node::operator delete(void *node, size_t size)
+{
+    tNodePool.give(node, size);
+}
 
 const char *const kUnaryWords[] = {"LOW",          "HIGH",         "UPPER",         "PAGE",        "BANK",
                                    "SCNSZ_LOW",    "SCNSZ_HIGH",   "SCNSZ_UPPER",   "SCNEND_LOW",  "SCNEND_HIGH",
@@ -296,10 +350,15 @@ NodePtr Parser::symbol(const std::string &word)
         defineSymbol(cSt, name, kKindExtern, 0);
     }
     NodePtr node = std::make_unique<Node>();
-    node->cValue = lookupSymbolValue(cSt, name);
-    node->cSymbol = name;
-    node->cSymbolKind = symbolTypeOf(cSt, name);
-    getSymbolSection(cSt, name, node->cSection, node->cObjIndex);
+    if (cSt.cPrefixedNames) {
+        node->cValue = lookupSymbolValue(cSt, name);
+        node->cSymbol = name;
+        node->cSymbolKind = symbolTypeOf(cSt, name);
+        getSymbolSection(cSt, name, node->cSection, node->cObjIndex);
+    } else {
+        lookupPlainSymbol(cSt, name, node->cValue, node->cSymbolKind, node->cSection, node->cObjIndex);
+        node->cSymbol = name;
+    }
     if (node->cSymbolKind >= kKindMacroS && node->cSymbolKind <= kKindMacroC)
         reportWarning(cSt, 25, name);
     return node;
@@ -385,10 +444,16 @@ bool Parser::operand(const std::string &text, size_t &pos, size_t to, NodePtr &n
         while (pos < to && isSymbolChar(text[pos]))
             ++pos;
         std::string word = text.substr(start, pos - start);
-        std::string wordUpper = upperCase(word);
-        if (isUnaryWord(wordUpper)) {
-            unaryWord = wordUpper;
-            return true;
+        // The operator words are 3 to 14 letters long and start with one
+        // of these letters.
+        char head = static_cast<char>(word[0] >= 'a' && word[0] <= 'z' ? word[0] - 32 : word[0]);
+        if (word.size() >= 3 && word.size() <= 14
+            && (head == 'L' || head == 'H' || head == 'U' || head == 'P' || head == 'B' || head == 'S')) {
+            std::string wordUpper = upperCase(word);
+            if (isUnaryWord(wordUpper)) {
+                unaryWord = wordUpper;
+                return true;
+            }
         }
         node = symbol(word);
         return node != nullptr;
@@ -418,9 +483,11 @@ NodePtr Parser::parse(const std::string &text, size_t from, size_t to)
         }
         if (cFailed)
             break;
-        std::string two = pos + 1 < to ? text.substr(pos, 2) : std::string();
-        if (two == "<<" || two == ">>" || two == "&&" || two == "||" || two == "==" || two == "<=" || two == ">="
-            || two == "!=") {
+        char second = pos + 1 < to ? text[pos + 1] : '\0';
+        bool twoCharacters = ((c == '<' || c == '>' || c == '&' || c == '|') && second == c)
+            || ((c == '=' || c == '<' || c == '>' || c == '!') && second == '=');
+        if (twoCharacters) {
+            std::string two = text.substr(pos, 2);
             pos += 2;
             addBinary(root, two, text, pos, to);
             continue;

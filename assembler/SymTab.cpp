@@ -4,6 +4,7 @@
 #include "Lister.h"
 #include "ObjFile.h"
 #include "ToolBox.h"
+#include "UtAssert.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +30,9 @@ std::string cut(const std::string &name)
 std::string resolve(const AsmState &st, const std::string &name)
 {
     std::string plain = cut(name);
+    // No name of that form exists: the plain name is the only candidate.
+    if (!st.cPrefixedNames)
+        return plain;
     if (st.cMacroDepth > 0) {
         std::string local = localName(st.cMacroCallNumber, plain);
         if (st.cSymbols.count(local))
@@ -106,6 +110,8 @@ void defineResolved(AsmState &st, const std::string &name, uint8_t kind, int32_t
             symbol.cSection = st.cCurrentSection >= 0 ? st.cCurrentSection + 1 : 0;
             symbol.cObjIndex = objIndex;
         }
+        if (name.size() > 1 && name[0] == '_' && name[1] >= '0' && name[1] <= '9')
+            st.cPrefixedNames = true;
         st.cSymbols.emplace(name, symbol);
     }
     addReference(st, name, 1);
@@ -148,6 +154,23 @@ int32_t lookupSymbolValue(AsmState &st, std::string &name)
         return symbol->cValue;
     reportError(st, 13, name);
     return 0;
+}
+
+void lookupPlainSymbol(AsmState &st, std::string &name, int32_t &value, uint8_t &kind, int32_t &section,
+                       int32_t &objIndex)
+{
+    KY_ASSERT(!st.cPrefixedNames);
+    // Without prefixed names every resolution is the plain name: one search.
+    if (name.size() > kMaxSymbolName)
+        name.resize(kMaxSymbolName);
+    addReference(st, name, 2);
+    const Symbol *symbol = find(st, name);
+    if (!symbol)
+        reportError(st, 13, name);
+    value = symbol ? symbol->cValue : 0;
+    kind = symbol ? symbol->cKind : static_cast<uint8_t>(kKindUnknown);
+    section = symbol ? symbol->cSection : -1;
+    objIndex = symbol ? symbol->cObjIndex : -1;
 }
 
 uint8_t symbolTypeOf(AsmState &st, std::string &name)

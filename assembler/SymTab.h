@@ -34,6 +34,11 @@ void defineAddressLabel(AsmState &st, const std::string &name);
 // The value, or 0 after Error[113]; name becomes the name found.
 int32_t lookupSymbolValue(AsmState &st, std::string &name);
 uint8_t symbolTypeOf(AsmState &st, std::string &name);
+// lookupSymbolValue, symbolTypeOf and getSymbolSection with one search;
+// only while no name has the LOCAL prefix form (cPrefixedNames), since
+// then every name resolves to itself.
+void lookupPlainSymbol(AsmState &st, std::string &name, int32_t &value, uint8_t &kind, int32_t &section,
+                       int32_t &objIndex);
 void getSymbolSection(AsmState &st, std::string &name, int32_t &section, int32_t &objIndex);
 bool isSymbolDefined(AsmState &st, const std::string &name);
 void deleteSymbol(AsmState &st, const std::string &name);

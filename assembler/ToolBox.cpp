@@ -101,11 +101,20 @@ bool readTextFile(AsmState &st, const std::string &name, const std::string &role
         reportError(st, 5, role + " \"" + name + "\"");
         return false;
     }
-    char buffer[65536];
+    // Read in one piece at the size the file has; a file that grows
+    // meanwhile is read on to its end.
+    struct stat info;
+    size_t size = fstat(fileno(in), &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    content.resize(size + 1);
+    size_t have = 0;
     size_t got;
     errno = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        content.append(buffer, got);
+    while ((got = std::fread(&content[have], 1, content.size() - have, in)) > 0) {
+        have += got;
+        if (have == content.size())
+            content.resize(content.size() * 2);
+    }
+    content.resize(have);
     bool failed = std::ferror(in) != 0;
     int error = errno;
     std::fclose(in);
@@ -116,23 +125,29 @@ bool readTextFile(AsmState &st, const std::string &name, const std::string &role
 
 // ---- Text forms of numbers ----
 
+// No printf on this path, which every emitted word takes.
+std::string hexDigits(uint32_t value, int32_t digits)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text(static_cast<size_t>(digits), '0');
+    for (int32_t i = digits - 1; i >= 0; --i, value >>= 4)
+        text[static_cast<size_t>(i)] = kDigits[value & 0xFu];
+    return text;
+}
+
 std::string hexByte(uint32_t value)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFFu);
-    return text;
+    return hexDigits(value, 2);
 }
 
 std::string hexWord(uint32_t value)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
-    return text;
+    return hexDigits(value, 4);
 }
 
 std::string hexLong(uint32_t value)
 {
-    return hexWord(value >> 16) + hexWord(value);
+    return hexDigits(value, 8);
 }
 
 std::string intToText(int32_t value)
@@ -239,7 +254,12 @@ bool findIncludeFile(const std::string &folders, std::string &name)
 
 std::string upperCase(const std::string &text)
 {
-    return asciiUpper(text);
+    // ASCII letters only, as asciiUpper, in one loop the compiler can see.
+    std::string result(text);
+    for (char &c : result)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return result;
 }
 
 std::string upperCaseUnquoted(const std::string &text)
@@ -257,18 +277,6 @@ std::string upperCaseUnquoted(const std::string &text)
         }
     }
     return result;
-}
-
-bool isSymbolStart(char c)
-{
-    unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '#' || u == '.' || u == '?' || u == '@'
-        || u == '_' || (u >= 128 && u <= 254);
-}
-
-bool isSymbolChar(char c)
-{
-    return isSymbolStart(c) || (c >= '0' && c <= '9');
 }
 
 bool isLegalSymbolName(const std::string &name, bool strict)
@@ -319,18 +327,40 @@ bool isAssignmentOperator(const std::string &op)
 
 int32_t operatorPrecedence(const std::string &op)
 {
-    static const struct
-    {
-        const char *cOp;
-        int32_t cPrecedence;
-    } table[] = {
-        {"*", 7},  {"/", 7},  {"%", 7},  {"+", 6},  {"-", 6}, {"<<", 5}, {">>", 5}, {"<", 4},
-        {"<=", 4}, {">", 4},  {">=", 4}, {"==", 4}, {"!=", 4}, {"&", 3}, {"^", 2},  {"|", 2},
-        {"&&", 1}, {"||", 0},
-    };
-    for (const auto &entry : table)
-        if (op == entry.cOp)
-            return entry.cPrecedence;
+    // Decided by the characters rather than by comparing texts.
+    char a = op.size() >= 1 ? op[0] : '\0';
+    char b = op.size() >= 2 ? op[1] : '\0';
+    if (op.size() == 1) {
+        switch (a) {
+        case '*':
+        case '/':
+        case '%':
+            return 7;
+        case '+':
+        case '-':
+            return 6;
+        case '<':
+        case '>':
+            return 4;
+        case '&':
+            return 3;
+        case '^':
+        case '|':
+            return 2;
+        default:
+            return -1;
+        }
+    }
+    if (op.size() == 2) {
+        if ((a == '<' && b == '<') || (a == '>' && b == '>'))
+            return 5;
+        if ((a == '<' || a == '>' || a == '=' || a == '!') && b == '=')
+            return 4;
+        if (a == '&' && b == '&')
+            return 1;
+        if (a == '|' && b == '|')
+            return 0;
+    }
     return -1;
 }
 
@@ -449,7 +479,10 @@ std::string trimBlanks(const std::string &text)
     std::string::size_type start = 0;
     while (start < text.size() && isBlankOrTab(text[start]))
         ++start;
-    return trimRightBlanks(text.substr(start));
+    std::string::size_type end = text.size();
+    while (end > start && isBlankOrTab(text[end - 1]))
+        --end;
+    return text.substr(start, end - start);
 }
 
 std::string trimRightBlanks(const std::string &text)

@@ -28,6 +28,8 @@ bool openTextFile(AsmState &st, std::unique_ptr<TextOut> &file, const std::strin
 bool readTextFile(AsmState &st, const std::string &name, const std::string &role, std::string &content);
 
 // ---- Text forms of numbers ----
+// The low digits of value in upper-case hexadecimal, zeros in front.
+std::string hexDigits(uint32_t value, int32_t digits);
 std::string hexByte(uint32_t value);
 std::string hexWord(uint32_t value);
 std::string hexLong(uint32_t value);
@@ -60,8 +62,17 @@ bool findIncludeFile(const std::string &folders, std::string &name);
 std::string upperCase(const std::string &text);
 // Upper case outside single- and double-quoted stretches.
 std::string upperCaseUnquoted(const std::string &text);
-bool isSymbolStart(char c);
-bool isSymbolChar(char c);
+// Inline: every character of every line passes through them.
+inline bool isSymbolStart(char c)
+{
+    unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '#' || u == '.' || u == '?' || u == '@'
+        || u == '_' || (u >= 128 && u <= 254);
+}
+inline bool isSymbolChar(char c)
+{
+    return isSymbolStart(c) || (c >= '0' && c <= '9');
+}
 bool isLegalSymbolName(const std::string &name, bool strict);
 // Strict also refuses the instructions, special mnemonics and directives of
 // the current tables.

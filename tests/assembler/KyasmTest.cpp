@@ -9,6 +9,8 @@
 #include "SymTab.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,55 @@ TEST_F(KyasmTest, AFileIncludedAgainKeepsItsRecordInBothPasses)
     EXPECT_EQ(s.cSourceFiles[1].cNumber, 1);
     EXPECT_EQ(s.cSourceFiles[1].cPath, cDir.file("inc.ASM"));
     EXPECT_EQ(s.cLocation, 6u);
+}
+
+// Runs a step when pass 2 begins (its status text), between the passes.
+class BetweenPassesSink : public RecordingStatusSink
+{
+public:
+    explicit BetweenPassesSink(std::function<void()> step) : cStep(std::move(step)) {}
+    void setStatusText(const std::string &text) override
+    {
+        RecordingStatusSink::setStatusText(text);
+        if (text == "Assembling...")
+            cStep();
+    }
+
+private:
+    std::function<void()> cStep;
+};
+
+// The include file is changed, or removed, once pass 1 has read it: pass 2
+// assembles what pass 1 read, from the file's record, without searching or
+// reading again.
+TEST_F(KyasmTest, Pass2TakesIncludesFromTheirRecordsAsPass1ReadThem)
+{
+    struct Case
+    {
+        const char *cName;
+        std::function<void(const std::string &)> cStep;
+    };
+    const Case cases[] = {
+        {"changed", [](const std::string &inc) { kytest::writeFile(inc, "\tDW 0x2222\n\tDW 0x3333\n"); }},
+        {"removed", [](const std::string &inc) { std::filesystem::remove(inc); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cName);
+        std::string inc = cDir.file("part.inc");
+        kytest::writeFile(inc, "\tDW 0x1111\n");
+        kytest::writeFile(cDir.file("prog.asm"), std::string("\tPROCESSOR ") + testparts::P14
+                                                     + "\n\tINCLUDE \"part.inc\"\nafter\tNOP\n\tEND\n");
+        BetweenPassesSink status([&] { c.cStep(inc); });
+        AsmState s(cBoxes, status, cAbort, cEnv);
+        EXPECT_EQ(runInStatusWindow(s, {"/e-", cDir.file("prog")}, ""), 0);
+        EXPECT_EQ(s.cExitCode, 0);
+        std::string lst = kytest::readFile(cDir.file("prog.LST"));
+        EXPECT_NE(lst.find("1111"), std::string::npos);
+        EXPECT_EQ(lst.find("2222"), std::string::npos);
+        // One word from the include, then the label at the same place in
+        // both passes (no Error[116]).
+        EXPECT_EQ(s.cLocation, 4u);
+    }
 }
 
 TEST_F(KyasmTest, WindowSourcePathOver62CharactersEndsTheProgram)

@@ -132,6 +132,9 @@ TEST_F(LexTest, TabsStopAtTheLimit)
     EXPECT_EQ(expandTabs("a\tb", 4, 200), "a   b");
     EXPECT_EQ(expandTabs("\t\t", 8, 12), std::string(12, ' '));
     EXPECT_EQ(expandTabs("\tx", 1000000000, 200), std::string(200, ' '));
+    EXPECT_EQ(expandTabs("abcdef", 8, 3), "abc");
+    EXPECT_EQ(expandTabs("ab\tcdefghij", 4, 6), "ab  cd");
+    EXPECT_EQ(expandTabs("x\t", 4, 200), "x   ");
 }
 
 TEST_F(LexTest, WordsAreFittedToTheCore)

@@ -48,6 +48,14 @@ TEST(OutputFile, AppearsOnlyOnCommit)
     EXPECT_EQ(r.out, "out.bin\nt.txt\n");
 }
 
+TEST(TextFile, EveryLineFeedGetsACarriageReturnAndNothingElseChanges)
+{
+    EXPECT_EQ(toCrLf(""), "");
+    EXPECT_EQ(toCrLf("no end"), "no end");
+    EXPECT_EQ(toCrLf("\n\nx"), "\r\n\r\nx");
+    EXPECT_EQ(toCrLf("a\r\nb\n"), "a\r\r\nb\r\n");
+}
+
 // Replacing keeps what the owner set: the mode of the old file, and a
 // symbolic link keeps pointing at the file that now holds the new bytes.
 TEST(OutputFile, ReplacingKeepsModeAndLinks)
