@@ -8,6 +8,7 @@
 #include "Coff.h"
 #include "UtError.h"
 
+#include "SearchPath.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,23 +30,6 @@ extern char **environ;
 namespace {
 
 const uint32_t imageSize = 2 * 1024 * 1024;
-
-std::string findOnPath(const std::string &program)
-{
-    const char *path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return std::string();
-}
 
 // Runs the program with its output thrown away; the wall time in seconds, or
 // a negative value when it failed.

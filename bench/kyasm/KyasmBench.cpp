@@ -14,6 +14,7 @@
 
 #include "SourceGen.h"
 
+#include "SearchPath.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,23 +33,6 @@ namespace {
 const uint64_t kSeed = 0x6B7961736DULL;
 const int32_t kRepetitions = 5;
 const uint64_t kSizes[] = {200000, 400000};
-
-std::string findOnPath(const std::string &program)
-{
-    const char *path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return std::string();
-}
 
 // The assembler for x86-64: the cross one, or the host's own on amd64.
 std::string findGas()

@@ -6,6 +6,7 @@
 
 #include "support/RunProgram.h"
 
+#include "SearchPath.h"
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -25,18 +26,6 @@ struct SrecordRead
     std::string complaint;  // what they said otherwise
     ByteImage image;
 };
-
-inline std::string findOnPath(const std::string &program)
-{
-    const char *path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return std::string();
-}
 
 // srec_cat's hex dump: "AAAAAAAA: " and then one three-column slot per byte
 // of the 16-byte row, blank where the input holds no byte.
