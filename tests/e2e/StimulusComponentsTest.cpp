@@ -158,6 +158,20 @@ protected:
                      "        report \"Stimulus actions after 30 ic\";", "        RB0 <= '0';",
                      "        wait for 5 ic;", "    end process;", "", "end testbench;", ""});
     }
+    // A run that starts from the storage a first run saved: the device
+    // known, the storage loaded, then Initialize.
+    static void restoreFrom(ComponentHost &host, const Component &c, const std::string &storage)
+    {
+        configureExample(host);
+        ASSERT_EQ(host.create(c.progId), S_OK);
+        ASSERT_EQ(host.activate(), S_OK);
+        EXPECT_EQ(host.attachHost(), S_OK);
+        EXPECT_EQ(host.updateDevice(), S_OK);
+        EXPECT_EQ(host.loadStorage(storage), S_OK);
+        EXPECT_EQ(host.initialize(), S_OK);
+        EXPECT_EQ(host.setCloseCallback(), S_OK);
+    }
+
     // A builder run: opens the example workbook, generates it beside the
     // workbook, saves the workbook and then its storage to `storage`.
     // Returns the SCL file's path.
@@ -513,14 +527,9 @@ TEST_F(StimulusComponents, BuilderWorkbookCarriesOverToTheNextRun)
 
     const kp::ui::FakeClock clock(kGenerated);
     ComponentHost host;
-    configureExample(host);
-    ASSERT_EQ(host.create(kBuilder.progId), S_OK);
-    ASSERT_EQ(host.activate(), S_OK);
-    EXPECT_EQ(host.attachHost(), S_OK);
-    EXPECT_EQ(host.updateDevice(), S_OK);
-    EXPECT_EQ(host.loadStorage(storage), S_OK);
-    EXPECT_EQ(host.initialize(), S_OK);
-    EXPECT_EQ(host.setCloseCallback(), S_OK);
+    restoreFrom(host, kBuilder, storage);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(builderOf(host).workbookPath(), workbook);
     const std::string title = "/..." + workbook.substr(workbook.find_last_of('/'));
     ASSERT_FALSE(host.ide().titles().empty());
@@ -591,14 +600,9 @@ TEST_F(StimulusComponents, ControllerScenarioCarriesOverToTheNextRun)
     }
     {
         ComponentHost host;
-        configureExample(host);
-        ASSERT_EQ(host.create(kController.progId), S_OK);
-        ASSERT_EQ(host.activate(), S_OK);
-        EXPECT_EQ(host.attachHost(), S_OK);
-        EXPECT_EQ(host.updateDevice(), S_OK);
-        EXPECT_EQ(host.loadStorage(storage), S_OK);
-        EXPECT_EQ(host.initialize(), S_OK);
-        EXPECT_EQ(host.setCloseCallback(), S_OK);
+        restoreFrom(host, kController, storage);
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ(host.simulator().attached(), scl);
         EXPECT_EQ(host.window()->child(IDC_SCL_PATH)->text(), scl);
         for (int col = 1; col <= 5; ++col)
