@@ -17,6 +17,7 @@
 //   coff_bench [rounds]
 //   coff_bench --make mix|long <path>   writes one of the files (time stamp 0)
 
+#include "FreshMemory.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -347,6 +348,7 @@ bool benchDump(const std::string &folder, int rounds)
 
 int main(int argc, char **argv)
 {
+    reserveHeap(size_t(256) << 20);  // as the object tools do first thing
     // Child modes: one read and write, or nothing, for the memory figures.
     if (argc == 4 && std::string(argv[1]) == "--read-write") {
         if (!readAndWrite(argv[2], argv[3]))

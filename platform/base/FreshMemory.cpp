@@ -1,6 +1,8 @@
 #include "FreshMemory.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -42,4 +44,19 @@ void prepareFill(void *start, size_t bytes)
     const uintptr_t pageFrom = roundUp(from, page), pageTo = roundDown(to, page);
     if (pageFrom < pageTo)
         madvise(reinterpret_cast<void *>(pageFrom), pageTo - pageFrom, POPULATE_WRITE);
+}
+
+void reserveHeap(size_t reserve)
+{
+    mallopt(M_MMAP_THRESHOLD, int(32 << 20));
+    mallopt(M_TRIM_THRESHOLD, int(reserve));
+    mallopt(M_TOP_PAD, int(reserve));
+    const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
+    // Kept through a volatile pointer, so the pair is not optimised away.
+    void *volatile block = std::malloc(size_t(1) << 20);
+    std::free(block);
+    const uintptr_t after = reinterpret_cast<uintptr_t>(sbrk(0));
+    const uintptr_t start = roundUp(before, HUGE_PAGE);
+    if (after > start)
+        madvise(reinterpret_cast<void *>(start), after - start, MADV_HUGEPAGE);
 }

@@ -12,4 +12,11 @@
 // left alone.
 void prepareFill(void *start, size_t bytes);
 
+// For programs that build many records from large files: on a fresh heap
+// every 4 KiB page faults at first touch, and on virtual machines that costs
+// more than the records' own work. Grows the heap once by `reserve` bytes of
+// address space that the kernel may back with huge pages, and keeps it until
+// the process ends; nothing is touched up front. Call it first thing in main.
+void reserveHeap(size_t reserve);
+
 #endif

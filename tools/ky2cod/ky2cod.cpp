@@ -1,6 +1,7 @@
 // ky2cod: converts a linked object file to a COD debug file and writes its
 // absolute listing, both beside the object file.
 
+#include "FreshMemory.h"
 #include "Coff.h"
 #include "CmdLine.h"
 #include "Coff2Cod.h"
@@ -87,6 +88,7 @@ CommandLine parseCommandLine(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    reserveHeap(size_t(256) << 20);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (isQuietOption(arg))

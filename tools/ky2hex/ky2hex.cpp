@@ -1,5 +1,6 @@
 // ky2hex: converts a linked object file to Intel HEX for a device programmer.
 
+#include "FreshMemory.h"
 #include "CmdLine.h"
 #include "Coff.h"
 #include "Hexfile.h"
@@ -137,6 +138,7 @@ bool checkOutputNames(const Hex &hex, Hex::HexFormat format, const std::string &
 
 int main(int argc, char **argv)
 {
+    reserveHeap(size_t(256) << 20);
     preScanQuiet(argc, argv);
     if (!Error::isQuiet())
         std::cout << Version::coff2hex() << '\n' << Version::notice() << '\n';

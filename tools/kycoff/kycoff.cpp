@@ -1,5 +1,6 @@
 // kycoff: prints one object file in readable form, checks its cross
 // references and states its written size.
+#include "FreshMemory.h"
 #include "Coff.h"
 #include "UtError.h"
 #include "Version.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char **argv)
 {
+    reserveHeap(size_t(256) << 20);
     std::cout << Version::coffdump() << std::endl;
     std::cout << Version::notice() << std::endl;
     std::cout << std::endl;

@@ -1,4 +1,5 @@
 // kydis: prints the code sections of one object file as assembler text.
+#include "FreshMemory.h"
 #include "Coff.h"
 #include "Disasm.h"
 #include "UtError.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char **argv)
 {
+    reserveHeap(size_t(256) << 20);
     std::cout << Version::disasm() << '\n' << Version::notice() << '\n' << '\n';
 
     if (argc != 2) {

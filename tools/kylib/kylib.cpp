@@ -1,4 +1,5 @@
 // kylib: creates, lists and edits library files of relocatable objects.
+#include "FreshMemory.h"
 #include "ArParser.h"
 #include "Archiver.h"
 #include "CmdLine.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char *argv[])
 {
+    reserveHeap(size_t(256) << 20);
     // Quiet must be known before the banner, so every argument is looked
     // at first, the program's own name included.
     preScanQuiet(argc, argv);
