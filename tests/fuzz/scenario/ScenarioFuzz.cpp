@@ -2,17 +2,10 @@
 // byte chooses a scenario file (header check, SCL section, grid rows) or the
 // host storage stream "Cadencer" with its header.
 
-#include "StandInIde.h"
-#include "StandInSimulator.h"
-#include "StimCtrlDlg.h"
-
-#include "UtAssert.h"
+#include "fuzz/ControllerFuzzWorld.h"
 
 #include "com/ComPtr.h"
 #include "stg/Storage.h"
-#include "ui/Dialog.h"
-#include "ui/Services.h"
-#include "ui/Ui.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,53 +16,10 @@
 using namespace ky::stim;
 using namespace kp::com;
 
-namespace {
-
-class SilentBoxes : public kp::ui::MessageBoxService
-{
-public:
-    int show(const kp::ui::MessageBoxRequest &request) override
-    {
-        return kp::ui::defaultMessageBoxAnswer(request.type);
-    }
-};
-
-struct World
-{
-    World()
-    {
-        kp::ui::setMessageBoxService(&boxes);
-        char pattern[] = "/tmp/kyfuzz-scenario-XXXXXX";
-        KY_ASSERT(mkdtemp(pattern) != nullptr);
-        folder = pattern;
-        simulator = StandInSimulator::create();
-        simulator->config().signals[7] = {{"RB0", 1}, {"RB1", 1}};
-        ide = StandInIde::create();
-        ide->config().deviceName = "KX100A";
-        frame = kp::ui::createModeless(kp::ui::DialogTemplate{}, nullptr, {});
-        dlg = StimCtrlDlg::create();
-        const kp::com::RECT position{0, 0, 640, 420};
-        kp::ui::Window *window = nullptr;
-        KY_ASSERT(succeeded(dlg->Activate(frame, &position, &window)));
-        dlg->AttachHost(static_cast<IHostServices *>(ide.get()));
-        dlg->Initialize(static_cast<IHostServices *>(ide.get()), simulator.get());
-        dlg->UpdateDevice();
-    }
-
-    SilentBoxes boxes;
-    std::string folder;
-    ComPtr<StandInSimulator> simulator;
-    ComPtr<StandInIde> ide;
-    kp::ui::Dialog *frame = nullptr;
-    ComPtr<StimCtrlDlg> dlg;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // Never destroyed: the window and the host hold each other until the end.
-    static World &world = *new World;
+    static ControllerFuzzWorld &world = *new ControllerFuzzWorld("scenario");
     if (size == 0)
         return 0;
     const std::string bytes(reinterpret_cast<const char *>(data) + 1, size - 1);

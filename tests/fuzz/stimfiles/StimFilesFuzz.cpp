@@ -4,16 +4,7 @@
 // input file. Afterwards the sink must be closed and the folder must hold
 // no temporary file.
 
-#include "StandInIde.h"
-#include "StandInSimulator.h"
-#include "StimCtrlDlg.h"
-
-#include "UtAssert.h"
-
-#include "com/ComPtr.h"
-#include "ui/Dialog.h"
-#include "ui/Services.h"
-#include "ui/Ui.h"
+#include "fuzz/ControllerFuzzWorld.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,15 +19,6 @@ using namespace kp::com;
 
 namespace {
 
-class SilentBoxes : public kp::ui::MessageBoxService
-{
-public:
-    int show(const kp::ui::MessageBoxRequest &request) override
-    {
-        return kp::ui::defaultMessageBoxAnswer(request.type);
-    }
-};
-
 void writeFile(const std::string &path, const std::string &text)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -46,37 +28,14 @@ void writeFile(const std::string &path, const std::string &text)
 const char *const kAttached = "testbench for \"kx100a\" is\r\nbegin\r\n\tprocess is\r\n\tbegin\r\n\t\twait;\r\n"
                               "\tend process;\r\nend testbench;\r\n\r\n";
 
-struct World
+// The controller, with the files a fuzzed list may name.
+struct World : ControllerFuzzWorld
 {
-    World()
+    World() : ControllerFuzzWorld("stimfiles")
     {
-        kp::ui::setMessageBoxService(&boxes);
-        char pattern[] = "/tmp/kyfuzz-stimfiles-XXXXXX";
-        KY_ASSERT(mkdtemp(pattern) != nullptr);
-        folder = pattern;
-        simulator = StandInSimulator::create();
-        simulator->config().signals[7] = {{"RB0", 1}, {"RB1", 1}};
-        ide = StandInIde::create();
-        ide->config().deviceName = "KX100A";
-        frame = kp::ui::createModeless(kp::ui::DialogTemplate{}, nullptr, {});
-        dlg = StimCtrlDlg::create();
-        const kp::com::RECT position{0, 0, 640, 420};
-        kp::ui::Window *window = nullptr;
-        KY_ASSERT(succeeded(dlg->Activate(frame, &position, &window)));
-        dlg->AttachHost(static_cast<IHostServices *>(ide.get()));
-        dlg->Initialize(static_cast<IHostServices *>(ide.get()), simulator.get());
-        dlg->UpdateDevice();
-        // Files a fuzzed list may name.
         writeFile(folder + "/a.ssti", "1;Cycles;3;x;RB0;1\n");
         writeFile(folder + "/b.ssti", "1;PC;0x10;x;portb;inj.txt\n");
     }
-
-    SilentBoxes boxes;
-    std::string folder;
-    ComPtr<StandInSimulator> simulator;
-    ComPtr<StandInIde> ide;
-    kp::ui::Dialog *frame = nullptr;
-    ComPtr<StimCtrlDlg> dlg;
 };
 
 } // namespace
