@@ -51,22 +51,24 @@ void storeIntoImage(AsmState &st, uint32_t location, uint8_t byte)
 {
     st.cLineFlags &= static_cast<uint8_t>(~kLineNoCodeBit);
     uint32_t pageNumber = location >> 16;
+    auto it = st.cImage.find(pageNumber);
     if (pageNumber != st.cImagePage) {
         st.cImagePage = pageNumber;
-        if (!st.cImage.count(pageNumber)) {
+        if (it == st.cImage.end()) {
             if (st.cImage.size() >= kMaxPages)
                 reportError(st, 2);
             else
-                st.cImage[pageNumber];
+                it = st.cImage.emplace(pageNumber, ImagePage{}).first;
         }
     }
-    auto it = st.cImage.find(pageNumber);
     if (it == st.cImage.end())
         return; // a page beyond the 64th: reported when the store moved there
-    markRomUsed(st, location);
+    // The page found is the current one now, the one the map marks.
+    ImagePage &page = it->second;
+    markPageRomUsed(st, page, location);
     uint32_t offset = location & 0xFFFF;
-    it->second.cBytes[offset] = byte;
-    it->second.cStretches[offset / ImagePage::kStretch] = true;
+    page.cBytes[offset] = byte;
+    page.cStretches[offset / ImagePage::kStretch] = true;
 }
 
 void storeOneByte(AsmState &st, uint8_t byte)

@@ -70,28 +70,30 @@ std::pair<int, int> patchedDigits(uint8_t coreType, uint16_t type)
     }
 }
 
-void markDigits(std::string &digits, std::pair<int, int> range)
+// Marks the digits first..last (1 to 4 from the left) of the four just
+// added at the end of text.
+void markDigits(std::string &text, std::pair<int, int> range)
 {
+    size_t at = text.size() - 4;
     for (int i = range.first; i >= 1 && i <= range.second && i <= 4; ++i)
-        digits[static_cast<size_t>(i - 1)] = '?';
+        text[at + static_cast<size_t>(i - 1)] = '?';
 }
 
-// The four digits of a word in the code column.
-std::string listWordText(const AsmState &st, int32_t value)
+// Adds the four digits of a word in the code column to text.
+void appendListWord(const AsmState &st, std::string &text, int32_t value)
 {
-    std::string digits = hexWord(static_cast<uint32_t>(value));
+    appendHexDigits(text, static_cast<uint32_t>(value), 4);
     if (!st.cObjectSwitch)
-        return digits;
+        return;
     bool core7 = st.cCoreType == 7;
     if (st.cPackedWord) {
         if (st.cPackedFirstRelocatable)
-            markDigits(digits, core7 ? std::pair<int, int>{3, 4} : std::pair<int, int>{1, 2});
+            markDigits(text, core7 ? std::pair<int, int>{3, 4} : std::pair<int, int>{1, 2});
         if (st.cPackedSecondRelocatable)
-            markDigits(digits, core7 ? std::pair<int, int>{1, 2} : std::pair<int, int>{3, 4});
+            markDigits(text, core7 ? std::pair<int, int>{1, 2} : std::pair<int, int>{3, 4});
     } else if (st.cRelocatable) {
-        markDigits(digits, patchedDigits(st.cCoreType, st.cWordRelocType));
+        markDigits(text, patchedDigits(st.cCoreType, st.cWordRelocType));
     }
-    return digits;
 }
 
 // Limits an operand to 0..1 and writes the result back as its text.
@@ -145,10 +147,12 @@ void emitWord(AsmState &st, int32_t value)
         reportError(st, 52);
     } else {
         fitWordToCore(st, value);
-        if (st.cCoreType == 5)
-            st.cCodeText += st.cObjectSwitch && st.cRelocatable ? "??" : hexByte(static_cast<uint32_t>(value));
+        if (st.cCoreType != 5)
+            appendListWord(st, st.cCodeText, value);
+        else if (st.cObjectSwitch && st.cRelocatable)
+            st.cCodeText += "??";
         else
-            st.cCodeText += listWordText(st, value);
+            appendHexDigits(st.cCodeText, static_cast<uint32_t>(value), 2);
         st.cCodeText += ' ';
         storeImageWord(st, static_cast<uint32_t>(value));
     }
@@ -161,7 +165,10 @@ void emitDataWord(AsmState &st, int32_t value)
 {
     if (!st.cPass1)
         objWriteByte(st, static_cast<uint8_t>(value));
-    st.cCodeText += st.cRelocatable ? std::string("??") : hexByte(static_cast<uint32_t>(value) & 0xFF);
+    if (st.cRelocatable)
+        st.cCodeText += "??";
+    else
+        appendHexDigits(st.cCodeText, static_cast<uint32_t>(value) & 0xFF, 2);
     st.cCodeText += ' ';
     // One data address per byte: a word of the counter, a byte on core type 7.
     st.cLocation += st.cCoreType == 7 ? 1 : 2;
@@ -169,8 +176,10 @@ void emitDataWord(AsmState &st, int32_t value)
 
 void emitByte(AsmState &st, int32_t value)
 {
-    if (!st.cObjectSwitch)
-        st.cCodeText += hexByte(static_cast<uint32_t>(value) & 0xFF) + " ";
+    if (!st.cObjectSwitch) {
+        appendHexDigits(st.cCodeText, static_cast<uint32_t>(value) & 0xFF, 2);
+        st.cCodeText += ' ';
+    }
     storeImageByte(st, static_cast<uint8_t>(value));
 }
 

@@ -31,7 +31,11 @@ bool isPageByteUsed(const ImagePage &page, uint32_t offset)
 
 void markRomUsed(AsmState &st, uint32_t byteAddress)
 {
-    ImagePage &page = currentPage(st);
+    markPageRomUsed(st, currentPage(st), byteAddress);
+}
+
+void markPageRomUsed(AsmState &st, ImagePage &page, uint32_t byteAddress)
+{
     uint32_t offset = byteAddress & 0xFFFF;
     if (isPageByteUsed(page, offset))
         reportError(st, 18, hexWord(st.cCoreType == 7 ? byteAddress : byteAddress / 2));

@@ -10,6 +10,8 @@
 
 // The usage bits of the page the image store works on.
 void markRomUsed(AsmState &st, uint32_t byteAddress);
+// The same on a page the caller has already found, the current one.
+void markPageRomUsed(AsmState &st, ImagePage &page, uint32_t byteAddress);
 bool isRomUsed(const AsmState &st, uint32_t byteAddress);
 bool isRangeUsed(const AsmState &st, uint32_t byteAddress, uint32_t count);
 bool isOctetUnused(const AsmState &st, uint32_t byteAddress);

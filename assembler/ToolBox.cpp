@@ -4,6 +4,7 @@
 #include "AsmInit.h"
 #include "IoFault.h"
 #include "Lister.h"
+#include "UtAssert.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -133,6 +134,16 @@ std::string hexDigits(uint32_t value, int32_t digits)
     for (int32_t i = digits - 1; i >= 0; --i, value >>= 4)
         text[static_cast<size_t>(i)] = kDigits[value & 0xFu];
     return text;
+}
+
+void appendHexDigits(std::string &out, uint32_t value, int32_t digits)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    char text[8];
+    KY_ASSERT(digits >= 0 && digits <= 8);
+    for (int32_t i = digits - 1; i >= 0; --i, value >>= 4)
+        text[i] = kDigits[value & 0xFu];
+    out.append(text, static_cast<size_t>(digits));
 }
 
 std::string hexByte(uint32_t value)
@@ -603,9 +614,10 @@ bool onOffValue(AsmState &st, const std::string &word, const std::string &expect
 
 void checkRange(AsmState &st, int32_t &value, int32_t lo, int32_t hi)
 {
-    std::string shown = radixText(st, value);
+    // The report shows the value as given, before the range mask.
+    int32_t given = value;
     if (outOfRange(value, lo, hi))
-        reportError(st, 26, shown + " not between " + radixText(st, lo) + " and " + radixText(st, hi));
+        reportError(st, 26, radixText(st, given) + " not between " + radixText(st, lo) + " and " + radixText(st, hi));
 }
 
 void checkBankRange(AsmState &st, int32_t &value, int32_t lo, int32_t hi)

@@ -30,6 +30,9 @@ bool readTextFile(AsmState &st, const std::string &name, const std::string &role
 // ---- Text forms of numbers ----
 // The low digits of value in upper-case hexadecimal, zeros in front.
 std::string hexDigits(uint32_t value, int32_t digits);
+// The same digits (at most 8) added to the end of out, for writers that
+// reuse a buffer.
+void appendHexDigits(std::string &out, uint32_t value, int32_t digits);
 std::string hexByte(uint32_t value);
 std::string hexWord(uint32_t value);
 std::string hexLong(uint32_t value);
