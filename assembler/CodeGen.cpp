@@ -96,13 +96,34 @@ void appendListWord(const AsmState &st, std::string &text, int32_t value)
     }
 }
 
-// Limits an operand to 0..1 and writes the result back as its text.
-int32_t bitOperand(AsmState &st, std::string &operand)
+// Limits an operand to 0..1.
+int32_t bitValue(AsmState &st, std::string_view operand)
 {
-    int32_t value = evaluate(st, operand, false);
+    int32_t value = evaluateCodeOperand(st, operand, false);
     checkRangeTruncate(st, value, 0, 1);
-    operand = intToText(value);
     return value;
+}
+
+bool equalsOne(std::string_view text, char upper)
+{
+    return text.size() == 1 && (text[0] == upper || text[0] == static_cast<char>(upper + 32));
+}
+
+// True when pass 1 may skip evaluating text (see evaluateCodeOperand).
+bool passOneSkips(const AsmState &st, std::string_view text)
+{
+    if (!st.cPass1 || st.cSectionOperand)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '$')
+            return false;
+        // Every section operator's name holds "SCN", in any case.
+        if ((c == 'S' || c == 's') && i + 2 < text.size() && (text[i + 1] | 0x20) == 'c'
+            && (text[i + 2] | 0x20) == 'n')
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -185,30 +206,37 @@ void emitByte(AsmState &st, int32_t value)
 
 int32_t destinationOperand(AsmState &st, std::string &operand)
 {
-    int32_t value;
+    int32_t value = destinationValue(st, operand);
+    operand = intToText(value);
+    return value;
+}
+
+int32_t destinationValue(AsmState &st, std::string_view operand)
+{
     if (operand.empty()) {
-        value = 1;
         if (st.cCoreType != 7)
             reportMessage(st, 5);
-        operand = intToText(value);
-        return value;
+        return 1;
     }
-    if (operand == "F" || operand == "f" || operand == "W" || operand == "w") {
-        value = operand == "F" || operand == "f" ? 1 : 0;
-        operand = intToText(value);
-        return value;
-    }
-    return bitOperand(st, operand);
+    if (equalsOne(operand, 'F'))
+        return 1;
+    if (equalsOne(operand, 'W'))
+        return 0;
+    return bitValue(st, operand);
 }
 
 int32_t accessBitOperand(AsmState &st, std::string &operand, int32_t reg, bool regRelocatable)
 {
-    if (operand.empty()) {
-        int32_t value = inAccessBank(st, reg) ? 0 : 1;
-        operand = intToText(value);
-        return value;
-    }
-    int32_t value = bitOperand(st, operand);
+    int32_t value = accessBitValue(st, operand, reg, regRelocatable);
+    operand = intToText(value);
+    return value;
+}
+
+int32_t accessBitValue(AsmState &st, std::string_view operand, int32_t reg, bool regRelocatable)
+{
+    if (operand.empty())
+        return inAccessBank(st, reg) ? 0 : 1;
+    int32_t value = bitValue(st, operand);
     if (st.cExtendedOn && value == 0 && (reg & 0xFF) <= 0x5F && !regRelocatable)
         reportError(st, 71);
     return value;
@@ -216,11 +244,35 @@ int32_t accessBitOperand(AsmState &st, std::string &operand, int32_t reg, bool r
 
 int32_t flagOperand(AsmState &st, std::string &operand)
 {
-    if (operand.empty()) {
-        operand = "0";
+    int32_t value = flagValue(st, operand);
+    operand = intToText(value);
+    return value;
+}
+
+int32_t flagValue(AsmState &st, std::string_view operand)
+{
+    return operand.empty() ? 0 : bitValue(st, operand);
+}
+
+int32_t evaluateView(AsmState &st, std::string_view text, bool relocationAllowed)
+{
+    // A nested call finds the spare buffer empty and makes its own.
+    static std::string spare;
+    std::string buffer = std::move(spare);
+    buffer.assign(text);
+    int32_t value = evaluate(st, buffer, relocationAllowed);
+    spare = std::move(buffer);
+    return value;
+}
+
+int32_t evaluateCodeOperand(AsmState &st, std::string_view text, bool relocationAllowed)
+{
+    if (passOneSkips(st, text)) {
+        // What evaluate leaves in pass 1, where nothing is relocated.
+        st.cRelocatable = false;
         return 0;
     }
-    return bitOperand(st, operand);
+    return evaluateView(st, text, relocationAllowed);
 }
 
 bool inAccessBank(const AsmState &st, int32_t reg)

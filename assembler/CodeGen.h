@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The only ways generated code and data leave a handler, and the operand
 // routines the instruction encoders share. Both passes call them alike, so
@@ -39,5 +40,19 @@ int32_t accessBitOperand(AsmState &st, std::string &operand, int32_t reg, bool r
 // "" gives 0; anything else is evaluated and limited to 0..1.
 int32_t flagOperand(AsmState &st, std::string &operand);
 bool inAccessBank(const AsmState &st, int32_t reg);
+
+// ---- The same on a view of the text, which is left as it is ----
+int32_t destinationValue(AsmState &st, std::string_view operand);
+int32_t accessBitValue(AsmState &st, std::string_view operand, int32_t reg, bool regRelocatable);
+int32_t flagValue(AsmState &st, std::string_view operand);
+
+// Evaluates an operand text held in a view, through a reused buffer.
+int32_t evaluateView(AsmState &st, std::string_view text, bool relocationAllowed);
+// The same for the operand of an instruction or data item, whose word
+// count never depends on the value. Pass 1 keeps only the location and the
+// lasting side effects of an evaluation, and only "$" (a label in object
+// mode) and the section operators (symbols) have any; without them the
+// text is not evaluated in pass 1, and 0 stands in for the value.
+int32_t evaluateCodeOperand(AsmState &st, std::string_view text, bool relocationAllowed);
 
 #endif

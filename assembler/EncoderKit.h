@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // What the instruction encoders of every core share: the relocation types
 // they attach, operand evaluation, the register and program checks, and the
@@ -55,6 +56,17 @@ Operand evalOperand(AsmState &st, const std::string &text, uint16_t relocType);
 std::string literalText(const std::string &text);
 // Splits off the first comma-separated operand; rest keeps the others.
 void nextOperand(std::string &text, std::string &first);
+
+// The same on views into the operand text, which stays unchanged: they
+// give exactly the texts the functions above give, without copies.
+Operand evalOperand(AsmState &st, std::string_view text, uint16_t relocType);
+std::string_view literalView(std::string_view text);
+std::string_view nextOperandView(std::string_view &text);
+// Blanks and tabs trimmed from both ends.
+std::string_view trimView(std::string_view text);
+// evalOperand for an operand of an instruction, whose word count never
+// depends on its value: pass 1 may skip it (see evaluateCodeOperand).
+Operand codeOperand(AsmState &st, std::string_view text, uint16_t relocType);
 
 // Emits one word; the list line marks the linker's digits of a relocatable
 // word by the relocation type given.

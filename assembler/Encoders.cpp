@@ -56,6 +56,63 @@ Operand evalOperand(AsmState &st, const std::string &text, uint16_t relocType)
     return result;
 }
 
+Operand evalOperand(AsmState &st, std::string_view text, uint16_t relocType)
+{
+    Operand result;
+    uint16_t saved = st.cRelocType;
+    st.cRelocType = relocType;
+    result.cValue = evaluateView(st, text, relocType != kRtNone);
+    result.cRelocatable = relocType != kRtNone && st.cRelocatable;
+    st.cRelocType = saved;
+    return result;
+}
+
+Operand codeOperand(AsmState &st, std::string_view text, uint16_t relocType)
+{
+    Operand result;
+    uint16_t saved = st.cRelocType;
+    st.cRelocType = relocType;
+    result.cValue = evaluateCodeOperand(st, text, relocType != kRtNone);
+    result.cRelocatable = relocType != kRtNone && st.cRelocatable;
+    st.cRelocType = saved;
+    return result;
+}
+
+std::string_view trimView(std::string_view text)
+{
+    size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t'))
+        ++start;
+    size_t end = text.size();
+    while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    return text.substr(start, end - start);
+}
+
+std::string_view literalView(std::string_view text)
+{
+    std::string_view trimmed = trimView(text);
+    return !trimmed.empty() && trimmed[0] == '#' ? trimView(trimmed.substr(1)) : trimmed;
+}
+
+std::string_view nextOperandView(std::string_view &text)
+{
+    // As splitFirstOperand: blanks (not tabs) skipped before the field and
+    // after its comma, the field trimmed, both parts cut to kMaxField.
+    size_t pos = 0;
+    while (pos < text.size() && text[pos] == ' ')
+        ++pos;
+    size_t end = text.find(',', pos);
+    if (end == std::string_view::npos)
+        end = text.size();
+    std::string_view first = trimView(text.substr(pos, end - pos)).substr(0, kMaxField);
+    pos = end < text.size() ? end + 1 : text.size();
+    while (pos < text.size() && text[pos] == ' ')
+        ++pos;
+    text = text.substr(pos).substr(0, kMaxField);
+    return first;
+}
+
 std::string literalText(const std::string &text)
 {
     std::string trimmed = trimBlanks(text);

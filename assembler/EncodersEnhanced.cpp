@@ -16,31 +16,32 @@ bool named(const OpcodeRow &row, const char *name)
     return std::strcmp(row.cName, name) == 0;
 }
 
-// Removes the brackets of an indexed operand; true when it had any.
-bool stripBrackets(AsmState &st, std::string &text)
+// Removes the brackets of an indexed operand into stripped and points text
+// at it; true when it had any.
+bool stripBrackets(AsmState &st, std::string_view &text, std::string &stripped)
 {
-    std::string::size_type left = text.find('[');
-    std::string::size_type right = text.find(']');
-    if (left == std::string::npos && right == std::string::npos)
+    size_t left = text.find('[');
+    size_t right = text.find(']');
+    if (left == std::string_view::npos && right == std::string_view::npos)
         return false;
-    if (left == std::string::npos)
+    if (left == std::string_view::npos)
         reportError(st, 66);
-    else if (right == std::string::npos)
+    else if (right == std::string_view::npos)
         reportError(st, 67);
-    std::string stripped;
     for (char c : text)
         if (c != '[' && c != ']')
             stripped += c;
-    text = trimBlanks(stripped);
+    text = trimView(stripped);
     return true;
 }
 
 // The bracketed offset of MOVSF and MOVSS: constant, 0..127.
-int32_t offsetOperand(AsmState &st, std::string text)
+int32_t offsetOperand(AsmState &st, std::string_view text)
 {
-    if (!stripBrackets(st, text))
+    std::string stripped;
+    if (!stripBrackets(st, text, stripped))
         reportError(st, 68);
-    Operand z = evalOperand(st, text, kRtF);
+    Operand z = codeOperand(st, text, kRtF);
     if (z.cRelocatable) {
         reportError(st, 70);
         return 0;
@@ -57,25 +58,26 @@ struct RegisterField
 };
 
 // The register and access operands of the f,d,a, f,a and f,b,a forms.
-RegisterField registerAccess(AsmState &st, std::string fText, std::string aText)
+RegisterField registerAccess(AsmState &st, std::string_view fText, std::string_view aText)
 {
     RegisterField field;
     bool accessGiven = !aText.empty();
-    bool indexed = st.cExtendedOn && stripBrackets(st, fText);
+    std::string stripped;
+    bool indexed = st.cExtendedOn && stripBrackets(st, fText, stripped);
     if (indexed && accessGiven)
         reportError(st, 69);
-    Operand f = evalOperand(st, fText, kRtF);
+    Operand f = codeOperand(st, fText, kRtF);
     field.cValue = f.cValue;
     field.cRelocatable = f.cRelocatable;
     if (f.cRelocatable && indexed) {
         reportError(st, 70);
     } else if (f.cRelocatable && !accessGiven) {
         // The linker sets the access bit from where the register lands.
-        evalOperand(st, fText, kRtAccess);
+        codeOperand(st, fText, kRtAccess);
     } else if (indexed) {
         checkRange(st, field.cValue, 0, 95);
     } else {
-        field.cAccess = accessBitOperand(st, aText, field.cValue, f.cRelocatable);
+        field.cAccess = accessBitValue(st, aText, field.cValue, f.cRelocatable);
     }
     return field;
 }
@@ -85,18 +87,18 @@ void emitRegisterWord(AsmState &st, uint32_t base, int32_t middle, const Registe
     emitCoded(st, int32_t(base) + middle + f.cAccess * 256 + (f.cValue & 0xFF), f.cRelocatable, kRtF);
 }
 
-void encodeLiteral(AsmState &st, uint32_t base, const std::string &operand)
+void encodeLiteral(AsmState &st, uint32_t base, std::string_view operand)
 {
-    Operand k = evalOperand(st, literalText(operand), kRtLow);
+    Operand k = codeOperand(st, literalView(operand), kRtLow);
     if (!k.cRelocatable)
         checkRangeTruncate(st, k.cValue, -255, 255);
     emitCoded(st, int32_t(base) + (k.cValue & 0xFF), k.cRelocatable, kRtLow);
 }
 
-void encodeBranch(AsmState &st, uint32_t base, const std::string &operand, bool isLong)
+void encodeBranch(AsmState &st, uint32_t base, std::string_view operand, bool isLong)
 {
     uint16_t type = isLong ? kRtBra : kRtCondbra;
-    Operand target = evalOperand(st, literalText(operand), type);
+    Operand target = codeOperand(st, literalView(operand), type);
     int32_t offset = 0;
     if (!target.cRelocatable) {
         if (target.cValue & 1)
@@ -111,23 +113,19 @@ void encodeBranch(AsmState &st, uint32_t base, const std::string &operand, bool 
 }
 
 // GOTO k, and CALL k,s with the fast-return flag.
-void encodeLongJump(AsmState &st, uint32_t base, const std::string &operand, bool call)
+void encodeLongJump(AsmState &st, uint32_t base, std::string_view operand, bool call)
 {
-    std::string rest = operand;
-    std::string kText;
-    if (call)
-        nextOperand(rest, kText);
-    else
-        kText = operand;
+    std::string_view rest = operand;
+    std::string_view kText = call ? nextOperandView(rest) : operand;
     uint16_t type = call ? kRtCall : kRtGoto;
-    Operand k = evalOperand(st, literalText(kText), type);
+    Operand k = codeOperand(st, literalView(kText), type);
     if (!k.cRelocatable) {
         programCheck(st, k.cValue);
         if (k.cValue & 1)
             reportWarning(st, 26);
         k.cValue /= 2;
     }
-    int32_t fast = call ? flagOperand(st, rest) : 0;
+    int32_t fast = call ? flagValue(st, rest) : 0;
     emitCoded(st, int32_t(base) + fast * 0x100 + (k.cValue & 0xFF), k.cRelocatable, type);
     emitCoded(st, 0xF000 + ((k.cValue >> 8) & 0xFFF), k.cRelocatable, kRtCall2);
 }
@@ -135,7 +133,7 @@ void encodeLongJump(AsmState &st, uint32_t base, const std::string &operand, boo
 void encodeTableMode(AsmState &st, uint32_t base, const std::string &operand)
 {
     static const char *const kModes[] = {"*", "*+", "*-", "+*"};
-    std::string mode = trimBlanks(operand);
+    std::string_view mode = trimView(operand);
     for (int32_t i = 0; i < 4; ++i) {
         if (mode == kModes[i]) {
             emitCoded(st, int32_t(base) + i);
@@ -153,12 +151,11 @@ bool forbiddenDestination(int32_t fd, bool movsf)
 
 // MOVFF fs,fd. Both words are emitted whatever fd is, so both passes place
 // the same number of words.
-void encodeMovff(AsmState &st, uint32_t base, const std::string &operand)
+void encodeMovff(AsmState &st, uint32_t base, std::string_view operand)
 {
-    std::string rest = operand;
-    std::string fsText;
-    nextOperand(rest, fsText);
-    Operand fs = evalOperand(st, fsText, kRtFf1);
+    std::string_view rest = operand;
+    std::string_view fsText = nextOperandView(rest);
+    Operand fs = codeOperand(st, fsText, kRtFf1);
     if (!fs.cRelocatable)
         registerCheck(st, fs.cValue, 0xFFF);
     emitCoded(st, int32_t(base) + (fs.cValue & 0xFFF), fs.cRelocatable, kRtFf1);
@@ -167,7 +164,7 @@ void encodeMovff(AsmState &st, uint32_t base, const std::string &operand)
     if (rest.empty()) {
         reportError(st, 28);
     } else {
-        fd = evalOperand(st, rest, kRtFf2);
+        fd = codeOperand(st, rest, kRtFf2);
         if (!fd.cRelocatable) {
             registerCheck(st, fd.cValue, 0xFFF);
             if (forbiddenDestination(fd.cValue, false))
@@ -178,18 +175,17 @@ void encodeMovff(AsmState &st, uint32_t base, const std::string &operand)
 }
 
 // MOVSF [z],fd.
-void encodeMovsf(AsmState &st, uint32_t base, const std::string &operand)
+void encodeMovsf(AsmState &st, uint32_t base, std::string_view operand)
 {
-    std::string rest = operand;
-    std::string zText;
-    nextOperand(rest, zText);
+    std::string_view rest = operand;
+    std::string_view zText = nextOperandView(rest);
     int32_t z = offsetOperand(st, zText);
     emitCoded(st, int32_t(base) + (z & 0x7F));
     Operand fd;
     if (rest.empty()) {
         reportError(st, 28);
     } else {
-        fd = evalOperand(st, rest, kRtFf2);
+        fd = codeOperand(st, rest, kRtFf2);
         if (!fd.cRelocatable) {
             checkRamAddress(st, fd.cValue);
             if (forbiddenDestination(fd.cValue, true))
@@ -201,14 +197,12 @@ void encodeMovsf(AsmState &st, uint32_t base, const std::string &operand)
 }
 
 // MOVSS [zs],[zd].
-void encodeMovss(AsmState &st, uint32_t base, const std::string &operand)
+void encodeMovss(AsmState &st, uint32_t base, std::string_view operand)
 {
-    std::string rest = operand;
-    std::string zsText;
-    std::string zdText;
-    nextOperand(rest, zsText);
+    std::string_view rest = operand;
+    std::string_view zsText = nextOperandView(rest);
     bool destinationGiven = !rest.empty();
-    nextOperand(rest, zdText);
+    std::string_view zdText = nextOperandView(rest);
     int32_t zs = offsetOperand(st, zsText);
     int32_t zd = 0;
     if (!destinationGiven)
@@ -223,7 +217,7 @@ void encodeMovss(AsmState &st, uint32_t base, const std::string &operand)
 
 // LFSR f,k, and SCNSTART_LFSR and SCNEND_LFSR whose k is a section's start
 // or end address.
-void encodeLfsr(AsmState &st, const OpcodeRow &row, const std::string &operand)
+void encodeLfsr(AsmState &st, const OpcodeRow &row, std::string_view operand)
 {
     bool section = row.cForm == OpForm::FSection;
     bool sectionEnd = named(row, "SCNEND_LFSR");
@@ -231,14 +225,13 @@ void encodeLfsr(AsmState &st, const OpcodeRow &row, const std::string &operand)
         reportMessage(st, 14);
         reportMessage(st, 15);
     }
-    std::string rest = operand;
-    std::string fText;
-    nextOperand(rest, fText);
+    std::string_view rest = operand;
+    std::string_view fText = nextOperandView(rest);
     int32_t f = 0;
     if (fText.empty()) {
         reportError(st, 28);
     } else {
-        f = evalOperand(st, fText, kRtNone).cValue;
+        f = codeOperand(st, fText, kRtNone).cValue;
         checkRange(st, f, 0, 2);
     }
     Operand k;
@@ -252,10 +245,10 @@ void encodeLfsr(AsmState &st, const OpcodeRow &row, const std::string &operand)
     } else if (section) {
         bool saved = st.cSectionOperand;
         st.cSectionOperand = true;
-        k = evalOperand(st, rest, first);
+        k = codeOperand(st, rest, first);
         st.cSectionOperand = saved;
     } else {
-        k = evalOperand(st, rest, first);
+        k = codeOperand(st, rest, first);
         if (!k.cRelocatable)
             checkRange(st, k.cValue, 0, 4095);
     }
@@ -264,32 +257,31 @@ void encodeLfsr(AsmState &st, const OpcodeRow &row, const std::string &operand)
 }
 
 // ADDFSR f,k and SUBFSR f,k.
-void encodeFsrArithmetic(AsmState &st, uint32_t base, const std::string &operand)
+void encodeFsrArithmetic(AsmState &st, uint32_t base, std::string_view operand)
 {
-    std::string rest = operand;
-    std::string fText;
-    nextOperand(rest, fText);
-    int32_t f = evalOperand(st, fText, kRtNone).cValue;
+    std::string_view rest = operand;
+    std::string_view fText = nextOperandView(rest);
+    int32_t f = codeOperand(st, fText, kRtNone).cValue;
     checkRange(st, f, 0, 2);
     int32_t k = 0;
     if (rest.empty()) {
         reportError(st, 28);
     } else {
-        k = evalOperand(st, rest, kRtNone).cValue;
+        k = codeOperand(st, rest, kRtNone).cValue;
         checkRange(st, k, 0, 63);
     }
     emitCoded(st, int32_t(base) + (f & 3) * 64 + (k & 0x3F));
 }
 
-void encodeKForm(AsmState &st, const OpcodeRow &row, const std::string &operand)
+void encodeKForm(AsmState &st, const OpcodeRow &row, std::string_view operand)
 {
     if (named(row, "MOVLB")) {
-        Operand k = evalOperand(st, literalText(operand), kRtMovlb);
+        Operand k = codeOperand(st, literalView(operand), kRtMovlb);
         if (!k.cRelocatable)
             checkRangeTruncate(st, k.cValue, 0, 15);
         emitCoded(st, int32_t(row.cBase) + k.cValue, k.cRelocatable, kRtMovlb);
     } else if (named(row, "ADDULNK") || named(row, "SUBULNK")) {
-        int32_t k = evalOperand(st, literalText(operand), kRtNone).cValue;
+        int32_t k = codeOperand(st, literalView(operand), kRtNone).cValue;
         checkRange(st, k, 0, 63);
         emitCoded(st, int32_t(row.cBase) + (k & 0x3F));
     } else {
@@ -301,9 +293,9 @@ void encodeKForm(AsmState &st, const OpcodeRow &row, const std::string &operand)
 
 void encodeEnhanced(AsmState &st, const OpcodeRow &row, const std::string &operand)
 {
-    std::string rest = operand;
-    std::string first;
-    std::string second;
+    std::string_view rest = operand;
+    std::string_view first;
+    std::string_view second;
     switch (row.cForm) {
     case OpForm::None:
         emitCoded(st, int32_t(row.cBase));
@@ -312,28 +304,28 @@ void encodeEnhanced(AsmState &st, const OpcodeRow &row, const std::string &opera
         encodeKForm(st, row, operand);
         break;
     case OpForm::FDA: {
-        nextOperand(rest, first);
-        nextOperand(rest, second);
+        first = nextOperandView(rest);
+        second = nextOperandView(rest);
         RegisterField f = registerAccess(st, first, rest);
-        int32_t d = destinationOperand(st, second);
+        int32_t d = destinationValue(st, second);
         emitRegisterWord(st, row.cBase, d * 512, f);
         break;
     }
     case OpForm::FA: {
-        nextOperand(rest, first);
+        first = nextOperandView(rest);
         emitRegisterWord(st, row.cBase, 0, registerAccess(st, first, rest));
         break;
     }
     case OpForm::FBA: {
-        nextOperand(rest, first);
+        first = nextOperandView(rest);
         bool bitGiven = !rest.empty();
-        nextOperand(rest, second);
+        second = nextOperandView(rest);
         RegisterField f = registerAccess(st, first, rest);
         int32_t b = 0;
         if (!bitGiven) {
             reportError(st, 28);
         } else {
-            b = evalOperand(st, second, kRtNone).cValue;
+            b = codeOperand(st, second, kRtNone).cValue;
             checkRangeTruncate(st, b, 0, 7);
         }
         emitRegisterWord(st, row.cBase, b * 512, f);
@@ -352,7 +344,7 @@ void encodeEnhanced(AsmState &st, const OpcodeRow &row, const std::string &opera
         encodeLongJump(st, row.cBase, operand, true);
         break;
     case OpForm::S:
-        emitCoded(st, int32_t(row.cBase) + flagOperand(st, rest));
+        emitCoded(st, int32_t(row.cBase) + flagValue(st, rest));
         break;
     case OpForm::Table:
         encodeTableMode(st, row.cBase, operand);
@@ -377,7 +369,7 @@ void encodeEnhanced(AsmState &st, const OpcodeRow &row, const std::string &opera
         break;
     case OpForm::F: {
         // MOVFX f: a register anywhere in the 12-bit space.
-        Operand f = evalOperand(st, operand, kRtFf1);
+        Operand f = codeOperand(st, operand, kRtFf1);
         if (!f.cRelocatable)
             registerCheck(st, f.cValue, 0xFFF);
         emitCoded(st, int32_t(row.cBase) + (f.cValue & 0xFFF), f.cRelocatable, kRtFf1);
