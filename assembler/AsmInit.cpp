@@ -6,6 +6,9 @@
 #include "SymTab.h"
 #include "ToolBox.h"
 
+#include "UtAssert.h"
+
+#include <array>
 #include <cstring>
 
 namespace {
@@ -237,6 +240,114 @@ template <class Row> int32_t search(const Row *table, int32_t count, const std::
     return 0;
 }
 
+// Every word of every table in one open-addressing hash table, so a source
+// word is upper-cased and hashed once and then looked up in all of them.
+class Vocabulary
+{
+public:
+    Vocabulary()
+    {
+        addRows(0, kCore1, countOf(kCore1));
+        addRows(1, kCore2, countOf(kCore2));
+        addRows(2, kCore3, countOf(kCore3));
+        addRows(3, kCore4, countOf(kCore4));
+        addRows(4, kCore7, countOf(kCore7));
+        addRows(5, kPseudo1, countOf(kPseudo1));
+        addRows(6, kPseudo2, countOf(kPseudo2));
+        addRows(kDirectiveSlot, kDirectives, kDirectiveCount);
+    }
+
+    const WordRows *find(std::string_view word) const
+    {
+        if (word.empty() || word.size() > kLongest)
+            return nullptr;
+        char key[kLongest];
+        uint32_t hash = kHashStart;
+        for (size_t i = 0; i < word.size(); ++i) {
+            char c = word[i];
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+            key[i] = c;
+            hash = step(hash, c);
+        }
+        for (uint32_t slot = hash & kMask;; slot = (slot + 1) & kMask) {
+            const Entry &entry = cEntries[slot];
+            if (entry.cSize == 0)
+                return nullptr;
+            if (entry.cSize == word.size() && std::memcmp(entry.cName, key, word.size()) == 0)
+                return &entry.cRows;
+        }
+    }
+
+private:
+    static const size_t kLongest = 16;
+    static const uint32_t kSize = 1024;
+    static const uint32_t kMask = kSize - 1;
+    static const uint32_t kHashStart = 2166136261u;
+
+    struct Entry
+    {
+        char cName[kLongest] = {};
+        uint8_t cSize = 0;
+        WordRows cRows;
+    };
+
+    static uint32_t step(uint32_t hash, char c)
+    {
+        return (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+
+    template <class Row> void addRows(int32_t table, const Row *rows, int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            add(table, rows[i].cName, i + 1);
+    }
+
+    void add(int32_t table, const char *name, int32_t row)
+    {
+        size_t size = std::strlen(name);
+        KY_ASSERT(size > 0 && size <= kLongest);
+        uint32_t hash = kHashStart;
+        for (size_t i = 0; i < size; ++i)
+            hash = step(hash, name[i]);
+        uint32_t slot = hash & kMask;
+        while (cEntries[slot].cSize != 0
+               && !(cEntries[slot].cSize == size && std::memcmp(cEntries[slot].cName, name, size) == 0))
+            slot = (slot + 1) & kMask;
+        Entry &entry = cEntries[slot];
+        if (entry.cSize == 0) {
+            ++cUsed;
+            KY_ASSERT(cUsed < kSize / 2);
+            std::memcpy(entry.cName, name, size);
+            entry.cSize = static_cast<uint8_t>(size);
+        }
+        KY_ASSERT(entry.cRows.cRows[table] == 0);
+        entry.cRows.cRows[table] = static_cast<int16_t>(row);
+    }
+
+    std::array<Entry, kSize> cEntries{};
+    uint32_t cUsed = 0;
+};
+
+const Vocabulary &vocabulary()
+{
+    static const Vocabulary words;
+    return words;
+}
+
+// The row of a word in one of the tables; the halving search for a table
+// (or a part of one) the vocabulary does not hold.
+template <class Row>
+int32_t lookUp(const Row *table, int32_t count, int32_t slot, int32_t fullCount, const std::string &word,
+               std::string::size_type cut = std::string::npos)
+{
+    if (slot >= 0 && count == fullCount) {
+        const WordRows *rows = vocabulary().find(std::string_view(word).substr(0, cut));
+        return rows ? rows->cRows[slot] : 0;
+    }
+    return search(table, count, upperCase(word.substr(0, cut)));
+}
+
 uint32_t wordWidth(uint8_t coreType)
 {
     switch (coreType) {
@@ -293,9 +404,37 @@ const PseudoOpRow *pseudoOpTable(uint8_t coreType, int32_t &count)
     }
 }
 
+const WordRows *findWord(std::string_view word)
+{
+    return vocabulary().find(word);
+}
+
+int32_t instructionSlot(uint8_t coreType)
+{
+    switch (coreType) {
+    case 1:
+        return 0;
+    case 2:
+        return 1;
+    case 3:
+        return 2;
+    case 4:
+        return 3;
+    case 7:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+int32_t pseudoOpSlot(uint8_t coreType)
+{
+    return coreType == 1 ? 5 : coreType == 2 ? 6 : -1;
+}
+
 int32_t findDirective(const std::string &word, uint16_t &operandRule)
 {
-    int32_t row = search(kDirectives, kDirectiveCount, upperCase(word.substr(0, 32)));
+    int32_t row = lookUp(kDirectives, kDirectiveCount, kDirectiveSlot, kDirectiveCount, word, 32);
     if (row)
         operandRule = kDirectives[row - 1].cOperand;
     return row;
@@ -305,7 +444,14 @@ int32_t findInstruction(const AsmState &st, const OpcodeRow *table, const std::s
 {
     if (!table)
         return 0;
-    int32_t row = search(table, count, upperCase(word));
+    int32_t slot = -1;
+    int32_t fullCount = 0;
+    for (uint8_t core : {1, 2, 3, 4, 7})
+        if (instructionTable(core, fullCount) == table) {
+            slot = instructionSlot(core);
+            break;
+        }
+    int32_t row = lookUp(table, count, slot, fullCount, word);
     if (row && table[row - 1].cOperand >= kOperandRequiredExtended && !st.cExtendedOn)
         return 0;
     return row;
@@ -313,7 +459,16 @@ int32_t findInstruction(const AsmState &st, const OpcodeRow *table, const std::s
 
 int32_t findPseudoOp(const PseudoOpRow *table, const std::string &word, int32_t count)
 {
-    return table ? search(table, count, upperCase(word)) : 0;
+    if (!table)
+        return 0;
+    int32_t slot = -1;
+    int32_t fullCount = 0;
+    for (uint8_t core : {1, 2})
+        if (pseudoOpTable(core, fullCount) == table) {
+            slot = pseudoOpSlot(core);
+            break;
+        }
+    return lookUp(table, count, slot, fullCount, word);
 }
 
 void selectCoreTables(AsmState &st, uint8_t coreType)

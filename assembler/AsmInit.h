@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The assembler's vocabulary: directives, the instructions of each core
 // type, the special mnemonics of the two small cores, and the processors.
@@ -126,6 +127,22 @@ const PseudoOpRow *pseudoOpTable(uint8_t coreType, int32_t &count);
 int32_t findDirective(const std::string &word, uint16_t &operandRule);
 int32_t findInstruction(const AsmState &st, const OpcodeRow *table, const std::string &word, int32_t count);
 int32_t findPseudoOp(const PseudoOpRow *table, const std::string &word, int32_t count);
+
+// The rows one word has in every table, found with one look-up.
+struct WordRows
+{
+    // Instruction rows of core types 1, 2, 3, 4 and 7, then special-mnemonic
+    // rows of core types 1 and 2, then the directive row; 0 where the word
+    // has none.
+    int16_t cRows[8] = {};
+};
+// Letters compared without case; null when no table has the word.
+const WordRows *findWord(std::string_view word);
+// The slots of WordRows::cRows for a core type's tables (-1: it has none)
+// and for the directives.
+int32_t instructionSlot(uint8_t coreType);
+int32_t pseudoOpSlot(uint8_t coreType);
+const int32_t kDirectiveSlot = 7;
 
 void selectCoreTables(AsmState &st, uint8_t coreType);
 // 1 selected, 0 unknown name, -1 another core type is already selected.

@@ -13,6 +13,7 @@
 #include "ToolBox.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -165,14 +166,15 @@ bool codeTooLong(const std::string &raw, int32_t tabSize)
 
 enum class TokenKind { End, Illegal, Assignment, Word };
 
+// A token is a view into the line being split.
 struct Token
 {
     TokenKind cKind = TokenKind::End;
-    std::string cText;
+    std::string_view cText;
     std::string::size_type cStart = 0;
 };
 
-Token nextToken(const std::string &line, std::string::size_type &pos)
+Token nextToken(std::string_view line, std::string::size_type &pos)
 {
     Token token;
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
@@ -191,25 +193,21 @@ Token nextToken(const std::string &line, std::string::size_type &pos)
         size = 2;
     else if (next == '=' && std::strchr("+-*/%&|^", c) != nullptr && c != '\0')
         size = 2;
+    else if (c == '=')
+        size = 1;
     if (size != 0) {
         token.cKind = TokenKind::Assignment;
-        token.cText.assign(line, pos, size);
+        token.cText = line.substr(pos, size);
         pos += size;
         return token;
     }
-    if (line[pos] == '=') {
-        token.cKind = TokenKind::Assignment;
-        token.cText = "=";
-        ++pos;
-        return token;
-    }
-    if (!isSymbolStart(line[pos])) {
-        token.cKind = TokenKind::Illegal;
-        token.cText = std::string(1, line[pos]);
-        ++pos;
-        return token;
-    }
     std::string::size_type start = pos;
+    if (!isSymbolStart(c)) {
+        token.cKind = TokenKind::Illegal;
+        token.cText = line.substr(start, 1);
+        ++pos;
+        return token;
+    }
     while (pos < line.size() && isSymbolChar(line[pos]))
         ++pos;
     token.cKind = TokenKind::Word;
@@ -217,22 +215,39 @@ Token nextToken(const std::string &line, std::string::size_type &pos)
     return token;
 }
 
+// The row of a word among the instructions of a core, 0 when it has none
+// there or when it is an extended instruction with the extended mode off.
+int32_t instructionRow(const AsmState &st, const WordRows *rows, uint8_t coreType, uint16_t &rule)
+{
+    int32_t slot = instructionSlot(coreType);
+    if (!rows || slot < 0 || rows->cRows[slot] == 0)
+        return 0;
+    int32_t count = 0;
+    const OpcodeRow &row = instructionTable(coreType, count)[rows->cRows[slot] - 1];
+    if (row.cOperand >= kOperandRequiredExtended && !st.cExtendedOn)
+        return 0;
+    rule = row.cOperand;
+    return rows->cRows[slot];
+}
+
+int32_t pseudoOpRow(const WordRows *rows, uint8_t coreType)
+{
+    int32_t slot = pseudoOpSlot(coreType);
+    return rows && slot >= 0 ? rows->cRows[slot] : 0;
+}
+
 // An instruction of any core, for a line assembled before a processor is
 // chosen: it is taken as an instruction and the encoder reports that no
 // processor is selected.
-int32_t findAnyInstruction(const AsmState &st, const std::string &word, uint16_t &rule)
+int32_t findAnyInstruction(const AsmState &st, const WordRows *rows, uint16_t &rule)
 {
     static const uint8_t cores[] = {1, 2, 3, 4, 7};
     for (uint8_t core : cores) {
-        int32_t count = 0;
-        const OpcodeRow *table = instructionTable(core, count);
-        if (int32_t row = findInstruction(st, table, word, count)) {
-            rule = table[row - 1].cOperand;
+        if (int32_t row = instructionRow(st, rows, core, rule))
             return row;
-        }
-        const PseudoOpRow *pseudo = pseudoOpTable(core, count);
-        if (int32_t row = findPseudoOp(pseudo, word, count)) {
-            rule = pseudo[row - 1].cOperand ? kOperandRequired : kOperandNone;
+        if (int32_t row = pseudoOpRow(rows, core)) {
+            int32_t count = 0;
+            rule = pseudoOpTable(core, count)[row - 1].cOperand ? kOperandRequired : kOperandNone;
             return row;
         }
     }
@@ -241,7 +256,7 @@ int32_t findAnyInstruction(const AsmState &st, const std::string &word, uint16_t
 
 // The kind of an opcode word (0 when it is none) with its row; in column 1
 // the kind's warning. rest is the text after the word.
-int32_t classifyWord(AsmState &st, const std::string &word, bool column1, bool hashLine, const std::string &line,
+int32_t classifyWord(AsmState &st, std::string_view word, bool column1, bool hashLine, std::string_view line,
                      std::string::size_type restAt, int32_t &row)
 {
     // The operand is the rest of the line after the word, trimmed.
@@ -251,18 +266,19 @@ int32_t classifyWord(AsmState &st, const std::string &word, bool column1, bool h
         ++first;
     while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t'))
         --last;
-    std::string::size_type operandSize = std::min(last - first, kMaxField);
+    std::string_view operand = line.substr(first, std::min(last - first, kMaxField));
     bool required = false;
     bool none = false;
     int32_t kind = 0;
-    int32_t count = 0;
     uint16_t rule = kOperandOptional;
 
-    const OpcodeRow *instructions = instructionTable(st.cCoreType, count);
+    // One look-up finds the word in every table; the order of precedence is
+    // instruction, special mnemonic, directive, macro.
+    const WordRows *rows = findWord(word);
     if (st.cCoreType == 0)
-        row = findAnyInstruction(st, word, rule);
-    else if ((row = findInstruction(st, instructions, word, count)) != 0)
-        rule = instructions[row - 1].cOperand;
+        row = findAnyInstruction(st, rows, rule);
+    else
+        row = instructionRow(st, rows, st.cCoreType, rule);
     if (row) {
         kind = kLineInstruction;
         required = rule == kOperandRequired || rule == kOperandRequiredExtended;
@@ -270,29 +286,26 @@ int32_t classifyWord(AsmState &st, const std::string &word, bool column1, bool h
         if (column1 && st.cColumn1Warnings)
             reportWarning(st, 3);
     }
-    if (!kind) {
-        const PseudoOpRow *pseudo = pseudoOpTable(st.cCoreType, count);
-        if ((row = findPseudoOp(pseudo, word, count)) != 0) {
-            kind = kLinePseudoOp;
-            required = pseudo[row - 1].cOperand == 1;
-            none = !required;
-            if (column1 && st.cColumn1Warnings)
-                reportWarning(st, 4);
-        }
+    if (!kind && (row = pseudoOpRow(rows, st.cCoreType)) != 0) {
+        int32_t count = 0;
+        kind = kLinePseudoOp;
+        required = pseudoOpTable(st.cCoreType, count)[row - 1].cOperand == 1;
+        none = !required;
+        if (column1 && st.cColumn1Warnings)
+            reportWarning(st, 4);
     }
-    if (!kind) {
-        if ((row = findDirective(word, rule)) != 0) {
-            kind = kLineDirective;
-            required = rule == kOperandRequired;
-            none = rule == kOperandNone;
-            if (column1 && st.cColumn1Warnings && !hashLine)
-                reportWarning(st, 5);
-        }
+    if (!kind && rows && (row = rows->cRows[kDirectiveSlot]) != 0) {
+        rule = kDirectives[row - 1].cOperand;
+        kind = kLineDirective;
+        required = rule == kOperandRequired;
+        none = rule == kOperandNone;
+        if (column1 && st.cColumn1Warnings && !hashLine)
+            reportWarning(st, 5);
     }
-    if (!kind && findMacro(st, word)) {
+    if (!kind && !st.cMacros.empty() && findMacro(st, word)) {
         if (column1 && st.cColumn1Warnings)
             reportWarning(st, 6);
-        st.cOperand.assign(line, first, operandSize);
+        st.cOperand.assign(operand);
         row = 0;
         return kLineMacroCall;
     }
@@ -304,7 +317,7 @@ int32_t classifyWord(AsmState &st, const std::string &word, bool column1, bool h
         if (last > first)
             reportWarning(st, 11);
     } else {
-        st.cOperand.assign(line, first, operandSize);
+        st.cOperand.assign(operand);
     }
     if (required && st.cOperand.empty()) {
         reportError(st, 28);
@@ -315,13 +328,18 @@ int32_t classifyWord(AsmState &st, const std::string &word, bool column1, bool h
 
 // The word, without a leading "#" or ".", is one the conditional
 // structure follows inside skipped blocks.
-bool isConditionalWord(const std::string &word)
+bool isConditionalWord(std::string_view word)
 {
-    std::string plain = upperCase(word);
-    if (!plain.empty() && (plain[0] == '#' || plain[0] == '.'))
-        plain.erase(0, 1);
-    return plain == "IF" || plain == "IFDEF" || plain == "IFNDEF" || plain == "ELSE" || plain == "ENDIF"
-        || plain == "FI" || plain == "END";
+    if (!word.empty() && (word[0] == '#' || word[0] == '.'))
+        word.remove_prefix(1);
+    char plain[8];
+    if (word.size() > sizeof plain)
+        return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        plain[i] = word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 'a' + 'A') : word[i];
+    std::string_view upper(plain, word.size());
+    return upper == "IF" || upper == "IFDEF" || upper == "IFNDEF" || upper == "ELSE" || upper == "ENDIF"
+        || upper == "FI" || upper == "END";
 }
 
 // Keeps __CONFIG and __IDLOCS lines together in object mode.
@@ -646,15 +664,16 @@ bool splitSourceLine(AsmState &st, const std::string &codeLine)
     st.cOperand.clear();
     st.cLineKind = kLineEmpty;
     st.cRow = 0;
-    bool hashLine = !codeLine.empty() && codeLine[0] == '#';
+    std::string_view line(codeLine);
+    bool hashLine = !line.empty() && line[0] == '#';
 
     std::string::size_type pos = 0;
-    Token first = nextToken(codeLine, pos);
+    Token first = nextToken(line, pos);
     switch (first.cKind) {
     case TokenKind::End:
         return true;
     case TokenKind::Illegal:
-        reportError(st, 8, first.cText);
+        reportError(st, 8, std::string(first.cText));
         return false;
     case TokenKind::Assignment:
         reportError(st, 11);
@@ -664,53 +683,60 @@ bool splitSourceLine(AsmState &st, const std::string &codeLine)
     }
 
     int32_t row = 0;
-    int32_t kind = classifyWord(st, first.cText, first.cStart == 0, hashLine, codeLine, pos, row);
+    int32_t kind = classifyWord(st, first.cText, first.cStart == 0, hashLine, line, pos, row);
     if (kind < 0)
         return false;
     if (kind > 0) {
-        st.cOpcode = first.cText.substr(0, kMaxSymbolName);
+        st.cOpcode.assign(first.cText.substr(0, kMaxSymbolName));
         st.cLineKind = kind;
         st.cRow = row;
         return true;
     }
 
-    st.cLabel = first.cText;
+    st.cLabel.assign(first.cText);
     if (first.cStart != 0 && st.cColumn1Warnings)
         reportWarning(st, 7, st.cLabel);
     if (st.cLabel.size() > kMaxSymbolName) {
         reportWarning(st, 8, st.cLabel);
         st.cLabel.resize(kMaxSymbolName);
     }
-    if (pos < codeLine.size() && codeLine[pos] == ':')
+    if (pos < line.size() && line[pos] == ':')
         ++pos;
 
-    Token second = nextToken(codeLine, pos);
+    Token second = nextToken(line, pos);
     switch (second.cKind) {
     case TokenKind::End:
         return true;
     case TokenKind::Illegal:
-        reportError(st, 8, second.cText);
+        reportError(st, 8, std::string(second.cText));
         return false;
-    case TokenKind::Assignment:
+    case TokenKind::Assignment: {
         st.cLineKind = kLineAssignment;
-        st.cOpcode = second.cText;
-        st.cOperand = trimBlanks(codeLine.substr(pos)).substr(0, kMaxField);
+        st.cOpcode.assign(second.cText);
+        std::string::size_type start = pos;
+        std::string::size_type end = line.size();
+        while (start < end && (line[start] == ' ' || line[start] == '\t'))
+            ++start;
+        while (end > start && (line[end - 1] == ' ' || line[end - 1] == '\t'))
+            --end;
+        st.cOperand.assign(line.substr(start, std::min(end - start, kMaxField)));
         if (st.cOperand.empty() && second.cText != "++" && second.cText != "--") {
             reportError(st, 28);
             return false;
         }
         return true;
+    }
     case TokenKind::Word:
         break;
     }
-    kind = classifyWord(st, second.cText, false, hashLine, codeLine, pos, row);
+    kind = classifyWord(st, second.cText, false, hashLine, line, pos, row);
     if (kind < 0)
         return false;
     if (kind == 0) {
-        reportError(st, 22, second.cText);
+        reportError(st, 22, std::string(second.cText));
         return false;
     }
-    st.cOpcode = second.cText.substr(0, kMaxSymbolName);
+    st.cOpcode.assign(second.cText.substr(0, kMaxSymbolName));
     st.cLineKind = kind;
     st.cRow = row;
     return true;

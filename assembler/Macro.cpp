@@ -250,7 +250,7 @@ bool expandDefineUse(AsmState &st, const std::string &word, const std::string &t
 
 // ---- Macros ----
 
-const MacroDef *findMacro(const AsmState &st, const std::string &name)
+const MacroDef *findMacro(const AsmState &st, std::string_view name)
 {
     auto found = st.cMacros.find(name.substr(0, kMaxSymbolName));
     return found == st.cMacros.end() ? nullptr : found->second.get();

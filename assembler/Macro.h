@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Conditional assembly, #defines, macros, WHILE loops and include files:
@@ -28,7 +29,7 @@ bool expandDefineUse(AsmState &st, const std::string &word, const std::string &t
 bool macroArgumentText(const AsmState &st, const std::string &word, std::string &argument);
 
 // ---- Macros ----
-const MacroDef *findMacro(const AsmState &st, const std::string &name);
+const MacroDef *findMacro(const AsmState &st, std::string_view name);
 // Stores a line of the definition being made; true when the line is the
 // ENDM that ends it (the line is then processed as ENDM).
 bool storeMacroLine(AsmState &st, const std::string &listLine);

@@ -5,12 +5,14 @@
 #include "TextOut.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_map>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The run state of one assembly. Everything the assembler's modules share
@@ -180,6 +182,17 @@ struct OpenSource
     std::string::size_type cPos = 0;
 };
 
+// Hashes a name given as any text, so the #define and macro tables are
+// searched with a view into the source line, without a copy of the name.
+struct NameHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const noexcept
+    {
+        return std::hash<std::string_view>{}(name);
+    }
+};
+
 // A #define: its parameters and replacement text.
 struct DefineEntry
 {
@@ -340,9 +353,9 @@ public:
     bool cIdMark = false;
 
     // #defines by name (the "/D" ones and the source's).
-    std::unordered_map<std::string, DefineEntry> cDefineTable;
+    std::unordered_map<std::string, DefineEntry, NameHash, std::equal_to<>> cDefineTable;
     // Macros by name, the one being defined, and the active calls.
-    std::unordered_map<std::string, std::shared_ptr<MacroDef>> cMacros;
+    std::unordered_map<std::string, std::shared_ptr<MacroDef>, NameHash, std::equal_to<>> cMacros;
     std::shared_ptr<MacroDef> cMacroDefining;
     bool cEndmSeen = false;
     std::vector<MacroCall> cMacroStack;

@@ -75,6 +75,53 @@ TEST_F(AsmInitTest, Searches)
     EXPECT_GT(findPseudoOp(pseudo, "RETURN", count), 0);
 }
 
+// The one hashed look-up must give every table's own row for each of its
+// names in any case, and nothing for near misses.
+template <class Row> void expectEveryNameFound(const Row *rows, int32_t count, int32_t slot)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name = rows[i].cName;
+        std::string lower = name;
+        for (char &c : lower)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        for (const std::string &word : {name, lower}) {
+            const WordRows *found = findWord(word);
+            ASSERT_NE(found, nullptr) << word;
+            EXPECT_EQ(found->cRows[slot], i + 1) << word;
+        }
+        EXPECT_TRUE(findWord(name + "X") == nullptr || findWord(name + "X")->cRows[slot] != i + 1) << name;
+        EXPECT_TRUE(findWord(name.substr(0, name.size() - 1)) == nullptr
+                    || findWord(name.substr(0, name.size() - 1))->cRows[slot] != i + 1)
+            << name;
+        EXPECT_EQ(findWord(name + std::string(1, '\0')), nullptr) << name;
+    }
+}
+
+TEST_F(AsmInitTest, OneLookUpFindsEveryTablesRow)
+{
+    expectEveryNameFound(kDirectives, kDirectiveCount, kDirectiveSlot);
+    st().cExtendedOn = true;
+    for (uint8_t core : {1, 2, 3, 4, 7}) {
+        int32_t count = 0;
+        const OpcodeRow *rows = instructionTable(core, count);
+        expectEveryNameFound(rows, count, instructionSlot(core));
+        // The halving search over part of a table still works.
+        EXPECT_EQ(findInstruction(st(), rows, rows[0].cName, 1), 1) << int(core);
+        EXPECT_EQ(findInstruction(st(), rows, rows[count - 1].cName, count - 1), 0) << int(core);
+    }
+    for (uint8_t core : {1, 2}) {
+        int32_t count = 0;
+        expectEveryNameFound(pseudoOpTable(core, count), count, pseudoOpSlot(core));
+    }
+    for (uint8_t core : {0, 5, 6}) {
+        EXPECT_EQ(instructionSlot(core), -1);
+        EXPECT_EQ(pseudoOpSlot(core), -1);
+    }
+    EXPECT_EQ(findWord(""), nullptr);
+    EXPECT_EQ(findWord("NO_SUCH_WORD"), nullptr);
+    EXPECT_EQ(findWord(std::string(40, 'A')), nullptr);
+}
+
 TEST_F(AsmInitTest, SelectProcessor)
 {
     openFiles();
