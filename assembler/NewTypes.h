@@ -57,6 +57,33 @@ struct SymbolRef
     uint32_t cLine = 0;
 };
 
+// The symbol table's hash: names are short, so a few 8-byte steps; any
+// std::string_view looks a name up without making a std::string of it.
+// Not noexcept, which has the table keep each entry's hash rather than
+// compute it again while walking a bucket.
+struct SymbolNameHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const
+    {
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(name.data());
+        size_t n = name.size();
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+        for (; n >= 8; p += 8, n -= 8) {
+            uint64_t w = 0;
+            for (size_t i = 0; i < 8; ++i)
+                w |= uint64_t(p[i]) << (8 * i);
+            h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        }
+        uint64_t w = 0;
+        for (size_t i = 0; i < n; ++i)
+            w |= uint64_t(p[i]) << (8 * i);
+        h = (h ^ w) * 0x94D049BB133111EBull;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+};
+
 struct Symbol
 {
     uint8_t cKind = 0;
@@ -506,7 +533,7 @@ public:
     uint32_t cPackedByte = 0;    // the packed byte's own position
 
     // Symbols by name; sorted only for the outputs.
-    std::unordered_map<std::string, Symbol> cSymbols;
+    std::unordered_map<std::string, Symbol, SymbolNameHash, std::equal_to<>> cSymbols;
     // Some symbol's name is "_" and a digit, so a name may resolve to a
     // LOCAL form; until then every name resolves to itself.
     bool cPrefixedNames = false;

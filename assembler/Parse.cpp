@@ -5,110 +5,287 @@
 #include "SymTab.h"
 #include "ToolBox.h"
 
-#include <memory>
+#include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-enum class NodeKind { Operand, Binary, Unary };
+enum class NodeKind : uint8_t { Operand, Binary, Unary };
 
+// Operators by code: an operand costs no text comparison on the way.
+enum class Op : uint8_t {
+    None,
+    Plus,
+    Minus,
+    Mul,
+    Div,
+    Mod,
+    And,
+    Or,
+    Xor,
+    Shl,
+    Shr,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    Eq,
+    Ne,
+    LogAnd,
+    LogOr,
+    Not,
+    Complement,
+    // The operator words, in the order of kWords.
+    Low,
+    High,
+    Upper,
+    Page,
+    Bank,
+    ScnSzLow,
+    ScnSzHigh,
+    ScnSzUpper,
+    ScnEndLow,
+    ScnEndHigh,
+    ScnEndUpper,
+    ScnStartLow,
+    ScnStartHigh,
+    ScnStartUpper,
+};
+
+constexpr std::string_view kWords[] = {"LOW",          "HIGH",         "UPPER",         "PAGE",        "BANK",
+                                       "SCNSZ_LOW",    "SCNSZ_HIGH",   "SCNSZ_UPPER",   "SCNEND_LOW",  "SCNEND_HIGH",
+                                       "SCNEND_UPPER", "SCNSTART_LOW", "SCNSTART_HIGH", "SCNSTART_UPPER"};
+
+std::string wordOf(Op op)
+{
+    return std::string(kWords[static_cast<size_t>(op) - static_cast<size_t>(Op::Low)]);
+}
+
+bool isSectionOperator(Op op)
+{
+    return op >= Op::ScnSzLow && op <= Op::ScnStartUpper;
+}
+
+// An operator word in any case; Op::None for anything else.
+Op unaryWordOf(std::string_view word)
+{
+    for (size_t i = 0; i < sizeof kWords / sizeof kWords[0]; ++i) {
+        std::string_view candidate = kWords[i];
+        if (candidate.size() != word.size())
+            continue;
+        size_t k = 0;
+        while (k < word.size()) {
+            char c = word[k];
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 32);
+            if (c != candidate[k])
+                break;
+            ++k;
+        }
+        if (k == word.size())
+            return static_cast<Op>(static_cast<size_t>(Op::Low) + i);
+    }
+    return Op::None;
+}
+
+// The binary operators' precedence, as operatorPrecedence gives it for
+// their texts.
+int32_t binaryPrecedence(Op op)
+{
+    switch (op) {
+    case Op::Mul:
+    case Op::Div:
+    case Op::Mod:
+        return 7;
+    case Op::Plus:
+    case Op::Minus:
+        return 6;
+    case Op::Shl:
+    case Op::Shr:
+        return 5;
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge:
+    case Op::Eq:
+    case Op::Ne:
+        return 4;
+    case Op::And:
+        return 3;
+    case Op::Xor:
+    case Op::Or:
+        return 2;
+    case Op::LogAnd:
+        return 1;
+    case Op::LogOr:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+Op singleOperator(char c)
+{
+    switch (c) {
+    case '*':
+        return Op::Mul;
+    case '/':
+        return Op::Div;
+    case '%':
+        return Op::Mod;
+    case '+':
+        return Op::Plus;
+    case '-':
+        return Op::Minus;
+    case '&':
+        return Op::And;
+    case '|':
+        return Op::Or;
+    case '^':
+        return Op::Xor;
+    case '<':
+        return Op::Lt;
+    case '>':
+        return Op::Gt;
+    case '!':
+        return Op::Not;
+    case '~':
+        return Op::Complement;
+    default:
+        return Op::None;
+    }
+}
+
+Op doubleOperator(char c)
+{
+    switch (c) {
+    case '<':
+        return Op::Shl;
+    case '>':
+        return Op::Shr;
+    case '&':
+        return Op::LogAnd;
+    case '|':
+        return Op::LogOr;
+    default:
+        return Op::None;
+    }
+}
+
+// c followed by "=".
+Op comparisonOperator(char c)
+{
+    switch (c) {
+    case '=':
+        return Op::Eq;
+    case '<':
+        return Op::Le;
+    case '>':
+        return Op::Ge;
+    default:
+        return Op::Ne;
+    }
+}
+
+// Nodes live in one array per thread, reused by every evaluation, and point
+// at each other by index: an expression allocates nothing once the array
+// has grown to the deepest expression seen.
 struct Node
 {
     NodeKind cKind = NodeKind::Operand;
-    // Operand.
-    int32_t cValue = 0;
-    std::string cSymbol; // empty for a number
+    Op cOp = Op::None;
+    bool cGroup = false;  // a parenthesised group: never split
+    bool cSymbol = false; // an operand that names a symbol
     uint8_t cSymbolKind = 47;
+    int32_t cPrecedence = 0;
+    int32_t cValue = 0;
     int32_t cSection = -1;
     int32_t cObjIndex = -1;
-    bool cGroup = false; // a parenthesised group: never split
-    // Operator.
-    std::string cOp;
-    int32_t cPrecedence = 0;
-    std::unique_ptr<Node> cLeft;
-    std::unique_ptr<Node> cRight;
-
-    // Nodes come and go by the thousand per second: they are recycled
-    // rather than handed back to the heap.
-    static void *operator new(size_t size);
-    static void operator delete(void *node, size_t size);
-
-    bool isOperator() const { return cKind != NodeKind::Operand; }
-    bool complete() const { return cKind == NodeKind::Operand || cRight != nullptr; }
-    // Operands and groups take a binary operator above them.
-    int32_t precedence() const { return cKind == NodeKind::Operand || cGroup ? 9 : cPrecedence; }
+    int32_t cLeft = -1;
+    int32_t cRight = -1;
 };
 
-using NodePtr = std::unique_ptr<Node>;
+const int32_t kNone = -1;
 
-// The nodes given back, owned here until the thread ends.
-class NodePool
+thread_local std::vector<Node> tNodes;
+// tNodes, reached without the check a thread_local with a destructor costs
+// on every use; evaluate sets it.
+thread_local std::vector<Node> *tNodesInUse = nullptr;
+
+Node &at(int32_t index)
 {
-public:
-    NodePool() = default;
-    NodePool(const NodePool &) = delete;
-    NodePool &operator=(const NodePool &) = delete;
-    ~NodePool()
-    {
-        for (void *node : cFree)
-            ::operator delete(node);
-    }
+    return (*tNodesInUse)[static_cast<size_t>(index)];
+}
 
-    void *take(size_t size)
-    {
-        if (size != sizeof(Node) || cFree.empty())
-            return ::operator new(size);
-        void *node = cFree.back();
-        cFree.pop_back();
-        return node;
-    }
+int32_t makeNode()
+{
+    tNodesInUse->emplace_back();
+    return static_cast<int32_t>(tNodesInUse->size() - 1);
+}
 
-    void give(void *node, size_t size)
+int32_t makeNumber(int32_t value)
+{
+    int32_t index = makeNode();
+    at(index).cValue = value;
+    return index;
+}
+
+bool isOperator(int32_t index)
+{
+    return at(index).cKind != NodeKind::Operand;
+}
+
+bool complete(int32_t index)
+{
+    const Node &node = at(index);
+    return node.cKind == NodeKind::Operand || node.cRight != kNone;
+}
+
+// Operands and groups take a binary operator above them.
+int32_t precedenceOf(int32_t index)
+{
+    const Node &node = at(index);
+    return node.cKind == NodeKind::Operand || node.cGroup ? 9 : node.cPrecedence;
+}
+
+// Character classes by table: every character of an operand meets them.
+enum : uint8_t { kClassHex = 1, kClassSymbolStart = 2, kClassSymbolChar = 4 };
+
+struct CharClasses
+{
+    uint8_t cOf[256] = {};
+    CharClasses()
     {
-        if (size != sizeof(Node) || cFree.size() >= kKept) {
-            ::operator delete(node);
-            return;
+        for (int32_t i = 0; i < 256; ++i) {
+            char c = static_cast<char>(i);
+            bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+            cOf[i] = static_cast<uint8_t>((hex ? kClassHex : 0) | (isSymbolStart(c) ? kClassSymbolStart : 0)
+                                          | (isSymbolChar(c) ? kClassSymbolChar : 0));
         }
-        cFree.push_back(node);
     }
-
-private:
-    static const size_t kKept = 4096;
-    std::vector<void *> cFree;
 };
 
-thread_local NodePool tNodePool;
+const CharClasses kClasses;
 
-void *Node::operator new(size_t size)
+bool hasClass(char c, uint8_t mask)
 {
-    return tNodePool.take(size);
-}
-
-void Node::operator delete(void *node, size_t size)
-{
-    tNodePool.give(node, size);
-}
-
-const char *const kUnaryWords[] = {"LOW",          "HIGH",         "UPPER",         "PAGE",        "BANK",
-                                   "SCNSZ_LOW",    "SCNSZ_HIGH",   "SCNSZ_UPPER",   "SCNEND_LOW",  "SCNEND_HIGH",
-                                   "SCNEND_UPPER", "SCNSTART_LOW", "SCNSTART_HIGH", "SCNSTART_UPPER"};
-
-bool isUnaryWord(const std::string &upper)
-{
-    for (const char *word : kUnaryWords)
-        if (upper == word)
-            return true;
-    return false;
-}
-
-bool isSectionOperator(const std::string &op)
-{
-    return op.compare(0, 3, "SCN") == 0;
+    return (kClasses.cOf[static_cast<unsigned char>(c)] & mask) != 0;
 }
 
 bool isHexDigit(char c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    return hasClass(c, kClassHex);
+}
+
+bool symbolStart(char c)
+{
+    return hasClass(c, kClassSymbolStart);
+}
+
+bool symbolChar(char c)
+{
+    return hasClass(c, kClassSymbolChar);
 }
 
 bool isDigit(char c)
@@ -121,15 +298,52 @@ bool isOctalDigit(char c)
     return c >= '0' && c <= '7';
 }
 
+// From the opening quote at pos, the position of its closing quote (the
+// whole text's end when there is none).
+size_t closingQuote(std::string_view text, size_t pos)
+{
+    if (pos >= text.size())
+        return text.size();
+    char quote = text[pos];
+    for (size_t i = pos + 1; i < text.size(); ++i) {
+        if (text[i] != quote)
+            continue;
+        bool escaped = text[i - 1] == '\\';
+        bool escapedBackslash = escaped && i >= pos + 3 && text[i - 2] == '\\';
+        if (!escaped || escapedBackslash)
+            return i;
+    }
+    return text.size();
+}
+
+// From "(" at pos, the position of its matching ")".
+size_t closingParenthesis(std::string_view text, size_t pos)
+{
+    int32_t depth = 0;
+    for (size_t i = pos; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\'' || c == '"') {
+            i = closingQuote(text, i);
+            if (i >= text.size())
+                break;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0)
+                return i;
+        }
+    }
+    return text.size();
+}
+
 class Parser
 {
 public:
-    Parser(AsmState &st) : cSt(st) {}
+    Parser(AsmState &st, std::string_view text) : cSt(st), cText(text) {}
 
-    // Parses text[from, to) into a tree; null when the tree could not be
+    // Parses text[from, to) into a tree; kNone when the tree could not be
     // built (reported).
-    NodePtr parse(const std::string &text, size_t from, size_t to);
-    bool failed() const { return cFailed; }
+    int32_t parse(size_t from, size_t to);
 
 private:
     bool fail(int32_t n, const std::string &argument = std::string())
@@ -139,35 +353,29 @@ private:
         return false;
     }
 
-    bool addOperand(NodePtr &root, NodePtr operand);
-    bool addBinary(NodePtr &root, const std::string &op, const std::string &text, size_t &pos, size_t to);
-    bool addUnary(NodePtr &root, const std::string &op, const std::string &text, size_t &pos, size_t to);
-    NodePtr primary(const std::string &text, size_t &pos, size_t to);
-    bool operand(const std::string &text, size_t &pos, size_t to, NodePtr &node, std::string &unaryWord);
-    NodePtr number(const std::string &text, size_t &pos, size_t to);
-    NodePtr character(const std::string &text, size_t &pos, size_t to, char quote);
-    NodePtr symbol(const std::string &name);
-    NodePtr here();
+    bool addOperand(int32_t &root, int32_t operand);
+    bool addBinary(int32_t &root, Op op, size_t &pos, size_t to);
+    bool addUnary(int32_t &root, Op op, size_t &pos, size_t to);
+    int32_t primary(size_t &pos, size_t to);
+    bool operand(size_t &pos, size_t to, int32_t &node, Op &unaryWord);
+    int32_t number(size_t &pos, size_t to);
+    int32_t character(size_t &pos, size_t to);
+    int32_t symbol(std::string_view word);
+    int32_t here();
 
     AsmState &cSt;
+    std::string_view cText;
     bool cFailed = false;
 };
 
-NodePtr makeNumber(int32_t value)
+bool Parser::addOperand(int32_t &root, int32_t operand)
 {
-    NodePtr node = std::make_unique<Node>();
-    node->cValue = value;
-    return node;
-}
-
-bool Parser::addOperand(NodePtr &root, NodePtr operand)
-{
-    if (!root) {
-        root = std::move(operand);
+    if (root == kNone) {
+        root = operand;
         return true;
     }
-    if (root->isOperator() && !root->cRight) {
-        root->cRight = std::move(operand);
+    if (isOperator(root) && at(root).cRight == kNone) {
+        at(root).cRight = operand;
         return true;
     }
     return fail(12);
@@ -175,8 +383,9 @@ bool Parser::addOperand(NodePtr &root, NodePtr operand)
 
 // The next primary: an optional "-", then a parenthesised group, or a word
 // or number with an optional quoted part; parsed as an expression of its own.
-NodePtr Parser::primary(const std::string &text, size_t &pos, size_t to)
+int32_t Parser::primary(size_t &pos, size_t to)
 {
+    std::string_view text = cText;
     while (pos < to && (text[pos] == ' ' || text[pos] == '\t'))
         ++pos;
     size_t start = pos;
@@ -185,75 +394,81 @@ NodePtr Parser::primary(const std::string &text, size_t &pos, size_t to)
     while (pos < to && (text[pos] == ' ' || text[pos] == '\t'))
         ++pos;
     if (pos < to && text[pos] == '(') {
-        size_t close = skipParentheses(text, pos);
+        size_t close = closingParenthesis(text, pos);
         pos = close < to ? close + 1 : to;
     } else if (pos < to && (text[pos] == '\'' || text[pos] == '"')) {
-        size_t close = skipQuoted(text, pos);
+        size_t close = closingQuote(text, pos);
         pos = close < to ? close + 1 : to;
     } else {
-        while (pos < to && (isSymbolChar(text[pos]) || text[pos] == '$' || text[pos] == '\\'))
+        while (pos < to && (symbolChar(text[pos]) || text[pos] == '$' || text[pos] == '\\'))
             ++pos;
         if (pos < to && text[pos] == '\'') {
-            size_t close = skipQuoted(text, pos);
+            size_t close = closingQuote(text, pos);
             pos = close < to ? close + 1 : to;
         }
     }
     if (pos == start) {
         fail(28);
-        return nullptr;
+        return kNone;
     }
-    return parse(text, start, pos);
+    return parse(start, pos);
 }
 
-bool Parser::addBinary(NodePtr &root, const std::string &op, const std::string &text, size_t &pos, size_t to)
+bool Parser::addBinary(int32_t &root, Op op, size_t &pos, size_t to)
 {
-    if (!root || !root->complete())
+    if (root == kNone || !complete(root))
         return fail(28);
-    NodePtr node = std::make_unique<Node>();
-    node->cKind = NodeKind::Binary;
-    node->cOp = op;
-    node->cPrecedence = operatorPrecedence(op);
+    int32_t node = makeNode();
+    at(node).cKind = NodeKind::Binary;
+    at(node).cOp = op;
+    at(node).cPrecedence = binaryPrecedence(op);
     // Only the root is compared: X | Y + Z * W is X | ((Y + Z) * W).
-    if (root->precedence() >= node->cPrecedence) {
-        node->cLeft = std::move(root);
-        root = std::move(node);
+    if (precedenceOf(root) >= at(node).cPrecedence) {
+        at(node).cLeft = root;
+        root = node;
         return true;
     }
-    node->cLeft = std::move(root->cRight);
-    node->cRight = primary(text, pos, to);
-    if (!node->cRight)
+    // The root's right operand moves down; should the primary fail, the
+    // root is left without one.
+    at(node).cLeft = at(root).cRight;
+    at(root).cRight = kNone;
+    int32_t right = primary(pos, to);
+    if (right == kNone)
         return false;
-    root->cRight = std::move(node);
+    at(node).cRight = right;
+    at(root).cRight = node;
     return true;
 }
 
-bool Parser::addUnary(NodePtr &root, const std::string &op, const std::string &text, size_t &pos, size_t to)
+bool Parser::addUnary(int32_t &root, Op op, size_t &pos, size_t to)
 {
-    if (root && root->complete())
+    if (root != kNone && complete(root))
         return fail(28);
-    NodePtr node = std::make_unique<Node>();
-    node->cKind = NodeKind::Unary;
-    node->cOp = op;
-    node->cPrecedence = 8;
     bool section = isSectionOperator(op);
     if (section && !cSt.cObjectSwitch)
-        reportError(cSt, 49, op);
+        reportError(cSt, 49, wordOf(op));
     bool saved = cSt.cSectionOperand;
     if (section)
         cSt.cSectionOperand = true;
-    node->cRight = primary(text, pos, to);
+    int32_t right = primary(pos, to);
     cSt.cSectionOperand = saved;
-    if (!node->cRight)
+    if (right == kNone)
         return false;
-    if (!root)
-        root = std::move(node);
+    int32_t node = makeNode();
+    at(node).cKind = NodeKind::Unary;
+    at(node).cOp = op;
+    at(node).cPrecedence = 8;
+    at(node).cRight = right;
+    if (root == kNone)
+        root = node;
     else
-        root->cRight = std::move(node);
+        at(root).cRight = node;
     return true;
 }
 
-NodePtr Parser::number(const std::string &text, size_t &pos, size_t to)
+int32_t Parser::number(size_t &pos, size_t to)
 {
+    std::string_view text = cText;
     if (text[pos] == '0' && pos + 1 < to && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
         size_t start = pos + 2;
         pos = start;
@@ -264,7 +479,7 @@ NodePtr Parser::number(const std::string &text, size_t &pos, size_t to)
     size_t start = pos;
     while (pos < to && isHexDigit(text[pos]))
         ++pos;
-    std::string run = text.substr(start, pos - start);
+    std::string_view run = text.substr(start, pos - start);
     char next = pos < to ? text[pos] : '\0';
     uint32_t value;
     if (next == 'H' || next == 'h') {
@@ -287,16 +502,17 @@ NodePtr Parser::number(const std::string &text, size_t &pos, size_t to)
     return makeNumber(static_cast<int32_t>(value));
 }
 
-// 'c', "c" or A'c': the character's code, escapes included.
-NodePtr Parser::character(const std::string &text, size_t &pos, size_t to, char quote)
+// 'c', "c" or A'c' (pos at the quote): the character's code, escapes
+// included.
+int32_t Parser::character(size_t &pos, size_t to)
 {
-    size_t close = skipQuoted(text, pos);
+    std::string_view text = cText;
+    size_t close = closingQuote(text, pos);
     size_t end = close < to ? close : to;
-    std::string content = text.substr(pos + 1, end > pos + 1 ? end - pos - 1 : 0);
+    std::string_view content = text.substr(pos + 1, end > pos + 1 ? end - pos - 1 : 0);
     if (close >= to)
         reportWarning(cSt, 9);
     pos = close < to ? close + 1 : to;
-    (void)quote;
     if (content.empty()) {
         reportError(cSt, 24, "expected single character");
         return makeNumber(0);
@@ -338,34 +554,44 @@ NodePtr Parser::character(const std::string &text, size_t &pos, size_t to, char 
     return makeNumber(static_cast<int32_t>(value));
 }
 
-NodePtr Parser::symbol(const std::string &word)
+int32_t Parser::symbol(std::string_view word)
 {
-    std::string name = word;
+    int32_t node = makeNode();
+    Node found;
+    found.cSymbol = true;
+    if (!cSt.cSectionOperand && !cSt.cPrefixedNames) {
+        // Every name resolves to itself: one search, no copy of the name.
+        std::string_view name = word;
+        lookupPlainSymbol(cSt, name, found.cValue, found.cSymbolKind, found.cSection, found.cObjIndex);
+        at(node) = found;
+        if (found.cSymbolKind >= kKindMacroS && found.cSymbolKind <= kKindMacroC)
+            reportWarning(cSt, 25, std::string(name));
+        return node;
+    }
+    std::string name(word);
     if (cSt.cSectionOperand) {
         if (!isLegalSymbolName(name, false)) {
             fail(62);
-            return nullptr;
+            return kNone;
         }
         name = "." + name;
         defineSymbol(cSt, name, kKindExtern, 0);
     }
-    NodePtr node = std::make_unique<Node>();
     if (cSt.cPrefixedNames) {
-        node->cValue = lookupSymbolValue(cSt, name);
-        node->cSymbol = name;
-        node->cSymbolKind = symbolTypeOf(cSt, name);
-        getSymbolSection(cSt, name, node->cSection, node->cObjIndex);
+        found.cValue = lookupSymbolValue(cSt, name);
+        found.cSymbolKind = symbolTypeOf(cSt, name);
+        getSymbolSection(cSt, name, found.cSection, found.cObjIndex);
     } else {
-        lookupPlainSymbol(cSt, name, node->cValue, node->cSymbolKind, node->cSection, node->cObjIndex);
-        node->cSymbol = name;
+        lookupPlainSymbol(cSt, name, found.cValue, found.cSymbolKind, found.cSection, found.cObjIndex);
     }
-    if (node->cSymbolKind >= kKindMacroS && node->cSymbolKind <= kKindMacroC)
+    at(node) = found;
+    if (found.cSymbolKind >= kKindMacroS && found.cSymbolKind <= kKindMacroC)
         reportWarning(cSt, 25, name);
     return node;
 }
 
 // "$": the current program address; in object mode a label made for it.
-NodePtr Parser::here()
+int32_t Parser::here()
 {
     bool words = cSt.cCoreType >= 1 && cSt.cCoreType <= 4;
     uint32_t address = words ? cSt.cLocation / 2 : cSt.cLocation;
@@ -388,23 +614,24 @@ NodePtr Parser::here()
 }
 
 // One operand token at pos, or a unary operator word (returned in unaryWord).
-bool Parser::operand(const std::string &text, size_t &pos, size_t to, NodePtr &node, std::string &unaryWord)
+bool Parser::operand(size_t &pos, size_t to, int32_t &node, Op &unaryWord)
 {
+    std::string_view text = cText;
     char c = text[pos];
     char next = pos + 1 < to ? text[pos + 1] : '\0';
-    if (cSt.cSectionOperand && !isSymbolStart(c) && c != '$' && c != '(' && c != '-' && c != '+') {
+    if (cSt.cSectionOperand && !symbolStart(c) && c != '$' && c != '(' && c != '-' && c != '+') {
         fail(62);
         return false;
     }
     if (isDigit(c)) {
-        node = number(text, pos, to);
+        node = number(pos, to);
         return true;
     }
     char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     if (next == '\'' && (upper == 'B' || upper == 'D' || upper == 'H' || upper == 'O' || upper == 'Q')) {
-        size_t close = skipQuoted(text, pos + 1);
+        size_t close = closingQuote(text, pos + 1);
         size_t end = close < to ? close : to;
-        std::string digits = text.substr(pos + 2, end > pos + 2 ? end - pos - 2 : 0);
+        std::string_view digits = text.substr(pos + 2, end > pos + 2 ? end - pos - 2 : 0);
         if (close >= to)
             reportWarning(cSt, 9);
         pos = close < to ? close + 1 : to;
@@ -417,18 +644,18 @@ bool Parser::operand(const std::string &text, size_t &pos, size_t to, NodePtr &n
     }
     if (next == '\'' && upper == 'A') {
         ++pos;
-        node = character(text, pos, to, '\'');
+        node = character(pos, to);
         return true;
     }
     if (c == '\'' || c == '"') {
-        node = character(text, pos, to, c);
+        node = character(pos, to);
         return true;
     }
-    if ((c == '.' && !cSt.cSectionOperand && !isSymbolStart(next)) || c == '\\') {
+    if ((c == '.' && !cSt.cSectionOperand && !symbolStart(next)) || c == '\\') {
         size_t start = ++pos;
         while (pos < to && isDigit(text[pos]))
             ++pos;
-        std::string digits = text.substr(start, pos - start);
+        std::string_view digits = text.substr(start, pos - start);
         if (digits.empty())
             reportError(cSt, 7, std::string(1, c));
         node = makeNumber(static_cast<int32_t>(c == '.' ? decimalValue(cSt, digits) : octalValue(cSt, digits)));
@@ -437,33 +664,34 @@ bool Parser::operand(const std::string &text, size_t &pos, size_t to, NodePtr &n
     if (c == '$') {
         ++pos;
         node = here();
-        return node != nullptr;
+        return node != kNone;
     }
-    if (isSymbolStart(c)) {
+    if (symbolStart(c)) {
         size_t start = pos;
-        while (pos < to && isSymbolChar(text[pos]))
+        while (pos < to && symbolChar(text[pos]))
             ++pos;
-        std::string word = text.substr(start, pos - start);
+        std::string_view word = text.substr(start, pos - start);
         // The operator words are 3 to 14 letters long and start with one
         // of these letters.
         char head = static_cast<char>(word[0] >= 'a' && word[0] <= 'z' ? word[0] - 32 : word[0]);
         if (word.size() >= 3 && word.size() <= 14
             && (head == 'L' || head == 'H' || head == 'U' || head == 'P' || head == 'B' || head == 'S')) {
-            std::string wordUpper = upperCase(word);
-            if (isUnaryWord(wordUpper)) {
-                unaryWord = wordUpper;
+            Op op = unaryWordOf(word);
+            if (op != Op::None) {
+                unaryWord = op;
                 return true;
             }
         }
         node = symbol(word);
-        return node != nullptr;
+        return node != kNone;
     }
     return false;
 }
 
-NodePtr Parser::parse(const std::string &text, size_t from, size_t to)
+int32_t Parser::parse(size_t from, size_t to)
 {
-    NodePtr root;
+    std::string_view text = cText;
+    int32_t root = kNone;
     size_t pos = from;
     while (!cFailed) {
         while (pos < to && (text[pos] == ' ' || text[pos] == '\t'))
@@ -471,47 +699,49 @@ NodePtr Parser::parse(const std::string &text, size_t from, size_t to)
         if (pos >= to)
             break;
         char c = text[pos];
-        NodePtr node;
-        std::string unaryWord;
-        if (operand(text, pos, to, node, unaryWord)) {
-            if (!unaryWord.empty()) {
-                addUnary(root, unaryWord, text, pos, to);
-            } else if (node) {
-                addOperand(root, std::move(node));
+        int32_t node = kNone;
+        Op unaryWord = Op::None;
+        if (operand(pos, to, node, unaryWord)) {
+            if (unaryWord != Op::None) {
+                addUnary(root, unaryWord, pos, to);
+            } else if (node != kNone) {
+                addOperand(root, node);
             }
             continue;
         }
         if (cFailed)
             break;
         char second = pos + 1 < to ? text[pos + 1] : '\0';
-        bool twoCharacters = ((c == '<' || c == '>' || c == '&' || c == '|') && second == c)
-            || ((c == '=' || c == '<' || c == '>' || c == '!') && second == '=');
-        if (twoCharacters) {
-            std::string two = text.substr(pos, 2);
+        if ((c == '<' || c == '>' || c == '&' || c == '|') && second == c) {
             pos += 2;
-            addBinary(root, two, text, pos, to);
+            addBinary(root, doubleOperator(c), pos, to);
+            continue;
+        }
+        if ((c == '=' || c == '<' || c == '>' || c == '!') && second == '=') {
+            pos += 2;
+            addBinary(root, comparisonOperator(c), pos, to);
             continue;
         }
         if (c == '(') {
-            size_t close = skipParentheses(text, pos);
+            size_t close = closingParenthesis(text, pos);
             if (close >= to) {
                 fail(9);
                 break;
             }
-            NodePtr group;
+            int32_t group = kNone;
             bool empty = true;
-            for (size_t i = pos + 1; i < close; ++i)
-                empty = empty && (text[i] == ' ' || text[i] == '\t');
+            for (size_t i = pos + 1; i < close && empty; ++i)
+                empty = text[i] == ' ' || text[i] == '\t';
             if (!empty)
-                group = parse(text, pos + 1, close);
-            if (cFailed || !group || !group->complete()) {
+                group = parse(pos + 1, close);
+            if (cFailed || group == kNone || !complete(group)) {
                 if (!cFailed)
                     fail(24);
                 break;
             }
-            group->cGroup = true;
+            at(group).cGroup = true;
             pos = close + 1;
-            addOperand(root, std::move(group));
+            addOperand(root, group);
             continue;
         }
         if (c == ')') {
@@ -520,31 +750,31 @@ NodePtr Parser::parse(const std::string &text, size_t from, size_t to)
         }
         if (c == '*' || c == '/' || c == '&' || c == '|' || c == '^' || c == '%' || c == '<' || c == '>') {
             ++pos;
-            addBinary(root, std::string(1, c), text, pos, to);
+            addBinary(root, singleOperator(c), pos, to);
             continue;
         }
         if (c == '!' || c == '~') {
             ++pos;
-            addUnary(root, std::string(1, c), text, pos, to);
+            addUnary(root, singleOperator(c), pos, to);
             continue;
         }
         if (c == '+' || c == '-') {
             bool last = pos + 1 >= to;
             bool blankAfter = !last && (text[pos + 1] == ' ' || text[pos + 1] == '\t');
-            bool afterOperand = root && root->complete();
+            bool afterOperand = root != kNone && complete(root);
             ++pos;
             if (last || blankAfter || afterOperand)
-                addBinary(root, std::string(1, c), text, pos, to);
+                addBinary(root, singleOperator(c), pos, to);
             else
-                addUnary(root, std::string(1, c), text, pos, to);
+                addUnary(root, singleOperator(c), pos, to);
             continue;
         }
         fail(8, std::string(1, c));
     }
-    if (!cFailed && root && !root->complete())
+    if (!cFailed && root != kNone && !complete(root))
         fail(28);
     if (cFailed)
-        return nullptr;
+        return kNone;
     return root;
 }
 
@@ -564,80 +794,88 @@ int32_t shiftRight(uint32_t value, int32_t count)
     return static_cast<int32_t>(value >> (static_cast<uint32_t>(count) & 31u));
 }
 
-int32_t evaluateNode(AsmState &st, const Node &node)
+int32_t evaluateNode(AsmState &st, int32_t index)
 {
+    const Node node = at(index);
     if (node.cKind == NodeKind::Operand)
         return node.cValue;
-    const std::string &op = node.cOp;
+    Op op = node.cOp;
     if (node.cKind == NodeKind::Unary) {
-        int32_t v = evaluateNode(st, *node.cRight);
+        int32_t v = evaluateNode(st, node.cRight);
         uint32_t u = static_cast<uint32_t>(v);
-        if (op == "-")
+        switch (op) {
+        case Op::Minus:
             return static_cast<int32_t>(0u - u);
-        if (op == "+")
+        case Op::Plus:
             return v;
-        if (op == "!")
+        case Op::Not:
             return v == 0;
-        if (op == "~")
+        case Op::Complement:
             return static_cast<int32_t>(~u);
-        if (op == "LOW")
+        case Op::Low:
             return static_cast<int32_t>(u & 0xFF);
-        if (op == "HIGH" || op == "PAGE" || op == "BANK") {
+        case Op::High:
+        case Op::Page:
+        case Op::Bank:
             if (u > 0xFFFF)
                 reportMessage(st, 11);
             return static_cast<int32_t>((u >> 8) & 0xFF);
-        }
-        if (op == "UPPER")
+        case Op::Upper:
             return static_cast<int32_t>((u >> 16) & 0xFF);
-        return 0; // the section operators: only the linker knows
+        default:
+            return 0; // the section operators: only the linker knows
+        }
     }
-    int32_t a = evaluateNode(st, *node.cLeft);
-    if (op == "&&")
-        return a != 0 && evaluateNode(st, *node.cRight) != 0;
-    if (op == "||")
-        return a != 0 || evaluateNode(st, *node.cRight) != 0;
-    int32_t b = evaluateNode(st, *node.cRight);
+    int32_t a = evaluateNode(st, node.cLeft);
+    if (op == Op::LogAnd)
+        return a != 0 && evaluateNode(st, node.cRight) != 0;
+    if (op == Op::LogOr)
+        return a != 0 || evaluateNode(st, node.cRight) != 0;
+    int32_t b = evaluateNode(st, node.cRight);
     uint32_t ua = static_cast<uint32_t>(a);
     uint32_t ub = static_cast<uint32_t>(b);
-    if (op == "+")
+    switch (op) {
+    case Op::Plus:
         return static_cast<int32_t>(ua + ub);
-    if (op == "-")
+    case Op::Minus:
         return static_cast<int32_t>(ua - ub);
-    if (op == "*")
+    case Op::Mul:
         return static_cast<int32_t>(ua * ub);
-    if (op == "/" || op == "%") {
+    case Op::Div:
+    case Op::Mod:
         if (b == 0) {
             reportError(st, 14);
             return 0;
         }
         // The most negative value over -1 wraps to itself, with remainder 0.
         if (b == -1)
-            return op == "/" ? static_cast<int32_t>(0u - ua) : 0;
-        return op == "/" ? a / b : a % b;
-    }
-    if (op == "&")
+            return op == Op::Div ? static_cast<int32_t>(0u - ua) : 0;
+        return op == Op::Div ? a / b : a % b;
+    case Op::And:
         return static_cast<int32_t>(ua & ub);
-    if (op == "|")
+    case Op::Or:
         return static_cast<int32_t>(ua | ub);
-    if (op == "^")
+    case Op::Xor:
         return static_cast<int32_t>(ua ^ ub);
-    if (op == "<<")
+    case Op::Shl:
         return shiftLeft(ua, b);
-    if (op == ">>")
+    case Op::Shr:
         return shiftRight(ua, b);
-    if (op == "<")
+    case Op::Lt:
         return a < b;
-    if (op == "<=")
+    case Op::Le:
         return a <= b;
-    if (op == ">")
+    case Op::Gt:
         return a > b;
-    if (op == ">=")
+    case Op::Ge:
         return a >= b;
-    if (op == "==")
+    case Op::Eq:
         return a == b;
-    if (op == "!=")
+    case Op::Ne:
         return a != b;
-    return 0;
+    default:
+        return 0;
+    }
 }
 
 // ---- Object mode ----
@@ -649,76 +887,103 @@ bool relocatableKind(uint8_t kind)
 
 bool isPlainSymbol(const Node &node)
 {
-    return node.cKind == NodeKind::Operand && !node.cSymbol.empty();
+    return node.cKind == NodeKind::Operand && node.cSymbol;
 }
 
 bool isAbsoluteOperand(const Node &node)
 {
-    return node.cKind == NodeKind::Operand && (node.cSymbol.empty() || !relocatableKind(node.cSymbolKind));
+    return node.cKind == NodeKind::Operand && (!node.cSymbol || !relocatableKind(node.cSymbolKind));
+}
+
+// The node at index becomes a number.
+void replaceByNumber(int32_t index, int32_t value)
+{
+    at(index) = Node();
+    at(index).cValue = value;
 }
 
 // Folds label - label of one section and every absolute subtree; true when
 // the node is absolute afterwards.
-bool fold(AsmState &st, NodePtr &node)
+bool fold(AsmState &st, int32_t index)
 {
-    if (node->cKind == NodeKind::Operand)
-        return isAbsoluteOperand(*node);
-    if (node->cKind == NodeKind::Binary && node->cOp == "-" && isPlainSymbol(*node->cLeft)
-        && isPlainSymbol(*node->cRight) && node->cLeft->cSymbolKind == kKindAddress
-        && node->cRight->cSymbolKind == kKindAddress && node->cLeft->cSection == node->cRight->cSection) {
-        node = makeNumber(static_cast<int32_t>(static_cast<uint32_t>(node->cLeft->cValue)
-                                               - static_cast<uint32_t>(node->cRight->cValue)));
-        return true;
+    const Node node = at(index);
+    if (node.cKind == NodeKind::Operand)
+        return isAbsoluteOperand(node);
+    if (node.cKind == NodeKind::Binary && node.cOp == Op::Minus && isPlainSymbol(at(node.cLeft))
+        && isPlainSymbol(at(node.cRight))) {
+        const Node &left = at(node.cLeft);
+        const Node &right = at(node.cRight);
+        if (left.cSymbolKind == kKindAddress && right.cSymbolKind == kKindAddress && left.cSection == right.cSection) {
+            replaceByNumber(index, static_cast<int32_t>(static_cast<uint32_t>(left.cValue)
+                                                        - static_cast<uint32_t>(right.cValue)));
+            return true;
+        }
     }
-    bool absolute = fold(st, node->cRight);
-    if (node->cLeft)
-        absolute = fold(st, node->cLeft) && absolute;
+    bool absolute = fold(st, node.cRight);
+    if (node.cLeft != kNone)
+        absolute = fold(st, node.cLeft) && absolute;
     if (absolute)
-        node = makeNumber(evaluateNode(st, *node));
+        replaceByNumber(index, evaluateNode(st, index));
     return absolute;
 }
 
-uint16_t relocTypeOf(const std::string &op, uint16_t current)
+uint16_t relocTypeOf(Op op, uint16_t current)
 {
-    static const struct
-    {
-        const char *cOp;
-        uint16_t cType;
-    } types[] = {{"LOW", 4},          {"SCNSTART_LOW", 4},  {"HIGH", 3},          {"SCNSTART_HIGH", 3},
-                 {"UPPER", 21},       {"SCNSTART_UPPER", 21}, {"SCNSZ_LOW", 25},  {"SCNSZ_HIGH", 26},
-                 {"SCNSZ_UPPER", 27}, {"SCNEND_LOW", 28},   {"SCNEND_HIGH", 29},  {"SCNEND_UPPER", 30}};
-    for (const auto &entry : types)
-        if (op == entry.cOp)
-            return entry.cType;
-    return current;
+    switch (op) {
+    case Op::Low:
+    case Op::ScnStartLow:
+        return 4;
+    case Op::High:
+    case Op::ScnStartHigh:
+        return 3;
+    case Op::Upper:
+    case Op::ScnStartUpper:
+        return 21;
+    case Op::ScnSzLow:
+        return 25;
+    case Op::ScnSzHigh:
+        return 26;
+    case Op::ScnSzUpper:
+        return 27;
+    case Op::ScnEndLow:
+        return 28;
+    case Op::ScnEndHigh:
+        return 29;
+    case Op::ScnEndUpper:
+        return 30;
+    default:
+        return current;
+    }
 }
 
-int32_t relocate(AsmState &st, const Node *node)
+int32_t relocate(AsmState &st, int32_t index)
 {
     uint16_t savedType = st.cRelocType;
-    if (node->cKind == NodeKind::Unary && relocTypeOf(node->cOp, 0) != 0) {
-        bool upperOrSection = node->cOp == "UPPER" || isSectionOperator(node->cOp);
+    if (at(index).cKind == NodeKind::Unary && relocTypeOf(at(index).cOp, 0) != 0) {
+        Op op = at(index).cOp;
+        bool upperOrSection = op == Op::Upper || isSectionOperator(op);
         if (upperOrSection && st.cCoreType >= 1 && st.cCoreType <= 4) {
             // The small cores have no upper byte and no section operands.
             reportError(st, 51);
             return 0;
         }
-        st.cRelocType = relocTypeOf(node->cOp, st.cRelocType);
-        node = node->cRight.get();
+        st.cRelocType = relocTypeOf(op, st.cRelocType);
+        index = at(index).cRight;
     }
+    const Node &node = at(index);
     const Node *target = nullptr;
     int64_t offset = 0;
-    if (isPlainSymbol(*node)) {
-        target = node;
-    } else if (node->cKind == NodeKind::Unary && node->cOp == "+" && isPlainSymbol(*node->cRight)) {
-        target = node->cRight.get();
-    } else if (node->cKind == NodeKind::Binary && (node->cOp == "+" || node->cOp == "-")) {
-        const Node &left = *node->cLeft;
-        const Node &right = *node->cRight;
+    if (isPlainSymbol(node)) {
+        target = &node;
+    } else if (node.cKind == NodeKind::Unary && node.cOp == Op::Plus && isPlainSymbol(at(node.cRight))) {
+        target = &at(node.cRight);
+    } else if (node.cKind == NodeKind::Binary && (node.cOp == Op::Plus || node.cOp == Op::Minus)) {
+        const Node &left = at(node.cLeft);
+        const Node &right = at(node.cRight);
         if (isPlainSymbol(left) && relocatableKind(left.cSymbolKind) && isAbsoluteOperand(right)) {
             target = &left;
-            offset = node->cOp == "+" ? int64_t(right.cValue) : -int64_t(right.cValue);
-        } else if (node->cOp == "+" && isAbsoluteOperand(left) && isPlainSymbol(right)
+            offset = node.cOp == Op::Plus ? int64_t(right.cValue) : -int64_t(right.cValue);
+        } else if (node.cOp == Op::Plus && isAbsoluteOperand(left) && isPlainSymbol(right)
                    && relocatableKind(right.cSymbolKind)) {
             target = &right;
             offset = left.cValue;
@@ -732,22 +997,44 @@ int32_t relocate(AsmState &st, const Node *node)
     return 0;
 }
 
-} // namespace
-
-int32_t evaluate(AsmState &st, const std::string &text, bool relocationAllowed)
+int32_t evaluateTree(AsmState &st, std::string_view text, bool relocationAllowed)
 {
     st.cRelocatable = false;
-    Parser parser(st);
-    NodePtr root = parser.parse(text, 0, text.size());
-    if (!root)
+    Parser parser(st, text);
+    int32_t root = parser.parse(0, text.size());
+    if (root == kNone)
         return 0;
     if (!st.cObjectSwitch)
-        return evaluateNode(st, *root);
+        return evaluateNode(st, root);
     if (fold(st, root))
-        return root->cValue;
+        return at(root).cValue;
     if (!relocationAllowed) {
         reportError(st, 51);
         return 0;
     }
-    return relocate(st, root.get());
+    return relocate(st, root);
+}
+
+} // namespace
+
+int32_t evaluate(AsmState &st, std::string_view text, bool relocationAllowed)
+{
+    // The nodes of this evaluation go on top of any in use; the array
+    // keeps its room for the next one.
+    std::vector<Node> &nodes = tNodes;
+    tNodesInUse = &nodes;
+    size_t base = nodes.size();
+    int32_t value = evaluateTree(st, text, relocationAllowed);
+    nodes.resize(base);
+    return value;
+}
+
+int32_t evaluate(AsmState &st, const std::string &text, bool relocationAllowed)
+{
+    return evaluate(st, std::string_view(text), relocationAllowed);
+}
+
+int32_t evaluate(AsmState &st, const char *text, bool relocationAllowed)
+{
+    return evaluate(st, std::string_view(text), relocationAllowed);
 }

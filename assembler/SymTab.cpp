@@ -44,7 +44,7 @@ std::string resolve(const AsmState &st, const std::string &name)
     return plain;
 }
 
-Symbol *find(AsmState &st, const std::string &name)
+Symbol *find(AsmState &st, std::string_view name)
 {
     auto it = st.cSymbols.find(name);
     return it == st.cSymbols.end() ? nullptr : &it->second;
@@ -126,7 +126,10 @@ void defineSymbol(AsmState &st, const std::string &name, uint8_t kind, int32_t v
         reportError(st, 21, given);
         return;
     }
-    defineResolved(st, resolve(st, given), kind, value, false);
+    if (!st.cPrefixedNames)
+        defineResolved(st, given, kind, value, false);
+    else
+        defineResolved(st, resolve(st, given), kind, value, false);
 }
 
 void defineLocalSymbol(AsmState &st, const std::string &name, int32_t value)
@@ -159,14 +162,23 @@ int32_t lookupSymbolValue(AsmState &st, std::string &name)
 void lookupPlainSymbol(AsmState &st, std::string &name, int32_t &value, uint8_t &kind, int32_t &section,
                        int32_t &objIndex)
 {
+    if (name.size() > kMaxSymbolName)
+        name.resize(kMaxSymbolName);
+    std::string_view view(name);
+    lookupPlainSymbol(st, view, value, kind, section, objIndex);
+}
+
+void lookupPlainSymbol(AsmState &st, std::string_view &name, int32_t &value, uint8_t &kind, int32_t &section,
+                       int32_t &objIndex)
+{
     KY_ASSERT(!st.cPrefixedNames);
     // Without prefixed names every resolution is the plain name: one search.
     if (name.size() > kMaxSymbolName)
-        name.resize(kMaxSymbolName);
+        name = name.substr(0, kMaxSymbolName);
     addReference(st, name, 2);
     const Symbol *symbol = find(st, name);
     if (!symbol)
-        reportError(st, 13, name);
+        reportError(st, 13, std::string(name));
     value = symbol ? symbol->cValue : 0;
     kind = symbol ? symbol->cKind : static_cast<uint8_t>(kKindUnknown);
     section = symbol ? symbol->cSection : -1;
@@ -223,6 +235,11 @@ void removeLocalNames(AsmState &st)
 
 void addReference(AsmState &st, const std::string &name, int32_t mark)
 {
+    addReference(st, std::string_view(name), mark);
+}
+
+void addReference(AsmState &st, std::string_view name, int32_t mark)
+{
     if (st.cPass1 || st.cXrefName.empty())
         return;
     Symbol *symbol = find(st, name);
@@ -233,13 +250,46 @@ void addReference(AsmState &st, const std::string &name, int32_t mark)
     symbol->cRefs.push_back({st.cCurrentFile, mark == 1 ? '*' : '.', st.cCurrentLine});
 }
 
+namespace {
+
+using SymbolEntry = std::pair<const std::string, Symbol>;
+
+// A name's first 8 bytes, big-endian, zero-padded: where two keys differ,
+// the names differ the same way; equal keys leave it to the whole names.
+uint64_t sortKey(const std::string &name)
+{
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i)
+        key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return key;
+}
+
+// The entries in output order (by name, as std::string compares), sorted
+// as pointers: no name is copied.
+std::vector<const SymbolEntry *> sortedSymbols(const AsmState &st)
+{
+    std::vector<std::pair<uint64_t, const SymbolEntry *>> keyed;
+    keyed.reserve(st.cSymbols.size());
+    for (const SymbolEntry &entry : st.cSymbols)
+        keyed.emplace_back(sortKey(entry.first), &entry);
+    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first < b.first : a.second->first < b.second->first;
+    });
+    std::vector<const SymbolEntry *> entries;
+    entries.reserve(keyed.size());
+    for (const auto &entry : keyed)
+        entries.push_back(entry.second);
+    return entries;
+}
+
+} // namespace
+
 std::vector<std::string> sortedSymbolNames(const AsmState &st)
 {
     std::vector<std::string> names;
     names.reserve(st.cSymbols.size());
-    for (const auto &entry : st.cSymbols)
-        names.push_back(entry.first);
-    std::sort(names.begin(), names.end());
+    for (const SymbolEntry *entry : sortedSymbols(st))
+        names.push_back(entry->first);
     return names;
 }
 
@@ -335,8 +385,9 @@ void writeXrefFile(AsmState &st)
         files.push_back(&record);
     std::stable_sort(files.begin(), files.end(),
                      [](const SourceFileRecord *a, const SourceFileRecord *b) { return a->cNumber < b->cNumber; });
-    for (const std::string &name : sortedSymbolNames(st)) {
-        const Symbol &symbol = st.cSymbols.at(name);
+    for (const SymbolEntry *entry : sortedSymbols(st)) {
+        const std::string &name = entry->first;
+        const Symbol &symbol = entry->second;
         std::string text = padded(name, 33) + " " + kindLetter(symbol.cKind) + "   ";
         bool first = true;
         for (const SourceFileRecord *file : files) {
@@ -381,8 +432,9 @@ void listSymbolTable(AsmState &st)
     st.cLineFlags = kLineOther;
     setColumnHeaders(st, "SYMBOL TABLE", "  LABEL" + std::string(27, ' ') + "  VALUE ");
     newListPage(st, 0);
-    for (const std::string &name : sortedSymbolNames(st)) {
-        const Symbol &symbol = st.cSymbols.at(name);
+    for (const SymbolEntry *entry : sortedSymbols(st)) {
+        const std::string &name = entry->first;
+        const Symbol &symbol = entry->second;
         bool macro = symbol.cKind >= kKindMacroS && symbol.cKind <= kKindMacroC;
         listText(st, padded(name, 34) + (macro ? symbol.cText : hexLong(static_cast<uint32_t>(symbol.cValue))));
     }
@@ -393,8 +445,9 @@ void writeCodSymbolTable(AsmState &st)
 {
     st.cCodSymbolBlocks.clear();
     size_t count = 0;
-    for (const std::string &name : sortedSymbolNames(st)) {
-        const Symbol &symbol = st.cSymbols.at(name);
+    for (const SymbolEntry *entry : sortedSymbols(st)) {
+        const std::string &name = entry->first;
+        const Symbol &symbol = entry->second;
         if (symbol.cKind >= kKindMacroS && symbol.cKind <= kKindMacroC)
             continue;
         if (count % 32 == 0)
@@ -414,8 +467,9 @@ void writeCodLongSymbols(AsmState &st)
 {
     st.cCodLongSymbolBlocks.clear();
     size_t used = 512;
-    for (const std::string &name : sortedSymbolNames(st)) {
-        const Symbol &symbol = st.cSymbols.at(name);
+    for (const SymbolEntry *entry : sortedSymbols(st)) {
+        const std::string &name = entry->first;
+        const Symbol &symbol = entry->second;
         if (symbol.cKind >= kKindMacroS && symbol.cKind <= kKindMacroC)
             continue;
         size_t size = name.size() + 7;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The symbol table, its redefinition rules, the cross-reference file and
@@ -39,6 +40,9 @@ uint8_t symbolTypeOf(AsmState &st, std::string &name);
 // then every name resolves to itself.
 void lookupPlainSymbol(AsmState &st, std::string &name, int32_t &value, uint8_t &kind, int32_t &section,
                        int32_t &objIndex);
+// The same over a view, which is cut to the longest name as the string is.
+void lookupPlainSymbol(AsmState &st, std::string_view &name, int32_t &value, uint8_t &kind, int32_t &section,
+                       int32_t &objIndex);
 void getSymbolSection(AsmState &st, std::string &name, int32_t &section, int32_t &objIndex);
 bool isSymbolDefined(AsmState &st, const std::string &name);
 void deleteSymbol(AsmState &st, const std::string &name);
@@ -46,6 +50,7 @@ void clearSymbolTable(AsmState &st);
 void removeLocalNames(AsmState &st);
 // mark 1: a definition, 2: a use.
 void addReference(AsmState &st, const std::string &name, int32_t mark);
+void addReference(AsmState &st, std::string_view name, int32_t mark);
 
 // The names in output order.
 std::vector<std::string> sortedSymbolNames(const AsmState &st);

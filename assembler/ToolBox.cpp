@@ -26,7 +26,7 @@ bool isRegularFile(const std::string &path)
 }
 
 // Digits of one radix; an illegal one is reported and skipped.
-uint32_t digitsValue(AsmState &st, const std::string &digits, uint32_t radix, const char *radixName)
+uint32_t digitsValue(AsmState &st, std::string_view digits, uint32_t radix, const char *radixName)
 {
     uint32_t value = 0;
     for (char c : digits) {
@@ -292,18 +292,46 @@ std::string upperCaseUnquoted(const std::string &text)
 
 bool isLegalSymbolName(const std::string &name, bool strict)
 {
+    return isLegalSymbolName(std::string_view(name), strict);
+}
+
+namespace {
+
+// The operator words no symbol may be named, in any case; LOW only when
+// strict. Compared in place: a name is checked on every definition.
+bool isReservedWord(std::string_view name, bool strict)
+{
     static const char *const reserved[] = {
         "UPPER",         "HIGH",        "PAGE",         "BANK",          "SCNSZ_LOW",
         "SCNSZ_HIGH",    "SCNSZ_UPPER", "SCNEND_LOW",   "SCNEND_HIGH",   "SCNEND_UPPER",
         "SCNSTART_LOW",  "SCNSTART_HIGH", "SCNSTART_UPPER",
     };
+    if (name.size() < 3 || name.size() > 14)
+        return false;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    char head = upper(name[0]);
+    if (head != 'U' && head != 'H' && head != 'P' && head != 'B' && head != 'S' && head != 'L')
+        return false;
+    auto equalsUpper = [name, upper](const char *word) {
+        size_t i = 0;
+        for (; i < name.size() && word[i] != '\0'; ++i)
+            if (upper(name[i]) != word[i])
+                return false;
+        return i == name.size() && word[i] == '\0';
+    };
+    for (const char *word : reserved)
+        if (equalsUpper(word))
+            return true;
+    return strict && equalsUpper("LOW");
+}
+
+} // namespace
+
+bool isLegalSymbolName(std::string_view name, bool strict)
+{
     if (name.empty())
         return false;
-    std::string upper = upperCase(name);
-    for (const char *word : reserved)
-        if (upper == word)
-            return false;
-    if (strict && upper == "LOW")
+    if (isReservedWord(name, strict))
         return false;
     if (!isSymbolStart(name[0]))
         return false;
@@ -537,18 +565,38 @@ uint32_t binaryValue(AsmState &st, const std::string &digits)
     return digitsValue(st, digits, 2, " in binary");
 }
 
+uint32_t binaryValue(AsmState &st, std::string_view digits)
+{
+    return digitsValue(st, digits, 2, " in binary");
+}
+
 uint32_t decimalValue(AsmState &st, const std::string &digits)
+{
+    return digitsValue(st, digits, 10, " in decimal");
+}
+
+uint32_t decimalValue(AsmState &st, std::string_view digits)
 {
     return digitsValue(st, digits, 10, " in decimal");
 }
 
 uint32_t hexValue(AsmState &st, const std::string &digits)
 {
+    return hexValue(st, std::string_view(digits));
+}
+
+uint32_t hexValue(AsmState &st, std::string_view digits)
+{
     // The report's spelling is the one users have always seen.
     return digitsValue(st, digits, 16, " in hexidecimal");
 }
 
 uint32_t octalValue(AsmState &st, const std::string &digits)
+{
+    return digitsValue(st, digits, 8, " in octal");
+}
+
+uint32_t octalValue(AsmState &st, std::string_view digits)
 {
     return digitsValue(st, digits, 8, " in octal");
 }

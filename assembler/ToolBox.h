@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // The small routines every part of the assembler leans on. Positions in a
 // text count from 0; "past the end" is the text's length.
@@ -77,6 +78,11 @@ inline bool isSymbolChar(char c)
     return isSymbolStart(c) || (c >= '0' && c <= '9');
 }
 bool isLegalSymbolName(const std::string &name, bool strict);
+bool isLegalSymbolName(std::string_view name, bool strict);
+inline bool isLegalSymbolName(const char *name, bool strict)
+{
+    return isLegalSymbolName(std::string_view(name), strict);
+}
 // Strict also refuses the instructions, special mnemonics and directives of
 // the current tables.
 bool isLegalSymbolName(const AsmState &st, const std::string &name, bool strict);
@@ -112,6 +118,28 @@ uint32_t binaryValue(AsmState &st, const std::string &digits);
 uint32_t decimalValue(AsmState &st, const std::string &digits);
 uint32_t hexValue(AsmState &st, const std::string &digits);
 uint32_t octalValue(AsmState &st, const std::string &digits);
+// The same over views, for callers that hold the digits inside a line.
+uint32_t binaryValue(AsmState &st, std::string_view digits);
+uint32_t decimalValue(AsmState &st, std::string_view digits);
+uint32_t hexValue(AsmState &st, std::string_view digits);
+uint32_t octalValue(AsmState &st, std::string_view digits);
+// A literal would fit both of the above.
+inline uint32_t binaryValue(AsmState &st, const char *digits)
+{
+    return binaryValue(st, std::string_view(digits));
+}
+inline uint32_t decimalValue(AsmState &st, const char *digits)
+{
+    return decimalValue(st, std::string_view(digits));
+}
+inline uint32_t hexValue(AsmState &st, const char *digits)
+{
+    return hexValue(st, std::string_view(digits));
+}
+inline uint32_t octalValue(AsmState &st, const char *digits)
+{
+    return octalValue(st, std::string_view(digits));
+}
 uint32_t escapeValue(AsmState &st, char c);
 // Upper-cases word and sets the radix it names; false when unknown.
 bool setRadixByName(AsmState &st, std::string &word);

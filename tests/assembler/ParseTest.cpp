@@ -139,6 +139,23 @@ TEST_F(ParseTest, SymbolsAndHere)
     EXPECT_EQ(evaluate(st(), "$", false), 0x20);
 }
 
+TEST_F(ParseTest, LongAndDeepExpressions)
+{
+    // Thousands of nodes in one expression, then a failed one, then a short
+    // one: each evaluation starts from a clean tree.
+    std::string sum = "1";
+    for (int32_t i = 0; i < 3000; ++i)
+        sum += i % 2 ? " + 1" : "+(2*(1-1))+1";
+    std::string deep = std::string(200, '(') + "7" + std::string(200, ')') + " * -" + std::string(100, '(') + "3"
+        + std::string(100, ')');
+    openFiles();
+    EXPECT_EQ(evaluate(st(), sum, false), 3001);
+    EXPECT_EQ(evaluate(st(), deep, false), -21);
+    EXPECT_EQ(evaluate(st(), sum + " ) + 1", false), 0);
+    EXPECT_EQ(evaluate(st(), std::string_view("2*3 + 4 trailing").substr(0, 7), false), 10);
+    EXPECT_NE(errText().find("Unmatched )"), std::string::npos);
+}
+
 class ObjectParseTest : public ParseTest
 {
 protected:
@@ -209,6 +226,20 @@ TEST_F(ObjectParseTest, FoldingAndRelocationShapes)
     EXPECT_EQ(r[2].offset, -3);
     EXPECT_EQ(r[3].type, 3); // RELOCT_HIGH
     EXPECT_EQ(r[4].offset, 0);
+}
+
+TEST_F(ObjectParseTest, LongExpressionsFoldAndRelocate)
+{
+    std::string terms;
+    for (int32_t i = 0; i < 1000; ++i)
+        terms += " + (there - here) * K";
+    st().cRelocType = 8;
+    EXPECT_EQ(evaluate(st(), "1" + terms, false), 1 + 1000 * 6 * 3);
+    EXPECT_EQ(evaluate(st(), "ext + (0" + terms + ")", true), 0);
+    std::vector<Reloc> r = relocs();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].symbol, indexOf("ext"));
+    EXPECT_EQ(r[0].offset, 1000 * 6 * 3);
 }
 
 TEST_F(ObjectParseTest, UnresolvableOperands)

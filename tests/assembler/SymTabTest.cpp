@@ -6,6 +6,7 @@
 #include "SymTab.h"
 #include "TestParts.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -265,6 +266,41 @@ TEST_F(SymTabTest, ListingAndCodTables)
     EXPECT_EQ(std::string(l.begin(), l.begin() + 10), std::string("\x03NEG\x2f\x00\xff\xff\xff\xfe", 10));
     EXPECT_EQ(std::string(l.begin() + 10, l.begin() + 42),
               std::string("\x19" "a_rather_long_symbol_name\x2e\x00\x00\x01\x23\x45", 32));
+}
+
+TEST_F(SymTabTest, OutputOrderIsByteOrder)
+{
+    // Names that share their first 8 bytes, differ only in length or carry
+    // bytes above 0x7F come out in the order of their bytes.
+    std::vector<std::string> names = {"LONGNAME_B", "LONGNAME_A", "LONGNAME", "LONGNAM",  "LONGNAME_AA",
+                                      "a",          "Z",          "\xE9t\xE9", "_x",       "LONGNAMEZ",
+                                      "LONGNAMF",   "\xE9"};
+    for (const std::string &name : names)
+        defineSymbol(st(), name, kKindConstant, 1);
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sortedSymbolNames(st()), expected);
+}
+
+TEST_F(SymTabTest, LookupByViewIsCutLikeTheString)
+{
+    std::string name(40, 'q');
+    defineSymbol(st(), name, kKindConstant, 5);
+    std::string line = name + "+1";
+    std::string_view view = std::string_view(line).substr(0, 40);
+    int32_t value = 0;
+    uint8_t kind = 0;
+    int32_t section = 0;
+    int32_t objIndex = 0;
+    lookupPlainSymbol(st(), view, value, kind, section, objIndex);
+    EXPECT_EQ(view, std::string(32, 'q'));
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(kind, kKindConstant);
+    EXPECT_EQ(objIndex, -1);
+    std::string_view missing = std::string_view(line).substr(0, 3);
+    lookupPlainSymbol(st(), missing, value, kind, section, objIndex);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(kind, kKindUnknown);
 }
 
 TEST_F(SymTabTest, LongSymbolRecordsNeverCrossABlock)
