@@ -19,8 +19,9 @@ namespace {
 
 // ---- Line supply ----
 
-// The next line of the innermost open file; false at its end.
-bool readFileLine(OpenSource &source, std::string &line)
+// The next line of the innermost open file, a view into its text (which
+// its source-file record keeps); false at its end.
+bool readFileLine(OpenSource &source, std::string_view &line)
 {
     const std::string &text = *source.cText;
     if (source.cPos >= text.size())
@@ -28,10 +29,10 @@ bool readFileLine(OpenSource &source, std::string &line)
     std::string::size_type end = text.find('\n', source.cPos);
     if (end == std::string::npos)
         end = text.size();
-    line.assign(text, source.cPos, end - source.cPos);
+    line = std::string_view(text).substr(source.cPos, end - source.cPos);
     source.cPos = end + 1;
     if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+        line.remove_suffix(1);
     return true;
 }
 
@@ -55,7 +56,7 @@ enum class Origin { File, Macro, While };
 
 // A raw line from the innermost supply: a macro body, a WHILE loop or the
 // files; false at the end of the main file.
-bool readRawLine(AsmState &st, std::string &line, Origin &origin, uint32_t &lineNumber, uint16_t &fileNumber)
+bool readRawLine(AsmState &st, std::string_view &line, Origin &origin, uint32_t &lineNumber, uint16_t &fileNumber)
 {
     for (;;) {
         uint8_t kind = kNestInclude;
@@ -65,8 +66,9 @@ bool readRawLine(AsmState &st, std::string &line, Origin &origin, uint32_t &line
                 break;
             }
         if (kind == kNestMacro && !st.cMacroStack.empty()) {
-            if (!nextMacroLine(st, line, lineNumber, fileNumber))
+            if (!nextMacroLine(st, st.cRawLine, lineNumber, fileNumber))
                 continue;
+            line = st.cRawLine;
             origin = Origin::Macro;
             // An object file's line numbers name the file being read.
             if (st.cObjectSwitch && !st.cOpenSources.empty())
@@ -74,7 +76,8 @@ bool readRawLine(AsmState &st, std::string &line, Origin &origin, uint32_t &line
             return true;
         }
         if (kind == kNestWhile && !st.cWhileStack.empty()) {
-            nextWhileLine(st, line, lineNumber, fileNumber);
+            nextWhileLine(st, st.cRawLine, lineNumber, fileNumber);
+            line = st.cRawLine;
             origin = Origin::While;
             return true;
         }
@@ -89,36 +92,51 @@ bool readRawLine(AsmState &st, std::string &line, Origin &origin, uint32_t &line
     }
 }
 
-// Whether text[start, end) is word, letters compared without case.
-bool wordIs(const std::string &text, std::string::size_type start, std::string::size_type end, const char *word)
+// Whether text is word, letters compared without case.
+bool wordIs(std::string_view text, std::string_view word)
 {
-    std::string::size_type size = std::char_traits<char>::length(word);
-    if (end - start != size)
+    if (text.size() != word.size())
         return false;
-    for (std::string::size_type i = 0; i < size; ++i)
-        if (asciiUpper(text[start + i]) != word[i])
+    for (std::string::size_type i = 0; i < word.size(); ++i)
+        if (asciiUpper(text[i]) != word[i])
             return false;
     return true;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
 }
 
 // How a line is substituted, chosen by its first word.
 enum class LineClass { Ordinary, Ifdef, Define };
 
-LineClass classifyForSubstitution(const std::string &code, std::string &symbol)
+LineClass classifyForSubstitution(std::string_view code, std::string &symbol)
 {
-    std::string::size_type start = code.find_first_not_of(" \t");
-    if (start == std::string::npos)
+    std::string::size_type start = 0;
+    while (start < code.size() && isBlank(code[start]))
+        ++start;
+    if (start == code.size())
         return LineClass::Ordinary;
     std::string::size_type end = start;
-    while (end < code.size() && code[end] != ' ' && code[end] != '\t')
+    while (end < code.size() && !isBlank(code[end]))
         ++end;
     std::string::size_type plain = code[start] == '#' ? start + 1 : start;
-    if (wordIs(code, plain, end, "IFDEF") || wordIs(code, plain, end, "IFNDEF")) {
-        std::string::size_type at = code.find_first_not_of(" \t", end);
-        symbol = at == std::string::npos ? std::string() : code.substr(at, code.find_first_of(" \t", at) - at);
+    std::string_view word = code.substr(plain, end - plain);
+    // Only words of these lengths can be one of the four.
+    if (word.size() < 5 || word.size() > 8)
+        return LineClass::Ordinary;
+    if (wordIs(word, "IFDEF") || wordIs(word, "IFNDEF")) {
+        std::string::size_type at = end;
+        while (at < code.size() && isBlank(code[at]))
+            ++at;
+        std::string::size_type stop = at;
+        while (stop < code.size() && !isBlank(code[stop]))
+            ++stop;
+        symbol.assign(code.substr(at, stop - at));
         return LineClass::Ifdef;
     }
-    if (wordIs(code, plain, end, "DEFINE") || wordIs(code, plain, end, "UNDEFINE"))
+    if (wordIs(word, "DEFINE") || wordIs(word, "UNDEFINE"))
         return LineClass::Define;
     return LineClass::Ordinary;
 }
@@ -134,7 +152,8 @@ bool isCallParameter(const AsmState &st, const std::string &name)
     return false;
 }
 
-bool hasValueCall(const std::string &text, std::string::size_type size = std::string::npos)
+// A "#v(" (or "#V(") in the first size characters.
+bool hasValueCall(std::string_view text, std::string::size_type size = std::string::npos)
 {
     size = std::min(size, text.size());
     for (std::string::size_type at = text.find('#'); at != std::string::npos && at + 2 < size;
@@ -144,9 +163,94 @@ bool hasValueCall(const std::string &text, std::string::size_type size = std::st
     return false;
 }
 
+// The first ";" outside quoted text, or the text's length.
+std::string::size_type commentAt(std::string_view line)
+{
+    char quote = 0;
+    for (std::string::size_type i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quote) {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == ';') {
+            return i;
+        }
+    }
+    return line.size();
+}
+
+void expandTabsView(std::string_view line, int32_t tabSize, std::string::size_type limit, std::string &result)
+{
+    std::string::size_type size = tabSize > 0 ? static_cast<std::string::size_type>(tabSize) : 1;
+    result.clear();
+    // Whole runs between tabs at a time.
+    std::string::size_type pos = 0;
+    while (pos < line.size() && result.size() < limit) {
+        std::string::size_type tab = line.find('\t', pos);
+        std::string::size_type runEnd = tab == std::string::npos ? line.size() : tab;
+        result.append(line.substr(pos, std::min(runEnd - pos, limit - result.size())));
+        if (tab == std::string::npos || result.size() >= limit)
+            break;
+        std::string::size_type blanks = size - result.size() % size;
+        result.append(std::min(blanks, limit - result.size()), ' ');
+        pos = tab + 1;
+    }
+}
+
+// A source line's tab expansion up to column 200, built in a fixed buffer
+// and stored with one copy.
+void expandLineTabs(std::string_view raw, int32_t tabSize, std::string &result)
+{
+    char buffer[kMaxSourceLine];
+    const std::string::size_type size = tabSize > 0 ? static_cast<std::string::size_type>(tabSize) : 1;
+    std::string::size_type width = 0;
+    std::string::size_type pos = 0;
+    while (pos < raw.size() && width < kMaxSourceLine) {
+        const void *tab = std::memchr(raw.data() + pos, '\t', raw.size() - pos);
+        std::string::size_type runEnd = tab ? static_cast<std::string::size_type>(static_cast<const char *>(tab) - raw.data())
+                                            : raw.size();
+        std::string::size_type run = std::min(runEnd - pos, kMaxSourceLine - width);
+        std::memcpy(buffer + width, raw.data() + pos, run);
+        width += run;
+        if (!tab || width >= kMaxSourceLine)
+            break;
+        std::string::size_type blanks = std::min(size - width % size, kMaxSourceLine - width);
+        std::memset(buffer + width, ' ', blanks);
+        width += blanks;
+        pos = runEnd + 1;
+    }
+    result.assign(buffer, width);
+}
+
+// The code part of a listed line (before its comment), upper-cased outside
+// quotes unless case matters; returns where the comment starts. A line
+// with no quote before its first ";" takes the quick way.
+std::string::size_type takeCodePart(std::string_view line, bool foldCase, std::string &code)
+{
+    std::string::size_type stop = line.size();
+    if (const void *semicolon = std::memchr(line.data(), ';', line.size()))
+        stop = static_cast<std::string::size_type>(static_cast<const char *>(semicolon) - line.data());
+    if (std::memchr(line.data(), '"', stop) || std::memchr(line.data(), '\'', stop)) {
+        std::string::size_type comment = commentAt(line);
+        code.assign(line.substr(0, comment));
+        if (foldCase)
+            upperCaseUnquotedInPlace(code);
+        return comment;
+    }
+    code.assign(line.substr(0, stop));
+    if (foldCase)
+        for (char &c : code)
+            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return stop;
+}
+
 // Whether the code part of a raw line reaches past column 200 once its tabs
-// are expanded.
-bool codeTooLong(const std::string &raw, int32_t tabSize)
+// are expanded. Only a line whose expansion was cut at column 200 needs it.
+bool codeTooLong(std::string_view raw, int32_t tabSize)
 {
     // The code part is never wider than the whole line.
     std::string::size_type size = tabSize > 0 ? static_cast<std::string::size_type>(tabSize) : 1;
@@ -158,8 +262,129 @@ bool codeTooLong(const std::string &raw, int32_t tabSize)
     }
     if (width <= kMaxSourceLine)
         return false;
-    std::string code = trimRightBlanks(raw.substr(0, commentPosition(raw)));
-    return expandTabs(code, tabSize, kMaxSourceLine + 1).size() > kMaxSourceLine;
+    std::string_view code = raw.substr(0, commentAt(raw));
+    while (!code.empty() && isBlank(code.back()))
+        code.remove_suffix(1);
+    std::string expanded;
+    expandTabsView(code, tabSize, kMaxSourceLine + 1, expanded);
+    return expanded.size() > kMaxSourceLine;
+}
+
+// ---- Substitution ----
+
+const int32_t kMaxSubstLevel = 7;
+const int32_t kMaxSubstWork = 20000;
+
+// Appends text with its substitutions to out: macro arguments, #v( ) and,
+// with the limit kSubstituteAll, #defines. The bounds count what this level
+// itself appended, so nested levels share the buffer.
+void substituteInto(AsmState &st, std::string_view text, std::string::size_type limit, bool evaluateV, int32_t level,
+                    std::string &out)
+{
+    if (level > kMaxSubstLevel) {
+        reportError(st, 6);
+        out.append(text);
+        return;
+    }
+    bool defines = limit == kSubstituteAll;
+    const std::string::size_type base = out.size();
+    std::string::size_type pos = 0;
+    while (pos < text.size()) {
+        std::string::size_type produced = out.size() - base;
+        if ((!defines && pos >= limit) || st.cSubstWork > kMaxSubstWork || produced > 4 * kMaxSourceLine) {
+            if (st.cSubstWork > kMaxSubstWork || produced > 4 * kMaxSourceLine)
+                st.cSubstOverflow = true;
+            out.append(text.substr(pos));
+            break;
+        }
+        char c = text[pos];
+        std::string::size_type start = pos;
+        if (isBlank(c)) {
+            while (pos < text.size() && isBlank(text[pos]))
+                ++pos;
+            out.append(text.substr(start, pos - start));
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            ++pos;
+            while (pos < text.size() && text[pos] != c)
+                pos += text[pos] == '\\' ? 2 : 1;
+            pos = std::min(pos + 1, text.size());
+            out.append(text.substr(start, pos - start));
+            continue;
+        }
+        if (!isSymbolChar(c)) {
+            while (pos < text.size() && !isBlank(text[pos]) && text[pos] != '"' && text[pos] != '\''
+                   && !isSymbolChar(text[pos]))
+                ++pos;
+            out.append(text.substr(start, pos - start));
+            continue;
+        }
+        while (pos < text.size() && isSymbolChar(text[pos]))
+            ++pos;
+        std::string_view word = text.substr(start, pos - start);
+        ++st.cSubstWork;
+
+        bool valueCall = word.size() > 2 && word[word.size() - 2] == '#'
+            && (word.back() == 'V' || word.back() == 'v') && pos < text.size() && text[pos] == '(';
+        if (valueCall) {
+            std::string whole(text);
+            std::string::size_type close = skipParentheses(whole, pos);
+            std::string inner;
+            if (close == std::string::npos || close >= whole.size() || whole[close] != ')') {
+                reportError(st, 9);
+                inner = whole.substr(pos + 1);
+                pos = whole.size();
+            } else {
+                inner = whole.substr(pos + 1, close - pos - 1);
+                pos = close + 1;
+            }
+            inner = substituteText(st, inner, kSubstituteAll, evaluateV, level + 1);
+            std::string_view stem = word.substr(0, word.size() - 2);
+            if (evaluateV) {
+                std::string value = intToText(evaluate(st, inner, false));
+                out.append(stem);
+                out += value;
+            } else {
+                out.append(stem);
+                out += "#v(";
+                out += inner;
+                out += ')';
+            }
+            continue;
+        }
+
+        std::string_view replacement;
+        std::string expanded;
+        bool replaced = macroArgumentView(st, word, replacement);
+        if (!replaced && defines)
+            replaced = expandDefineUse(st, word, text, pos, expanded, replacement, level);
+        if (replaced && replacement != word)
+            substituteInto(st, replacement, defines ? kSubstituteAll : std::string::npos, evaluateV, level + 1, out);
+        else
+            out.append(replaced ? replacement : word);
+    }
+    if (out.size() - base > kMaxSourceLine)
+        st.cSubstOverflow = true;
+}
+
+// A whole line's substitution in place: Error[106] past 7 levels,
+// Error[148] when the result grew past 200 characters.
+void substituteLineInPlace(AsmState &st, std::string &text, std::string::size_type limit, bool evaluateV)
+{
+    // Nothing to put in: the common case stays cheap.
+    if (st.cDefineTable.empty() && st.cMacroStack.empty() && !hasValueCall(text))
+        return;
+    st.cSubstOverflow = false;
+    st.cSubstWork = 0;
+    std::string &result = st.cSubstituted;
+    result.clear();
+    substituteInto(st, text, limit, evaluateV, 0, result);
+    if (st.cSubstOverflow) {
+        reportError(st, 48);
+        result.resize(std::min(result.size(), kMaxSourceLine));
+    }
+    text.swap(result);
 }
 
 // ---- Split ----
@@ -422,45 +647,18 @@ void dispatchLine(AsmState &st)
 
 std::string::size_type commentPosition(const std::string &line)
 {
-    char quote = 0;
-    for (std::string::size_type i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (quote) {
-            if (c == '\\')
-                ++i;
-            else if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == ';') {
-            return i;
-        }
-    }
-    return line.size();
+    return commentAt(line);
 }
 
 void expandTabsInto(const std::string &line, int32_t tabSize, std::string::size_type limit, std::string &result)
 {
-    std::string::size_type size = tabSize > 0 ? static_cast<std::string::size_type>(tabSize) : 1;
-    result.clear();
-    // Whole runs between tabs at a time.
-    std::string::size_type pos = 0;
-    while (pos < line.size() && result.size() < limit) {
-        std::string::size_type tab = line.find('\t', pos);
-        std::string::size_type runEnd = tab == std::string::npos ? line.size() : tab;
-        result.append(line, pos, std::min(runEnd - pos, limit - result.size()));
-        if (tab == std::string::npos || result.size() >= limit)
-            break;
-        std::string::size_type blanks = size - result.size() % size;
-        result.append(std::min(blanks, limit - result.size()), ' ');
-        pos = tab + 1;
-    }
+    expandTabsView(line, tabSize, limit, result);
 }
 
 std::string expandTabs(const std::string &line, int32_t tabSize, std::string::size_type limit)
 {
     std::string result;
-    expandTabsInto(line, tabSize, limit, result);
+    expandTabsView(line, tabSize, limit, result);
     return result;
 }
 
@@ -487,8 +685,9 @@ void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
 {
     st.cRelocatable = false;
     st.cCodeTooLong = false;
-    // The line buffers live on from line to line: no allocation per line.
-    std::string &raw = st.cRawLine;
+    // The line is a view into the file's text or into the reused raw-line
+    // buffer; the list and code buffers live on from line to line.
+    std::string_view raw;
     Origin origin = Origin::File;
     uint32_t lineNumber = 0;
     uint16_t fileNumber = 0;
@@ -506,21 +705,19 @@ void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
         st.cCurrentLine = record.cLinesRead;
         if (!st.cPass1)
             updateProgress(st);
-        st.cCodeTooLong = codeTooLong(raw, st.cTabSize);
-        expandTabsInto(raw, st.cTabSize, kMaxSourceLine, line);
+        expandLineTabs(raw, st.cTabSize, line);
+        // An expansion that stayed short of the limit is the whole line.
+        st.cCodeTooLong = line.size() >= kMaxSourceLine && codeTooLong(raw, st.cTabSize);
     } else {
         st.cCurrentFile = fileNumber;
         st.cCurrentLine = lineNumber;
-        line.assign(raw, 0, kMaxSourceLine);
+        line.assign(raw.substr(0, kMaxSourceLine));
     }
     st.cListLocation = st.cCoreType == 7 ? st.cLocation : st.cLocation / 2;
     st.cLineFlags = kLineFirstNoCode;
 
-    std::string::size_type comment = commentPosition(line);
     std::string &code = codeLine;
-    code.assign(line, 0, comment);
-    if (!st.cCaseSensitive)
-        code = upperCaseUnquoted(code);
+    std::string::size_type comment = takeCodePart(line, !st.cCaseSensitive, code);
 
     std::string symbol;
     LineClass kind = classifyForSubstitution(code, symbol);
@@ -528,15 +725,15 @@ void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
     if (!suspended) {
         if (kind == LineClass::Ifdef) {
             if (isCallParameter(st, symbol))
-                code = substituteLine(st, code, kSubstituteAll, true);
+                substituteLineInPlace(st, code, kSubstituteAll, true);
         } else if (kind == LineClass::Define) {
-            code = substituteLine(st, code, kMaxSourceLine, false);
+            substituteLineInPlace(st, code, kMaxSourceLine, false);
         } else if (!st.cDefineTable.empty() || !st.cMacroStack.empty() || hasValueCall(code)) {
-            code = substituteLine(st, code, kSubstituteAll, true);
+            substituteLineInPlace(st, code, kSubstituteAll, true);
         }
     }
     std::string::size_type end = code.size();
-    while (end > 0 && (code[end - 1] == ' ' || code[end - 1] == '\t'))
+    while (end > 0 && isBlank(code[end - 1]))
         --end;
     code.resize(end);
 
@@ -544,14 +741,15 @@ void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
     // the comment keeps its place as far as blanks before it allow.
     if (!st.cPass1 && kind == LineClass::Ordinary && !suspended
         && (!st.cMacroStack.empty() || hasValueCall(line, comment))) {
-        std::string listed = substituteText(st, line.substr(0, comment), std::string::npos, true, 0);
+        std::string &listed = st.cSubstituted;
+        listed.clear();
+        substituteInto(st, std::string_view(line).substr(0, comment), std::string::npos, true, 0, listed);
         std::string::size_type at = listed.size();
-        listed += line.substr(comment);
-        while (at > comment && at >= 2 && listed[at - 1] == ' ' && listed[at - 2] == ' ') {
-            listed.erase(at - 1, 1);
+        while (at > comment && at >= 2 && listed[at - 1] == ' ' && listed[at - 2] == ' ')
             --at;
-        }
-        listLine = listed;
+        listed.resize(at);
+        listed.append(line, comment, std::string::npos);
+        listLine.swap(listed);
     }
 }
 
@@ -559,99 +757,16 @@ void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
 
 std::string substituteLine(AsmState &st, const std::string &text, std::string::size_type limit, bool evaluateV)
 {
-    // Nothing to put in: the common case stays cheap.
-    if (st.cDefineTable.empty() && st.cMacroStack.empty() && !hasValueCall(text))
-        return text;
-    st.cSubstOverflow = false;
-    st.cSubstWork = 0;
-    std::string result = substituteText(st, text, limit, evaluateV, 0);
-    if (st.cSubstOverflow) {
-        reportError(st, 48);
-        result.resize(std::min(result.size(), kMaxSourceLine));
-    }
+    std::string result = text;
+    substituteLineInPlace(st, result, limit, evaluateV);
     return result;
 }
 
 std::string substituteText(AsmState &st, const std::string &text, std::string::size_type limit, bool evaluateV,
                            int32_t level)
 {
-    const int32_t kMaxLevel = 7;
-    const int32_t kMaxWork = 20000;
-    if (level > kMaxLevel) {
-        reportError(st, 6);
-        return text;
-    }
-    bool defines = limit == kSubstituteAll;
     std::string out;
-    std::string::size_type pos = 0;
-    while (pos < text.size()) {
-        if ((!defines && pos >= limit) || st.cSubstWork > kMaxWork || out.size() > 4 * kMaxSourceLine) {
-            if (st.cSubstWork > kMaxWork || out.size() > 4 * kMaxSourceLine)
-                st.cSubstOverflow = true;
-            out.append(text, pos, std::string::npos);
-            break;
-        }
-        char c = text[pos];
-        std::string::size_type start = pos;
-        if (c == ' ' || c == '\t') {
-            while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
-                ++pos;
-            out.append(text, start, pos - start);
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            ++pos;
-            while (pos < text.size() && text[pos] != c)
-                pos += text[pos] == '\\' ? 2 : 1;
-            pos = std::min(pos + 1, text.size());
-            out.append(text, start, pos - start);
-            continue;
-        }
-        if (!isSymbolChar(c)) {
-            while (pos < text.size() && text[pos] != ' ' && text[pos] != '\t' && text[pos] != '"' && text[pos] != '\''
-                   && !isSymbolChar(text[pos]))
-                ++pos;
-            out.append(text, start, pos - start);
-            continue;
-        }
-        while (pos < text.size() && isSymbolChar(text[pos]))
-            ++pos;
-        std::string word = text.substr(start, pos - start);
-        ++st.cSubstWork;
-
-        bool valueCall = word.size() > 2 && word[word.size() - 2] == '#'
-            && (word.back() == 'V' || word.back() == 'v') && pos < text.size() && text[pos] == '(';
-        if (valueCall) {
-            std::string::size_type close = skipParentheses(text, pos);
-            std::string inner;
-            if (close == std::string::npos || close >= text.size() || text[close] != ')') {
-                reportError(st, 9);
-                inner = text.substr(pos + 1);
-                pos = text.size();
-            } else {
-                inner = text.substr(pos + 1, close - pos - 1);
-                pos = close + 1;
-            }
-            inner = substituteText(st, inner, kSubstituteAll, evaluateV, level + 1);
-            std::string stem = word.substr(0, word.size() - 2);
-            if (evaluateV)
-                out += stem + intToText(evaluate(st, inner, false));
-            else
-                out += stem + "#v(" + inner + ")";
-            continue;
-        }
-
-        std::string replacement;
-        bool replaced = macroArgumentText(st, word, replacement);
-        if (!replaced && defines)
-            replaced = expandDefineUse(st, word, text, pos, replacement, level);
-        if (replaced && replacement != word)
-            replacement = substituteText(st, replacement, defines ? kSubstituteAll : std::string::npos, evaluateV,
-                                         level + 1);
-        out += replaced ? replacement : word;
-    }
-    if (out.size() > kMaxSourceLine)
-        st.cSubstOverflow = true;
+    substituteInto(st, text, limit, evaluateV, level, out);
     return out;
 }
 

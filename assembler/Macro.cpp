@@ -172,7 +172,7 @@ void freeMacros(AsmState &st)
     setMacroDepth(st);
 }
 
-bool macroArgumentText(const AsmState &st, const std::string &word, std::string &argument)
+bool macroArgumentView(const AsmState &st, std::string_view word, std::string_view &argument)
 {
     for (auto call = st.cMacroStack.rbegin(); call != st.cMacroStack.rend(); ++call) {
         const std::vector<std::string> &parameters = call->cDef->cParameters;
@@ -187,8 +187,17 @@ bool macroArgumentText(const AsmState &st, const std::string &word, std::string 
     return false;
 }
 
-bool expandDefineUse(AsmState &st, const std::string &word, const std::string &text, std::string::size_type &pos,
-                     std::string &replacement, int32_t level)
+bool macroArgumentText(const AsmState &st, const std::string &word, std::string &argument)
+{
+    std::string_view found;
+    if (!macroArgumentView(st, word, found))
+        return false;
+    argument.assign(found);
+    return true;
+}
+
+bool expandDefineUse(AsmState &st, std::string_view word, std::string_view text, std::string::size_type &pos,
+                     std::string &storage, std::string_view &replacement, int32_t level)
 {
     if (st.cDefineTable.empty())
         return false;
@@ -201,23 +210,24 @@ bool expandDefineUse(AsmState &st, const std::string &word, const std::string &t
     if (entry.cParameters.empty())
         return true;
 
+    std::string line(text);
     std::string::size_type at = pos;
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
         ++at;
     std::string list;
-    if (at < text.size() && text[at] == '(') {
-        std::string::size_type close = skipParentheses(text, at);
-        if (close == std::string::npos || close >= text.size() || text[close] != ')') {
+    if (at < line.size() && line[at] == '(') {
+        std::string::size_type close = skipParentheses(line, at);
+        if (close == std::string::npos || close >= line.size() || line[close] != ')') {
             reportError(st, 9);
-            list = text.substr(at + 1);
-            pos = text.size();
+            list = line.substr(at + 1);
+            pos = line.size();
         } else {
-            list = text.substr(at + 1, close - at - 1);
+            list = line.substr(at + 1, close - at - 1);
             pos = close + 1;
         }
     } else {
-        list = text.substr(at);
-        pos = text.size();
+        list = line.substr(at);
+        pos = line.size();
     }
     list = substituteText(st, list, kSubstituteAll, true, level + 1);
     std::vector<std::string> arguments = commaFields(list);
@@ -225,26 +235,28 @@ bool expandDefineUse(AsmState &st, const std::string &word, const std::string &t
         reportError(st, arguments.size() > entry.cParameters.size() ? 27 : 28);
         return true;
     }
+    storage = entry.cText;
     for (size_t p = 0; p < entry.cParameters.size(); ++p) {
         const std::string &name = entry.cParameters[p];
         if (name.empty())
             continue;
         std::string result;
         std::string::size_type i = 0;
-        while (i < replacement.size()) {
-            bool starts = replacement.compare(i, name.size(), name) == 0 && (i == 0 || !isSymbolChar(replacement[i - 1]));
+        while (i < storage.size()) {
+            bool starts = storage.compare(i, name.size(), name) == 0 && (i == 0 || !isSymbolChar(storage[i - 1]));
             std::string::size_type after = i + name.size();
-            bool ends = after >= replacement.size() || !isSymbolChar(replacement[after])
-                || upperCase(replacement.substr(after, 3)) == "#V(";
+            bool ends = after >= storage.size() || !isSymbolChar(storage[after])
+                || upperCase(storage.substr(after, 3)) == "#V(";
             if (starts && ends) {
                 result += arguments[p];
                 i = after;
             } else {
-                result += replacement[i++];
+                result += storage[i++];
             }
         }
-        replacement = result;
+        storage = result;
     }
+    replacement = storage;
     return true;
 }
 

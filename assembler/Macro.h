@@ -20,13 +20,16 @@ void addDefine(AsmState &st, const std::string &name, const std::vector<std::str
 void freeMacros(AsmState &st);
 // The replacement of a #define used as word; text and pos are the line and
 // the position after the word, moved past an argument list it consumes.
-// False when word names no #define.
+// The replacement is a view into the #define's text, or into storage when
+// arguments were put in. False when word names no #define.
 // level is the substitution's depth, which the argument list continues.
-bool expandDefineUse(AsmState &st, const std::string &word, const std::string &text, std::string::size_type &pos,
-                     std::string &replacement, int32_t level);
+bool expandDefineUse(AsmState &st, std::string_view word, std::string_view text, std::string::size_type &pos,
+                     std::string &storage, std::string_view &replacement, int32_t level);
 // The argument bound to parameter word in the innermost call that has such
 // a parameter; false when none has.
 bool macroArgumentText(const AsmState &st, const std::string &word, std::string &argument);
+// The same as a view into the call's arguments, valid while the call lasts.
+bool macroArgumentView(const AsmState &st, std::string_view word, std::string_view &argument);
 
 // ---- Macros ----
 const MacroDef *findMacro(const AsmState &st, std::string_view name);

@@ -362,7 +362,8 @@ public:
     std::vector<uint8_t> cNesting;
     std::string cSourceExtension = ".ASM";
 
-    // The raw line being read, kept from line to line for its capacity.
+    // The macro or WHILE body line being read (a file's lines are read in
+    // place), kept from line to line for its capacity.
     std::string cRawLine;
 
     // The line being split and dispatched.
@@ -396,6 +397,11 @@ public:
     // it has done (a bound against #defines that multiply).
     bool cSubstOverflow = false;
     int32_t cSubstWork = 0;
+
+    // The line engine's scratch buffer for a substituted code or list line,
+    // kept from line to line for its capacity.
+    std::string cSubstituted;
+
     // Source-file records by path, so a file included again keeps its number.
     std::unordered_map<std::string, size_t> cSourceRecords;
     // INCLUDE names as pass 1 found them: pass 2 takes the file from its

@@ -276,18 +276,23 @@ std::string upperCase(const std::string &text)
 std::string upperCaseUnquoted(const std::string &text)
 {
     std::string result = text;
+    upperCaseUnquotedInPlace(result);
+    return result;
+}
+
+void upperCaseUnquotedInPlace(std::string &text)
+{
     char quote = 0;
-    for (char &c : result) {
+    for (char &c : text) {
         if (quote) {
             if (c == quote)
                 quote = 0;
         } else if (c == '\'' || c == '"') {
             quote = c;
-        } else {
-            c = asciiUpper(c);
+        } else if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
         }
     }
-    return result;
 }
 
 bool isLegalSymbolName(const std::string &name, bool strict)

@@ -3,6 +3,7 @@
 
 #include "NewTypes.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,16 +67,27 @@ bool findIncludeFile(const std::string &folders, std::string &name);
 std::string upperCase(const std::string &text);
 // Upper case outside single- and double-quoted stretches.
 std::string upperCaseUnquoted(const std::string &text);
-// Inline: every character of every line passes through them.
+// The same in place.
+void upperCaseUnquotedInPlace(std::string &text);
+// Inline and by table: every character of every line passes through them.
+// Bit 0: the character may start a symbol; bit 1: it may be in one.
+inline constexpr std::array<uint8_t, 256> kSymbolCharClass = [] {
+    std::array<uint8_t, 256> table{};
+    for (uint32_t u = 0; u < 256; ++u) {
+        bool start = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '#' || u == '.' || u == '?'
+            || u == '@' || u == '_' || (u >= 128 && u <= 254);
+        bool inside = start || (u >= '0' && u <= '9');
+        table[u] = static_cast<uint8_t>((start ? 1 : 0) | (inside ? 2 : 0));
+    }
+    return table;
+}();
 inline bool isSymbolStart(char c)
 {
-    unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '#' || u == '.' || u == '?' || u == '@'
-        || u == '_' || (u >= 128 && u <= 254);
+    return (kSymbolCharClass[static_cast<unsigned char>(c)] & 1) != 0;
 }
 inline bool isSymbolChar(char c)
 {
-    return isSymbolStart(c) || (c >= '0' && c <= '9');
+    return (kSymbolCharClass[static_cast<unsigned char>(c)] & 2) != 0;
 }
 bool isLegalSymbolName(const std::string &name, bool strict);
 bool isLegalSymbolName(std::string_view name, bool strict);

@@ -127,6 +127,36 @@ TEST_F(LexTest, LinesAreReadPreparedAndCut)
     EXPECT_EQ(st().cSourceFiles[0].cLinesRead, 5u);
 }
 
+TEST_F(LexTest, CodePartAndCaseFollowTheQuotes)
+{
+    // The comment search honours backslashes in quotes, the case folding
+    // does not; quotes after the comment do not matter.
+    struct Case
+    {
+        const char *cLine;
+        bool cCaseSensitive;
+        const char *cCode;
+    } cases[] = {
+        {"\tmovlw 1 ; it's", false, "        MOVLW 1"},
+        {"\tdt \"a\\\";b\" ; c", false, "        DT \"a\\\";B\""},
+        {"\tdt 'x;y' ;z", false, "        DT 'x;y'"},
+        {"\tdt \"open ; never closed", false, "        DT \"open ; never closed"},
+        {"lbl movlw 0x1f", true, "lbl movlw 0x1f"},
+        {"\tmovlw 0x1f;", false, "        MOVLW 0X1F"},
+        {"; only a comment", false, ""},
+    };
+    for (const Case &c : cases) {
+        cState.reset();
+        openFiles();
+        openMainSource(st(), c.cLine);
+        st().cCaseSensitive = c.cCaseSensitive;
+        std::string list;
+        std::string code;
+        nextSourceLine(st(), list, code);
+        EXPECT_EQ(code, c.cCode) << c.cLine;
+    }
+}
+
 TEST_F(LexTest, TabsStopAtTheLimit)
 {
     EXPECT_EQ(expandTabs("a\tb", 4, 200), "a   b");
