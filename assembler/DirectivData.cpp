@@ -34,10 +34,10 @@ bool isHexDigit(char c)
 }
 
 // The characters of a double-quoted string item, escapes resolved.
-std::vector<int32_t> stringCharacters(AsmState &st, const std::string &item)
+std::vector<int32_t> stringCharacters(AsmState &st, std::string_view item)
 {
     std::vector<int32_t> values;
-    std::string::size_type pos = 1;
+    size_t pos = 1;
     bool closed = false;
     while (pos < item.size()) {
         char c = item[pos];
@@ -53,16 +53,16 @@ std::vector<int32_t> stringCharacters(AsmState &st, const std::string &item)
             value = 0;
             ++pos;
         } else if (item[pos + 1] == 'x' || item[pos + 1] == 'X') {
-            std::string::size_type end = pos + 2;
+            size_t end = pos + 2;
             while (end < item.size() && end < pos + 4 && isHexDigit(item[end]))
                 ++end;
-            value = static_cast<int32_t>(hexValue(st, item.substr(pos + 2, end - pos - 2)));
+            value = static_cast<int32_t>(hexValue(st, std::string(item.substr(pos + 2, end - pos - 2))));
             pos = end;
         } else if (isOctalDigit(item[pos + 1])) {
-            std::string::size_type end = pos + 1;
+            size_t end = pos + 1;
             while (end < item.size() && end < pos + 4 && isOctalDigit(item[end]))
                 ++end;
-            value = static_cast<int32_t>(octalValue(st, item.substr(pos + 1, end - pos - 1)));
+            value = static_cast<int32_t>(octalValue(st, std::string(item.substr(pos + 1, end - pos - 1))));
             pos = end;
         } else {
             value = static_cast<int32_t>(escapeValue(st, item[pos + 1]));
@@ -97,9 +97,11 @@ public:
 
     ~DataList() { cSt.cBytePacking = false; }
 
-    void number(const std::string &text)
+    // The number of units placed never depends on the value, so pass 1 may
+    // leave it unevaluated (codeOperand).
+    void number(std::string_view text)
     {
-        Operand value = evalOperand(cSt, text, cRelocType);
+        Operand value = codeOperand(cSt, text, cRelocType);
         if (!value.cRelocatable)
             checkRangeTruncate(cSt, value.cValue, -(cLimit + 1) / 2, cLimit);
         if (cMode == 2)
@@ -110,7 +112,7 @@ public:
             packedByte(value.cValue, value.cRelocatable);
     }
 
-    void string(const std::string &text)
+    void string(std::string_view text)
     {
         std::vector<int32_t> characters = stringCharacters(cSt, text);
         for (int32_t c : characters) {
@@ -234,12 +236,44 @@ std::vector<std::string> splitListItems(const std::string &text, bool &trailingC
     return items;
 }
 
+void splitListViews(std::string_view text, std::vector<std::string_view> &items, bool &trailingComma)
+{
+    // Every character but the commas that separate items belongs to an
+    // item, so each item is one stretch of the text.
+    items.clear();
+    char quote = 0;
+    trailingComma = false;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quote) {
+            if (c == '\\' && i + 1 < text.size())
+                ++i;
+            else if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == ',') {
+            items.push_back(trimView(text.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    std::string_view last = trimView(text.substr(start < text.size() ? start : text.size()));
+    if (last.empty() && !items.empty())
+        trailingComma = true;
+    else
+        items.push_back(last);
+}
+
 void emitDataList(AsmState &st, const std::string &operand, int32_t mode, int32_t base, bool sevenBit)
 {
     bool trailingComma = false;
-    std::vector<std::string> items = splitListItems(operand, trailingComma);
+    // Reused from line to line; a nested call would find it empty.
+    static std::vector<std::string_view> spare;
+    std::vector<std::string_view> items = std::move(spare);
+    splitListViews(operand, items, trailingComma);
     DataList list(st, mode, base, sevenBit);
-    for (const std::string &item : items) {
+    for (std::string_view item : items) {
         if (!item.empty() && item[0] == '"')
             list.string(item);
         else
@@ -248,6 +282,7 @@ void emitDataList(AsmState &st, const std::string &operand, int32_t mode, int32_
     list.finish();
     if (trailingComma)
         reportWarning(st, 10);
+    spare = std::move(items);
 }
 
 void dirData(AsmState &st, DataDirective which, const std::string &label, const std::string &operand)

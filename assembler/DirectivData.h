@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The directives that place data, reserve space, move the location
@@ -15,6 +16,8 @@
 // The items of a list, split at commas outside quotes and trimmed;
 // trailingComma tells whether the last one was followed by a comma.
 std::vector<std::string> splitListItems(const std::string &text, bool &trailingComma);
+// The same as views into text, into a vector the caller reuses.
+void splitListViews(std::string_view text, std::vector<std::string_view> &items, bool &trailingComma);
 enum class DataDirective : uint8_t { Db, Dw, Da, Dt, De };
 void dirData(AsmState &st, DataDirective which, const std::string &label, const std::string &operand);
 // The data list of those directives: mode 0 bytes, 1 words, 2 one word per

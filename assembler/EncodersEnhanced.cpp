@@ -13,7 +13,9 @@ namespace {
 
 bool named(const OpcodeRow &row, const char *name)
 {
-    return std::strcmp(row.cName, name) == 0;
+    // Most rows differ in the first two letters; the names hold at least one
+    // letter and their terminator.
+    return row.cName[0] == name[0] && row.cName[1] == name[1] && std::strcmp(row.cName, name) == 0;
 }
 
 // Removes the brackets of an indexed operand into stripped and points text

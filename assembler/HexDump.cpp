@@ -4,6 +4,7 @@
 #include "Lister.h"
 #include "Mapper.h"
 #include "ToolBox.h"
+#include "UtAssert.h"
 
 #include <cstdio>
 #include <memory>
@@ -13,11 +14,11 @@ namespace {
 
 const uint32_t kAsciiLinesPerPage = 49;
 
+// A run of used bytes within a page, no longer than a span.
 struct Record
 {
-    uint32_t cPage;
     uint32_t cAddress; // within the page
-    std::vector<uint8_t> cBytes;
+    uint32_t cCount;
 };
 
 uint32_t spanOf(uint8_t format)
@@ -40,9 +41,9 @@ const char *extensionOf(uint8_t format)
 }
 
 // One record per used run of each span; records never cross a span.
-std::vector<Record> recordsOf(uint32_t pageNumber, const ImagePage &page, uint32_t span)
+void recordsOf(const ImagePage &page, uint32_t span, std::vector<Record> &records)
 {
-    std::vector<Record> records;
+    records.clear();
     for (uint32_t start = 0; start < ImagePage::kSize; start += span) {
         uint32_t offset = start;
         while (offset < start + span) {
@@ -55,38 +56,57 @@ std::vector<Record> recordsOf(uint32_t pageNumber, const ImagePage &page, uint32
                 ++offset;
                 continue;
             }
-            Record record{pageNumber, offset, {}};
-            while (offset < start + span && isPageByteUsed(page, offset))
-                record.cBytes.push_back(page.cBytes[offset++]);
+            Record record{offset, 0};
+            while (offset < start + span && isPageByteUsed(page, offset)) {
+                ++record.cCount;
+                ++offset;
+            }
             records.push_back(record);
         }
     }
-    return records;
 }
 
-std::string intelRecord(uint32_t count, uint32_t address, uint32_t type, const std::vector<uint8_t> &data)
+char *putHex(char *p, uint32_t value, int digits)
 {
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        p[i] = kDigits[value & 0xFu];
+    return p + digits;
+}
+
+// The record's text replaces line, a buffer reused for every record. Data
+// comes from one span or a short header, at most 32 bytes.
+void intelRecord(std::string &line, uint32_t count, uint32_t address, uint32_t type, const uint8_t *data,
+                 size_t size)
+{
+    KY_ASSERT(size <= 32);
+    char text[1 + 2 + 4 + 2 + 2 * 32 + 2];
     uint32_t sum = count + ((address >> 8) & 0xFF) + (address & 0xFF) + type;
-    std::string line = ":" + hexByte(count) + hexWord(address) + hexByte(type);
-    for (uint8_t b : data) {
-        line += hexByte(b);
-        sum += b;
+    char *p = text;
+    *p++ = ':';
+    p = putHex(p, count, 2);
+    p = putHex(p, address, 4);
+    p = putHex(p, type, 2);
+    for (size_t i = 0; i < size; ++i) {
+        p = putHex(p, data[i], 2);
+        sum += data[i];
     }
-    return line + hexByte(0x100 - (sum & 0xFF));
+    p = putHex(p, 0x100 - (sum & 0xFF), 2);
+    line.assign(text, static_cast<size_t>(p - text));
 }
 
-std::string s1Record(const char *kind, uint32_t address, const std::vector<uint8_t> &data)
+void s1Record(std::string &line, const char *kind, uint32_t address, const uint8_t *data, size_t size)
 {
-    uint32_t count = static_cast<uint32_t>(data.size()) + 3;
+    uint32_t count = static_cast<uint32_t>(size) + 3;
     uint32_t sum = count + ((address >> 8) & 0xFF) + (address & 0xFF);
     char text[16];
     std::snprintf(text, sizeof text, "%s%02X%04X", kind, count & 0xFF, address & 0xFFFF);
-    std::string line = text;
-    for (uint8_t b : data) {
-        line += hexByte(b);
-        sum += b;
+    line = text;
+    for (size_t i = 0; i < size; ++i) {
+        appendHexDigits(line, data[i], 2);
+        sum += data[i];
     }
-    return line + hexByte(0xFF - (sum & 0xFF));
+    appendHexDigits(line, 0xFF - (sum & 0xFF), 2);
 }
 
 // The eight header lines of an ASCII page.
@@ -145,46 +165,59 @@ void writeAscii(const AsmState &st, TextOut &out)
 
 void writeRecords(const AsmState &st, TextOut &out, uint8_t format)
 {
-    if (format == kHexInhx32)
-        out.writeLine(intelRecord(2, 0, 4, {0, 0}));
+    std::string line;
+    if (format == kHexInhx32) {
+        const uint8_t zero[2] = {0, 0};
+        intelRecord(line, 2, 0, 4, zero, 2);
+        out.writeLine(line);
+    }
     if (format == kHexS1) {
         std::vector<uint8_t> source(st.cCodSource.begin(), st.cCodSource.end());
-        out.writeLine(s1Record("S0", 0, source));
+        s1Record(line, "S0", 0, source.data(), source.size());
+        out.writeLine(line);
     }
+    std::vector<Record> records;
+    // A record holds at most one span, 32 bytes.
+    uint8_t data[32];
     for (const auto &entry : st.cImage) {
         uint32_t pageNumber = entry.first;
-        std::vector<Record> records = recordsOf(pageNumber, entry.second, spanOf(format));
-        if (format == kHexInhx32 && pageNumber != 0 && !records.empty())
-            out.writeLine(intelRecord(2, 0, 4, {static_cast<uint8_t>(pageNumber >> 8), static_cast<uint8_t>(pageNumber)}));
+        recordsOf(entry.second, spanOf(format), records);
+        if (format == kHexInhx32 && pageNumber != 0 && !records.empty()) {
+            const uint8_t high[2] = {static_cast<uint8_t>(pageNumber >> 8), static_cast<uint8_t>(pageNumber)};
+            intelRecord(line, 2, 0, 4, high, 2);
+            out.writeLine(line);
+        }
         for (const Record &record : records) {
-            const std::vector<uint8_t> &d = record.cBytes;
+            const uint8_t *d = &entry.second.cBytes[record.cAddress];
+            size_t n = record.cCount;
+            KY_ASSERT(n <= sizeof data);
             uint32_t wordAddress = pageNumber * 32768 + record.cAddress / 2;
-            std::vector<uint8_t> data;
+            size_t k = 0;
             switch (format) {
             case kHexInhx32:
             case kHexInhx8m:
-                out.writeLine(intelRecord(static_cast<uint32_t>(d.size()), record.cAddress, 0, d));
+                intelRecord(line, static_cast<uint32_t>(n), record.cAddress, 0, d, n);
                 break;
             case kHexInhx8sLow:
             case kHexInhx8sHigh:
-                for (size_t i = format == kHexInhx8sLow ? 0 : 1; i + (format == kHexInhx8sLow ? 1 : 0) < d.size();
-                     i += 2)
-                    data.push_back(d[i]);
-                out.writeLine(intelRecord(static_cast<uint32_t>(d.size() / 2), wordAddress, 0, data));
+                for (size_t i = format == kHexInhx8sLow ? 0 : 1; i + (format == kHexInhx8sLow ? 1 : 0) < n; i += 2)
+                    data[k++] = d[i];
+                intelRecord(line, static_cast<uint32_t>(n / 2), wordAddress, 0, data, k);
                 break;
             case kHexInhx16:
-                for (size_t i = 0; i + 1 < d.size(); i += 2) {
-                    data.push_back(d[i + 1]);
-                    data.push_back(d[i]);
+                for (size_t i = 0; i + 1 < n; i += 2) {
+                    data[k++] = d[i + 1];
+                    data[k++] = d[i];
                 }
-                out.writeLine(intelRecord(static_cast<uint32_t>(d.size() / 2), wordAddress, 0, data));
+                intelRecord(line, static_cast<uint32_t>(n / 2), wordAddress, 0, data, k);
                 break;
             case kHexS1:
-                out.writeLine(s1Record("S1", record.cAddress, d));
+                s1Record(line, "S1", record.cAddress, d, n);
                 break;
             default:
-                break;
+                continue;
             }
+            out.writeLine(line);
         }
     }
     out.writeLine(format == kHexS1 ? "S9030000FC" : ":00000001FF");

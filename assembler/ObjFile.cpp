@@ -81,11 +81,12 @@ void encodeReloc(std::vector<uint8_t> &out, uint32_t address, uint32_t symbol, i
 
 void encodeLineNumber(std::vector<uint8_t> &out, uint32_t fileSymbol, uint16_t line, uint32_t address)
 {
-    put32(out, fileSymbol);
-    put16(out, line);
-    put32(out, address);
-    put16(out, 0);
-    put32(out, 0);
+    // One entry per code word: built whole and added at once.
+    uint8_t entry[16] = {};
+    putLe32(entry, fileSymbol);
+    putLe16(entry + 4, line);
+    putLe32(entry + 6, address);
+    out.insert(out.end(), entry, entry + sizeof entry);
 }
 
 void encodeSymbol(std::vector<uint8_t> &out, const std::array<uint8_t, 8> &name, uint32_t value, int16_t section,

@@ -1,6 +1,7 @@
 #include "EncoderFixture.h"
 
 #include "DirectivData.h"
+#include "EncoderKit.h"
 #include "SymTab.h"
 #include "TestParts.h"
 
@@ -519,6 +520,81 @@ TEST_F(EncodersTest, EveryInstructionDecodesAsItself)
             ASSERT_TRUE(isOpcodeValid(word, core.cSet, 1)) << core.cProcessor << " " << name;
             EXPECT_EQ(getInstName(static_cast<unsigned>(getInstType(word, core.cSet))), name) << core.cProcessor;
         }
+    }
+}
+
+// The encoders split operands into views; they must cut exactly where the
+// text splitters cut, blanks, tabs, quotes and the field limit included.
+TEST_F(EncodersTest, OperandViewsCutAsTheTextSplitters)
+{
+    const std::string longField(250, 'A');
+    const std::string texts[] = {
+        "", "a", " a , b ", "\ta\t,\tb", "a,,b", ",b", "a,", "  ,  ", "x, F, 0, more", "# 5", "#\t 7 ", "#",
+        "[3] , 0x20", "'a,b', \"c,d\"", "a \\, b", longField + "," + longField, "k," + longField,
+        "\"a\\\"b\", 'x' ,", "'\\'',1", "1 , 2 ,",
+    };
+    for (const std::string &text : texts) {
+        std::string rest = text;
+        std::string first;
+        nextOperand(rest, first);
+        std::string_view restView = text;
+        std::string_view firstView = nextOperandView(restView);
+        EXPECT_EQ(std::string(firstView), first) << text;
+        EXPECT_EQ(std::string(restView), rest) << text;
+        EXPECT_EQ(std::string(literalView(text)), literalText(text)) << text;
+        EXPECT_EQ(std::string(trimView(text)), trimBlanks(text)) << text;
+
+        bool trailing = false;
+        std::vector<std::string> items = splitListItems(text, trailing);
+        bool trailingView = !trailing;
+        std::vector<std::string_view> views{"left over"};
+        splitListViews(text, views, trailingView);
+        EXPECT_EQ(trailingView, trailing) << text;
+        ASSERT_EQ(views.size(), items.size()) << text;
+        for (size_t i = 0; i < items.size(); ++i)
+            EXPECT_EQ(std::string(views[i]), items[i]) << text;
+    }
+}
+
+// Pass 1 leaves some operands unevaluated; those whose evaluation leaves
+// something behind ("$" and the section operators in object mode, which
+// define symbols) must still be evaluated there.
+TEST_F(EncodersTest, PassOneKeepsTheSymbolsOperandsDefine)
+{
+    const Line lines[] = {
+        {"ADDLW", "$"},      {"GOTO", "$+4"},         {"DB", "1, $"},
+        {"MOVLW", "low $"},  {"BRA", "$"},            {"MOVLW", "scnstart_low data7"},
+        {"CALL", "$, 1"},    {"MOVFF", "0x10, $"},    {"ADDWF", "$, F"},
+        {"DW", "SCNEND_HIGH data8"},
+    };
+    for (const Line &entry : lines) {
+        useObject("ENHAR");
+        AsmState &s = st();
+        s.cPass1 = true;
+        size_t before = s.cSymbols.size();
+        uint32_t start = s.cLocation;
+        line(entry.first, entry.second);
+        EXPECT_GT(s.cSymbols.size(), before) << entry.first << " " << entry.second;
+        EXPECT_NE(s.cLocation, start) << entry.first << " " << entry.second;
+    }
+    // Without them, a skipped operand places as many words as an evaluated
+    // one, whatever it holds.
+    const Line plain[] = {
+        {"ADDLW", "UNDEFINED+1"}, {"GOTO", "(("}, {"CALL", "1,2,3"}, {"MOVFF", "a"}, {"LFSR", "9"},
+        {"MOVSS", "[1]"},         {"DB", "x,y,"},  {"DW", "\"ab\",q"}, {"BTFSC", "1,"}, {"ADDWF", "[2],F,0"},
+    };
+    for (const Line &entry : plain) {
+        uint32_t advance[2] = {0, 0};
+        for (bool first : {true, false}) {
+            useObject("ENHAR", true);
+            AsmState &s = st();
+            s.cPass1 = first;
+            uint32_t start = s.cLocation;
+            line(entry.first, entry.second);
+            advance[first ? 0 : 1] = s.cLocation - start;
+        }
+        EXPECT_EQ(advance[0], advance[1]) << entry.first << " " << entry.second;
+        EXPECT_NE(advance[0], 0u) << entry.first << " " << entry.second;
     }
 }
 

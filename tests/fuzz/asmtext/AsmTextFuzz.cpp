@@ -1,5 +1,7 @@
 // The assembler's scanners of source text and its listing of source lines,
 // on any text: no read past the text, no hang, positions always within it.
+#include "DirectivData.h"
+#include "EncoderKit.h"
 #include "Lister.h"
 #include "ToolBox.h"
 #include "UtAssert.h"
@@ -7,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -43,6 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     std::string first, rest;
     splitFirstOperand(text, first, rest, 200);
+    // The encoders' view splitters cut exactly where the text splitters do.
+    std::string_view restView = text;
+    std::string_view firstView = nextOperandView(restView);
+    KY_ASSERT(firstView == first && restView == rest);
+    KY_ASSERT(literalView(text) == literalText(text));
+    bool trailing = false;
+    std::vector<std::string> items = splitListItems(text, trailing);
+    std::vector<std::string_view> views;
+    bool trailingView = false;
+    splitListViews(text, views, trailingView);
+    KY_ASSERT(trailing == trailingView && views.size() == items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        KY_ASSERT(views[i] == items[i]);
     upperCaseUnquoted(text);
     isLegalSymbolName(text, true);
     binaryValue(st, text);
