@@ -232,10 +232,8 @@ bool newListPage(AsmState &st, int32_t k)
     if (k > 0 && (st.cPageLength == 0 || k <= st.cPageLength - st.cLinesOnPage))
         return false;
     ++st.cPageNumber;
-    if (st.cListFile && st.cPageNumber > 1) {
+    if (st.cListFile && st.cPageNumber > 1)
         st.cListFile->write("\f");
-        st.cListFile->flush();
-    }
     if (st.cListFile) {
         st.cListFile->writeLine(pageHeaderLine(st));
         st.cListFile->writeLine(st.cTitle);

@@ -1,5 +1,6 @@
 #include "AsmFixture.h"
 
+#include "TextOut.h"
 #include "ToolBox.h"
 
 #include <sstream>
@@ -201,6 +202,43 @@ TEST_F(ListerTest, PageHeaderAndPaging)
     EXPECT_EQ(records[0].cLocation, 6u);
     for (size_t i = 54; i < 60; ++i)
         EXPECT_EQ(records[i].cFlags, kLineOther);
+}
+
+// The writer behind the list, error and hex files: line ends become CR LF
+// wherever they are, and lines of any length pass its buffer unchanged.
+TEST(TextOutTest, LineEndsAndLongTextReachTheFile)
+{
+    kytest::TempDir dir;
+    std::string name = dir.file("out.txt");
+    std::string expected;
+    {
+        TextOut out(name);
+        ASSERT_TRUE(out.isOpen());
+        out.writeLine("");
+        out.writeLine("one\ntwo");
+        out.write("a\nb\n\n");
+        out.write("");
+        out.writeLine("c");
+        expected = "\r\none\r\ntwo\r\na\r\nb\r\n\r\nc\r\n";
+        // Enough short lines to fill the buffer several times over, a line
+        // longer than the whole buffer and one split across its end.
+        for (int i = 0; i < 100000; ++i) {
+            std::string line = "line " + std::to_string(i);
+            out.writeLine(line);
+            expected += line + "\r\n";
+        }
+        std::string huge(600 * 1024, 'h');
+        huge[1000] = '\n';
+        out.writeLine(huge);
+        huge.replace(1000, 1, "\r\n");
+        expected += huge + "\r\n";
+        std::string tail(200 * 1024, 't');
+        out.write(tail);
+        expected += tail;
+        EXPECT_FALSE(kytest::fileExists(name));
+        out.close();
+    }
+    EXPECT_EQ(kytest::readFile(name), expected);
 }
 
 TEST_F(ListerTest, NoPagingAndTotals)
