@@ -204,6 +204,40 @@ TEST_F(ListerTest, PageHeaderAndPaging)
         EXPECT_EQ(records[i].cFlags, kLineOther);
 }
 
+// The fixed part of the header is made once per run: a new source name or
+// run time must show, and a header too long for its buffer is cut as before.
+TEST_F(ListerTest, PageHeadersFollowTheRunAndAreCutAtTheirLength)
+{
+    openFiles();
+    newListPage(st(), 0);
+    st().cMainSourceName = cDir.file("other.asm");
+    st().cRunDay = 18;
+    newListPage(st(), 0);
+    // The longest numbers the fields can hold: the line just fits with a
+    // page of nine digits and is cut with ten.
+    st().cRunMonth = st().cRunDay = st().cRunYear = -2000000000;
+    st().cRunHour = st().cRunMinute = st().cRunSecond = -2000000000;
+    st().cPageNumber = 999999998;
+    newListPage(st(), 0);
+    std::string longest = pageHeaderLine(st());
+    newListPage(st(), 0);
+    std::string longer = pageHeaderLine(st());
+    EXPECT_EQ(longest.substr(longest.size() - 14), "PAGE 999999999");
+    EXPECT_EQ(longer.substr(longer.size() - 14), "PAGE 100000000");
+
+    std::vector<std::string> lst = lines(lstText());
+    ASSERT_EQ(lst.size(), 4u * 6u);
+    EXPECT_EQ(lst[0], kHeader);
+    std::string second = kHeader;
+    // The name stands right-aligned in its field.
+    second.replace(second.find(" PROG.ASM"), 9, "OTHER.ASM");
+    second.replace(second.find("12-17"), 5, "12-18");
+    second.replace(second.size() - 2, 2, " 2");
+    EXPECT_EQ(lst[6], "\f" + second);
+    EXPECT_EQ(lst[12], "\f" + longest);
+    EXPECT_EQ(lst[18], "\f" + longer);
+}
+
 // The writer behind the list, error and hex files: line ends become CR LF
 // wherever they are, and lines of any length pass its buffer unchanged.
 TEST(TextOutTest, LineEndsAndLongTextReachTheFile)
