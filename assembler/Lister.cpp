@@ -115,7 +115,7 @@ void writePageHeader(AsmState &st)
     st.cListFile->writeLine(line);
 }
 
-void report(AsmState &st, Kind kind, int32_t n, std::string argument)
+void report(AsmState &st, Kind kind, int32_t n, const std::string &argumentText)
 {
     if (!conditionTrue(st) && !(kind == Kind::Error && n == kIfsNestedTooDeep))
         return;
@@ -141,12 +141,16 @@ void report(AsmState &st, Kind kind, int32_t n, std::string argument)
     if (!shown)
         return;
 
+    std::string_view argument = argumentText;
     if (kind == Kind::Message && argument.size() >= 2 && (argument[0] == '"' || argument[0] == '\'')
         && argument.back() == argument[0])
         argument = argument.substr(1, argument.size() - 2);
     std::string text = tableText(kind, n);
-    if (!argument.empty())
-        text += " (" + argument + ")";
+    if (!argument.empty()) {
+        text += " (";
+        text += argument;
+        text += ')';
+    }
 
     std::string number = std::to_string((kind == Kind::Error ? 100 : kind == Kind::Warning ? 200 : 300) + n);
     const char *name = kind == Kind::Error ? "Error[" : kind == Kind::Warning ? "Warning[" : "Message[";
