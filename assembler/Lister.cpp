@@ -386,6 +386,12 @@ void listSourceLine(AsmState &st, const std::string &line)
 
 void setListLocation(AsmState &st)
 {
+    // Only the listing reads the code column, and it lists nothing in pass 1
+    // or in a run without a list.
+    if (st.cPass1 || !st.cListSwitch) {
+        st.cCodeText.clear();
+        return;
+    }
     // Every list line starts here: no temporaries.
     static const char kDigits[] = "0123456789ABCDEF";
     uint32_t value = st.cAddrUnit == AddrUnit::Word ? st.cLocation / 2 : st.cLocation;
