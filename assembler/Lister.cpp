@@ -3,7 +3,10 @@
 #include "AsciiCase.h"
 #include "ToolBox.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 const char *const kProductName = "KYASM";
 const char *const kVersionText = " 4.00 Released       ";
@@ -17,6 +20,8 @@ const int32_t kLevelSuperseded = 8;
 const std::string::size_type kCodeColumn = 22;
 const std::string::size_type kCodePiece = 15;
 const std::string::size_type kWrapIndent = 28;
+// The longest page header line: its buffer less the terminating zero.
+const std::string::size_type kHeaderMax = 159;
 
 int32_t tableSize(Kind kind)
 {
@@ -40,10 +45,18 @@ void addLineRecord(AsmState &st, uint8_t flags, uint32_t location)
     st.cLineRecords.push_back({st.cCurrentFile, flags, st.cCurrentLine, location});
 }
 
-// Every list line goes through here: paging, the text, its line record.
-void writeListLine(AsmState &st, const std::string &text)
+// Whether newListPage(st, k) leaves the page as it is: checked here on
+// every list line, so only a real page break costs a call.
+bool pageStays(const AsmState &st, int32_t k)
 {
-    newListPage(st, 1);
+    return st.cPass1 || !st.cListingOn || (k > 0 && (st.cPageLength == 0 || k <= st.cPageLength - st.cLinesOnPage));
+}
+
+// Every list line goes through here: paging, the text, its line record.
+void writeListLine(AsmState &st, std::string_view text)
+{
+    if (!pageStays(st, 1))
+        newListPage(st, 1);
     if (st.cListFile)
         st.cListFile->writeLine(text);
     addLineRecord(st, st.cLineFlags, st.cListLocation);
@@ -51,7 +64,58 @@ void writeListLine(AsmState &st, const std::string &text)
         ++st.cLinesOnPage;
 }
 
-void report(AsmState &st, Kind kind, int32_t n, std::string argument)
+void listView(AsmState &st, std::string_view text)
+{
+    if (st.cPass1 || !st.cListSwitch)
+        return;
+    if (st.cPageWidth <= 0 || text.size() <= static_cast<std::string_view::size_type>(st.cPageWidth)) {
+        writeListLine(st, text);
+        return;
+    }
+    std::string_view::size_type width = static_cast<std::string_view::size_type>(st.cPageWidth);
+    writeListLine(st, text.substr(0, width));
+    if (!st.cWrap)
+        return;
+    st.cLineFlags &= 0x7F;
+    // A width of 28 would leave nothing for the continuations; take one
+    // character at a time rather than never finishing.
+    std::string_view::size_type step = width > kWrapIndent ? width - kWrapIndent : 1;
+    std::string piece;
+    for (std::string_view::size_type pos = width; pos < text.size(); pos += step) {
+        piece.assign(kWrapIndent, ' ');
+        piece.append(text.substr(pos, step));
+        writeListLine(st, piece);
+    }
+}
+
+// The page header of the listing: its fixed part is formatted once.
+void writePageHeader(AsmState &st)
+{
+    std::array<int32_t, 6> time{st.cRunMonth, st.cRunDay, st.cRunYear, st.cRunHour, st.cRunMinute, st.cRunSecond};
+    if (st.cHeaderPrefix.empty() || st.cHeaderSource != st.cMainSourceName || st.cHeaderTime != time) {
+        std::string header = pageHeaderLine(st, 0);
+        // Everything up to the two places page 0 takes; none when the line
+        // reaches the end of its buffer.
+        st.cHeaderPrefix = header.size() < kHeaderMax ? header.substr(0, header.size() - 2) : std::string();
+        st.cHeaderSource = st.cMainSourceName;
+        st.cHeaderTime = time;
+    }
+    if (st.cHeaderPrefix.empty()) {
+        st.cListFile->writeLine(pageHeaderLine(st));
+        return;
+    }
+    char page[16];
+    int length = std::snprintf(page, sizeof page, "%2d", st.cPageNumber);
+    std::string &line = st.cHeaderLine;
+    line.assign(st.cHeaderPrefix);
+    line.append(page, static_cast<size_t>(length));
+    // Cut where pageHeaderLine() cuts.
+    if (line.size() > kHeaderMax)
+        line.resize(kHeaderMax);
+    st.cListFile->writeLine(line);
+}
+
+void report(AsmState &st, Kind kind, int32_t n, const std::string &argumentText)
 {
     if (!conditionTrue(st) && !(kind == Kind::Error && n == kIfsNestedTooDeep))
         return;
@@ -77,12 +141,16 @@ void report(AsmState &st, Kind kind, int32_t n, std::string argument)
     if (!shown)
         return;
 
+    std::string_view argument = argumentText;
     if (kind == Kind::Message && argument.size() >= 2 && (argument[0] == '"' || argument[0] == '\'')
         && argument.back() == argument[0])
         argument = argument.substr(1, argument.size() - 2);
     std::string text = tableText(kind, n);
-    if (!argument.empty())
-        text += " (" + argument + ")";
+    if (!argument.empty()) {
+        text += " (";
+        text += argument;
+        text += ')';
+    }
 
     std::string number = std::to_string((kind == Kind::Error ? 100 : kind == Kind::Warning ? 200 : 300) + n);
     const char *name = kind == Kind::Error ? "Error[" : kind == Kind::Warning ? "Warning[" : "Message[";
@@ -218,7 +286,7 @@ std::string pageHeaderLine(const AsmState &st, int32_t page)
     if (sep != std::string::npos)
         name = name.substr(sep + 1);
     name = upperCase(name.substr(0, 32));
-    char text[160];
+    char text[kHeaderMax + 1];
     std::snprintf(text, sizeof text, "%s %s  %32s   %d-%d-%d  %d:%02d:%02d         PAGE %2d", kProductName,
                   kVersionText, name.c_str(), st.cRunMonth, st.cRunDay, st.cRunYear, st.cRunHour, st.cRunMinute,
                   st.cRunSecond, page);
@@ -232,12 +300,10 @@ bool newListPage(AsmState &st, int32_t k)
     if (k > 0 && (st.cPageLength == 0 || k <= st.cPageLength - st.cLinesOnPage))
         return false;
     ++st.cPageNumber;
-    if (st.cListFile && st.cPageNumber > 1) {
+    if (st.cListFile && st.cPageNumber > 1)
         st.cListFile->write("\f");
-        st.cListFile->flush();
-    }
     if (st.cListFile) {
-        st.cListFile->writeLine(pageHeaderLine(st));
+        writePageHeader(st);
         st.cListFile->writeLine(st.cTitle);
         st.cListFile->writeLine(st.cSubtitle);
         st.cListFile->writeLine(st.cColumnHeader1);
@@ -255,22 +321,7 @@ bool newListPage(AsmState &st, int32_t k)
 
 void listText(AsmState &st, const std::string &text)
 {
-    if (st.cPass1 || !st.cListSwitch)
-        return;
-    if (st.cPageWidth <= 0 || text.size() <= static_cast<std::string::size_type>(st.cPageWidth)) {
-        writeListLine(st, text);
-        return;
-    }
-    std::string::size_type width = static_cast<std::string::size_type>(st.cPageWidth);
-    writeListLine(st, text.substr(0, width));
-    if (!st.cWrap)
-        return;
-    st.cLineFlags &= 0x7F;
-    // A width of 28 would leave nothing for the continuations; take one
-    // character at a time rather than never finishing.
-    std::string::size_type step = width > kWrapIndent ? width - kWrapIndent : 1;
-    for (std::string::size_type pos = width; pos < text.size(); pos += step)
-        writeListLine(st, std::string(kWrapIndent, ' ') + text.substr(pos, step));
+    listView(st, text);
 }
 
 void listBlank(AsmState &st)
@@ -284,44 +335,74 @@ void listSourceLine(AsmState &st, const std::string &line)
         return;
     if (!(st.cMacroDepth == 0 || st.cMacroExpansion || st.cMacroCallLine))
         return;
-    // Built in a buffer that lives from line to line.
     const std::string &code = st.cCodeText;
     std::string::size_type codeSize = std::min(code.size(), kMaxText);
-    std::string &text = st.cListText;
-    text.assign(code, 0, std::min(codeSize, kCodeColumn));
-    text.resize(kCodeColumn, ' ');
+    // The line number, at least five digits with leading zeros, or the mark
+    // of a line of a macro expansion.
+    char number[16];
+    char *numberEnd = number + sizeof number;
+    char *first = numberEnd;
     bool inExpansion = (st.cMacroDepth > 0 && !st.cMacroCallLine) || st.cExitmLine;
     if (inExpansion) {
-        text += "    M ";
+        first -= 6;
+        std::memcpy(first, "    M ", 6);
     } else {
-        std::string number = std::to_string(st.cCurrentLine);
-        if (number.size() < 5)
-            text.append(5 - number.size(), '0');
-        text += number;
-        text += ' ';
+        *--first = ' ';
+        uint32_t value = st.cCurrentLine;
+        do {
+            *--first = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (numberEnd - first < 6)
+            *--first = '0';
     }
-    text += line;
-    listText(st, text);
+    size_t numberSize = static_cast<size_t>(numberEnd - first);
+    size_t head = std::min(codeSize, kCodeColumn);
+    size_t size = kCodeColumn + numberSize + line.size();
+    // Put together in place: on the stack when it fits, which nearly every
+    // line does, else in a buffer that lives from line to line.
+    char local[320];
+    char *text = local;
+    if (size > sizeof local) {
+        st.cListText.resize(size);
+        text = st.cListText.data();
+    }
+    std::memcpy(text, code.data(), head);
+    std::memset(text + head, ' ', kCodeColumn - head);
+    std::memcpy(text + kCodeColumn, first, numberSize);
+    if (!line.empty())
+        std::memcpy(text + kCodeColumn + numberSize, line.data(), line.size());
+    listView(st, std::string_view(text, size));
     st.cLineFlags &= 0x7F;
     for (std::string::size_type pos = kCodeColumn; pos < codeSize; pos += kCodePiece) {
-        listText(st, std::string(7, ' ') + code.substr(pos, std::min(kCodePiece, codeSize - pos)));
+        char piece[7 + kCodePiece];
+        std::string::size_type pieceSize = std::min(kCodePiece, codeSize - pos);
+        std::fill(piece, piece + 7, ' ');
+        code.copy(piece + 7, pieceSize, pos);
+        listView(st, std::string_view(piece, 7 + pieceSize));
         st.cLineFlags &= 0x7F;
     }
 }
 
 void setListLocation(AsmState &st)
 {
-    switch (st.cAddrUnit) {
-    case AddrUnit::None:
-        st.cCodeText = hexWord(st.cLocation) + " ";
-        break;
-    case AddrUnit::Byte:
-        st.cCodeText = hexDigits(st.cLocation, 6) + " ";
-        break;
-    case AddrUnit::Word:
-        st.cCodeText = hexWord(st.cLocation / 2) + "   ";
-        break;
+    // Only the listing reads the code column, and it lists nothing in pass 1
+    // or in a run without a list.
+    if (st.cPass1 || !st.cListSwitch) {
+        st.cCodeText.clear();
+        return;
     }
+    // Every list line starts here: no temporaries.
+    static const char kDigits[] = "0123456789ABCDEF";
+    uint32_t value = st.cAddrUnit == AddrUnit::Word ? st.cLocation / 2 : st.cLocation;
+    size_t digits = st.cAddrUnit == AddrUnit::Byte ? 6 : 4;
+    size_t blanks = st.cAddrUnit == AddrUnit::Word ? 3 : 1;
+    char text[9];
+    for (size_t i = digits; i-- > 0; value >>= 4)
+        text[i] = kDigits[value & 0xFu];
+    std::fill(text + digits, text + digits + blanks, ' ');
+    st.cCodeText.clear();
+    st.cCodeText.append(text, digits + blanks);
 }
 
 void setColumnHeaders(AsmState &st, const std::string &first, const std::string &second)

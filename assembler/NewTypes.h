@@ -461,6 +461,13 @@ public:
     std::string cColumnHeader2 = "  VALUE";
     std::vector<LineRecord> cLineRecords;
 
+    // The listing's page header up to its page number, made again only when
+    // the source name or the run's time it shows changes.
+    std::string cHeaderSource;
+    std::array<int32_t, 6> cHeaderTime{};
+    std::string cHeaderPrefix;
+    std::string cHeaderLine;
+
     // What the status window shows last.
     std::string cProgressFile;
     int32_t cProgressPercent = -1;

@@ -4,32 +4,46 @@
 
 #include <cerrno>
 
-namespace {
-const std::string::size_type kBufferSize = 256 * 1024;
+TextOut::TextOut(const std::string &name) : cName(name), cFile(name), cData(new char[kBufferSize])
+{
 }
 
-void TextOut::write(const std::string &text)
+void TextOut::put(const char *bytes, size_t count)
 {
-    cBuffer += text;
-    if (cBuffer.size() >= kBufferSize)
+    if (count > kBufferSize - cUsed) {
         flush();
+        // Longer than the whole buffer: straight to the file.
+        if (count > kBufferSize) {
+            errno = 0;
+            if (!cFile.write(bytes, count))
+                throwIoFault(true);
+            return;
+        }
+    }
+    if (count != 0)
+        std::memcpy(cData.get() + cUsed, bytes, count);
+    cUsed += count;
 }
 
-void TextOut::writeLine(const std::string &line)
+void TextOut::write(std::string_view text)
 {
-    cBuffer += line;
-    cBuffer += '\n';
-    if (cBuffer.size() >= kBufferSize)
-        flush();
+    const char *end;
+    while (!text.empty() && (end = static_cast<const char *>(std::memchr(text.data(), '\n', text.size()))) != nullptr) {
+        size_t size = static_cast<size_t>(end - text.data());
+        put(text.data(), size);
+        put("\r\n", 2);
+        text.remove_prefix(size + 1);
+    }
+    put(text.data(), text.size());
 }
 
 void TextOut::flush()
 {
-    if (cBuffer.empty())
+    if (cUsed == 0)
         return;
     errno = 0;
-    bool ok = cFile.write(cBuffer);
-    cBuffer.clear();
+    bool ok = cFile.write(cData.get(), cUsed);
+    cUsed = 0;
     if (!ok)
         throwIoFault(true);
 }

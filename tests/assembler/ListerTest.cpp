@@ -1,5 +1,6 @@
 #include "AsmFixture.h"
 
+#include "TextOut.h"
 #include "ToolBox.h"
 
 #include <sstream>
@@ -201,6 +202,77 @@ TEST_F(ListerTest, PageHeaderAndPaging)
     EXPECT_EQ(records[0].cLocation, 6u);
     for (size_t i = 54; i < 60; ++i)
         EXPECT_EQ(records[i].cFlags, kLineOther);
+}
+
+// The fixed part of the header is made once per run: a new source name or
+// run time must show, and a header too long for its buffer is cut as before.
+TEST_F(ListerTest, PageHeadersFollowTheRunAndAreCutAtTheirLength)
+{
+    openFiles();
+    newListPage(st(), 0);
+    st().cMainSourceName = cDir.file("other.asm");
+    st().cRunDay = 18;
+    newListPage(st(), 0);
+    // The longest numbers the fields can hold: the line just fits with a
+    // page of nine digits and is cut with ten.
+    st().cRunMonth = st().cRunDay = st().cRunYear = -2000000000;
+    st().cRunHour = st().cRunMinute = st().cRunSecond = -2000000000;
+    st().cPageNumber = 999999998;
+    newListPage(st(), 0);
+    std::string longest = pageHeaderLine(st());
+    newListPage(st(), 0);
+    std::string longer = pageHeaderLine(st());
+    EXPECT_EQ(longest.substr(longest.size() - 14), "PAGE 999999999");
+    EXPECT_EQ(longer.substr(longer.size() - 14), "PAGE 100000000");
+
+    std::vector<std::string> lst = lines(lstText());
+    ASSERT_EQ(lst.size(), 4u * 6u);
+    EXPECT_EQ(lst[0], kHeader);
+    std::string second = kHeader;
+    // The name stands right-aligned in its field.
+    second.replace(second.find(" PROG.ASM"), 9, "OTHER.ASM");
+    second.replace(second.find("12-17"), 5, "12-18");
+    second.replace(second.size() - 2, 2, " 2");
+    EXPECT_EQ(lst[6], "\f" + second);
+    EXPECT_EQ(lst[12], "\f" + longest);
+    EXPECT_EQ(lst[18], "\f" + longer);
+}
+
+// The writer behind the list, error and hex files: line ends become CR LF
+// wherever they are, and lines of any length pass its buffer unchanged.
+TEST(TextOutTest, LineEndsAndLongTextReachTheFile)
+{
+    kytest::TempDir dir;
+    std::string name = dir.file("out.txt");
+    std::string expected;
+    {
+        TextOut out(name);
+        ASSERT_TRUE(out.isOpen());
+        out.writeLine("");
+        out.writeLine("one\ntwo");
+        out.write("a\nb\n\n");
+        out.write("");
+        out.writeLine("c");
+        expected = "\r\none\r\ntwo\r\na\r\nb\r\n\r\nc\r\n";
+        // Enough short lines to fill the buffer several times over, a line
+        // longer than the whole buffer and one split across its end.
+        for (int i = 0; i < 100000; ++i) {
+            std::string line = "line " + std::to_string(i);
+            out.writeLine(line);
+            expected += line + "\r\n";
+        }
+        std::string huge(600 * 1024, 'h');
+        huge[1000] = '\n';
+        out.writeLine(huge);
+        huge.replace(1000, 1, "\r\n");
+        expected += huge + "\r\n";
+        std::string tail(200 * 1024, 't');
+        out.write(tail);
+        expected += tail;
+        EXPECT_FALSE(kytest::fileExists(name));
+        out.close();
+    }
+    EXPECT_EQ(kytest::readFile(name), expected);
 }
 
 TEST_F(ListerTest, NoPagingAndTotals)
