@@ -200,12 +200,13 @@ void writeRecords(const AsmState &st, TextOut &out, uint8_t format)
                 break;
             case kHexInhx8sLow:
             case kHexInhx8sHigh:
-                for (size_t i = format == kHexInhx8sLow ? 0 : 1; i + (format == kHexInhx8sLow ? 1 : 0) < n; i += 2)
+                for (size_t i = format == kHexInhx8sLow ? 0 : 1;
+                     i + (format == kHexInhx8sLow ? 1 : 0) < n && k < sizeof data; i += 2)
                     data[k++] = d[i];
                 intelRecord(line, static_cast<uint32_t>(n / 2), wordAddress, 0, data, k);
                 break;
             case kHexInhx16:
-                for (size_t i = 0; i + 1 < n; i += 2) {
+                for (size_t i = 0; i + 1 < n && k + 1 < sizeof data; i += 2) {
                     data[k++] = d[i + 1];
                     data[k++] = d[i];
                 }
