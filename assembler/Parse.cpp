@@ -298,44 +298,6 @@ bool isOctalDigit(char c)
     return c >= '0' && c <= '7';
 }
 
-// From the opening quote at pos, the position of its closing quote (the
-// whole text's end when there is none).
-size_t closingQuote(std::string_view text, size_t pos)
-{
-    if (pos >= text.size())
-        return text.size();
-    char quote = text[pos];
-    for (size_t i = pos + 1; i < text.size(); ++i) {
-        if (text[i] != quote)
-            continue;
-        bool escaped = text[i - 1] == '\\';
-        bool escapedBackslash = escaped && i >= pos + 3 && text[i - 2] == '\\';
-        if (!escaped || escapedBackslash)
-            return i;
-    }
-    return text.size();
-}
-
-// From "(" at pos, the position of its matching ")".
-size_t closingParenthesis(std::string_view text, size_t pos)
-{
-    int32_t depth = 0;
-    for (size_t i = pos; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\'' || c == '"') {
-            i = closingQuote(text, i);
-            if (i >= text.size())
-                break;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (--depth == 0)
-                return i;
-        }
-    }
-    return text.size();
-}
-
 class Parser
 {
 public:
@@ -394,16 +356,16 @@ int32_t Parser::primary(size_t &pos, size_t to)
     while (pos < to && (text[pos] == ' ' || text[pos] == '\t'))
         ++pos;
     if (pos < to && text[pos] == '(') {
-        size_t close = closingParenthesis(text, pos);
+        size_t close = skipParentheses(text, pos);
         pos = close < to ? close + 1 : to;
     } else if (pos < to && (text[pos] == '\'' || text[pos] == '"')) {
-        size_t close = closingQuote(text, pos);
+        size_t close = skipQuoted(text, pos);
         pos = close < to ? close + 1 : to;
     } else {
         while (pos < to && (symbolChar(text[pos]) || text[pos] == '$' || text[pos] == '\\'))
             ++pos;
         if (pos < to && text[pos] == '\'') {
-            size_t close = closingQuote(text, pos);
+            size_t close = skipQuoted(text, pos);
             pos = close < to ? close + 1 : to;
         }
     }
@@ -507,7 +469,7 @@ int32_t Parser::number(size_t &pos, size_t to)
 int32_t Parser::character(size_t &pos, size_t to)
 {
     std::string_view text = cText;
-    size_t close = closingQuote(text, pos);
+    size_t close = skipQuoted(text, pos);
     size_t end = close < to ? close : to;
     std::string_view content = text.substr(pos + 1, end > pos + 1 ? end - pos - 1 : 0);
     if (close >= to)
@@ -629,7 +591,7 @@ bool Parser::operand(size_t &pos, size_t to, int32_t &node, Op &unaryWord)
     }
     char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     if (next == '\'' && (upper == 'B' || upper == 'D' || upper == 'H' || upper == 'O' || upper == 'Q')) {
-        size_t close = closingQuote(text, pos + 1);
+        size_t close = skipQuoted(text, pos + 1);
         size_t end = close < to ? close : to;
         std::string_view digits = text.substr(pos + 2, end > pos + 2 ? end - pos - 2 : 0);
         if (close >= to)
@@ -723,7 +685,7 @@ int32_t Parser::parse(size_t from, size_t to)
             continue;
         }
         if (c == '(') {
-            size_t close = closingParenthesis(text, pos);
+            size_t close = skipParentheses(text, pos);
             if (close >= to) {
                 fail(9);
                 break;

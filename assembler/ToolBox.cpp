@@ -427,7 +427,7 @@ void skipBlanks(const std::string &text, std::string::size_type &pos)
         ++pos;
 }
 
-std::string::size_type skipQuoted(const std::string &text, std::string::size_type pos)
+std::string::size_type skipQuoted(std::string_view text, std::string::size_type pos)
 {
     if (pos >= text.size())
         return text.size();
@@ -443,7 +443,7 @@ std::string::size_type skipQuoted(const std::string &text, std::string::size_typ
     return text.size();
 }
 
-std::string::size_type skipParentheses(const std::string &text, std::string::size_type pos)
+std::string::size_type skipParentheses(std::string_view text, std::string::size_type pos)
 {
     int32_t depth = 0;
     for (std::string::size_type i = pos; i < text.size(); ++i) {

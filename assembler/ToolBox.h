@@ -107,9 +107,9 @@ bool conditionTrue(const AsmState &st);
 // ---- Scanning source text ----
 void skipBlanks(const std::string &text, std::string::size_type &pos);
 // From the opening quote at pos, the position of its closing quote.
-std::string::size_type skipQuoted(const std::string &text, std::string::size_type pos);
+std::string::size_type skipQuoted(std::string_view text, std::string::size_type pos);
 // From "(" at pos, the position of its matching ")".
-std::string::size_type skipParentheses(const std::string &text, std::string::size_type pos);
+std::string::size_type skipParentheses(std::string_view text, std::string::size_type pos);
 std::string nextField(const std::string &text, std::string::size_type &pos, const std::string &delimiters);
 std::string nextFieldQuoted(const std::string &text, std::string::size_type &pos, const std::string &delimiters);
 std::string nextFieldParenthesised(const std::string &text, std::string::size_type &pos,
