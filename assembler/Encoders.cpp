@@ -45,37 +45,35 @@ void runPseudoOpHandler(AsmState &st, int32_t row, const std::string &operand)
         encodeSmallPseudo(st, table[row - 1], operand);
 }
 
-Operand evalOperand(AsmState &st, const std::string &text, uint16_t relocType)
+namespace {
+
+// An operand's value with relocType in force while it is evaluated.
+template <typename Evaluate> Operand operandWith(AsmState &st, uint16_t relocType, Evaluate evaluateText)
 {
     Operand result;
     uint16_t saved = st.cRelocType;
     st.cRelocType = relocType;
-    result.cValue = evaluate(st, text, relocType != kRtNone);
+    result.cValue = evaluateText(relocType != kRtNone);
     result.cRelocatable = relocType != kRtNone && st.cRelocatable;
     st.cRelocType = saved;
     return result;
+}
+
+} // namespace
+
+Operand evalOperand(AsmState &st, const std::string &text, uint16_t relocType)
+{
+    return operandWith(st, relocType, [&](bool relocation) { return evaluate(st, text, relocation); });
 }
 
 Operand evalOperand(AsmState &st, std::string_view text, uint16_t relocType)
 {
-    Operand result;
-    uint16_t saved = st.cRelocType;
-    st.cRelocType = relocType;
-    result.cValue = evaluateView(st, text, relocType != kRtNone);
-    result.cRelocatable = relocType != kRtNone && st.cRelocatable;
-    st.cRelocType = saved;
-    return result;
+    return operandWith(st, relocType, [&](bool relocation) { return evaluateView(st, text, relocation); });
 }
 
 Operand codeOperand(AsmState &st, std::string_view text, uint16_t relocType)
 {
-    Operand result;
-    uint16_t saved = st.cRelocType;
-    st.cRelocType = relocType;
-    result.cValue = evaluateCodeOperand(st, text, relocType != kRtNone);
-    result.cRelocatable = relocType != kRtNone && st.cRelocatable;
-    st.cRelocType = saved;
-    return result;
+    return operandWith(st, relocType, [&](bool relocation) { return evaluateCodeOperand(st, text, relocation); });
 }
 
 std::string_view trimView(std::string_view text)
