@@ -328,17 +328,7 @@ void substituteInto(AsmState &st, std::string_view text, std::string::size_type 
         bool valueCall = word.size() > 2 && word[word.size() - 2] == '#'
             && (word.back() == 'V' || word.back() == 'v') && pos < text.size() && text[pos] == '(';
         if (valueCall) {
-            std::string whole(text);
-            std::string::size_type close = skipParentheses(whole, pos);
-            std::string inner;
-            if (close == std::string::npos || close >= whole.size() || whole[close] != ')') {
-                reportError(st, 9);
-                inner = whole.substr(pos + 1);
-                pos = whole.size();
-            } else {
-                inner = whole.substr(pos + 1, close - pos - 1);
-                pos = close + 1;
-            }
+            std::string inner = parenthesisedText(st, text, pos, pos);
             inner = substituteText(st, inner, kSubstituteAll, evaluateV, level + 1);
             std::string_view stem = word.substr(0, word.size() - 2);
             if (evaluateV) {

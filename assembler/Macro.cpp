@@ -216,15 +216,7 @@ bool expandDefineUse(AsmState &st, std::string_view word, std::string_view text,
         ++at;
     std::string list;
     if (at < line.size() && line[at] == '(') {
-        std::string::size_type close = skipParentheses(line, at);
-        if (close == std::string::npos || close >= line.size() || line[close] != ')') {
-            reportError(st, 9);
-            list = line.substr(at + 1);
-            pos = line.size();
-        } else {
-            list = line.substr(at + 1, close - at - 1);
-            pos = close + 1;
-        }
+        list = parenthesisedText(st, line, at, pos);
     } else {
         list = line.substr(at);
         pos = line.size();

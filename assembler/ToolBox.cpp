@@ -462,6 +462,19 @@ std::string::size_type skipParentheses(std::string_view text, std::string::size_
     return text.size();
 }
 
+std::string parenthesisedText(AsmState &st, std::string_view text, std::string::size_type open,
+                              std::string::size_type &pos)
+{
+    std::string::size_type close = skipParentheses(text, open);
+    if (close == std::string::npos || close >= text.size() || text[close] != ')') {
+        reportError(st, 9);
+        pos = text.size();
+        return std::string(text.substr(open + 1));
+    }
+    pos = close + 1;
+    return std::string(text.substr(open + 1, close - open - 1));
+}
+
 namespace {
 
 enum class FieldScan { Plain, Quoted, Parenthesised };

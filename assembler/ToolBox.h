@@ -110,6 +110,10 @@ void skipBlanks(const std::string &text, std::string::size_type &pos);
 std::string::size_type skipQuoted(std::string_view text, std::string::size_type pos);
 // From "(" at pos, the position of its matching ")".
 std::string::size_type skipParentheses(std::string_view text, std::string::size_type pos);
+// The text inside the parentheses that open at open, with pos set past
+// them; a group left open (Error[109]) takes the rest of the text.
+std::string parenthesisedText(AsmState &st, std::string_view text, std::string::size_type open,
+                              std::string::size_type &pos);
 std::string nextField(const std::string &text, std::string::size_type &pos, const std::string &delimiters);
 std::string nextFieldQuoted(const std::string &text, std::string::size_type &pos, const std::string &delimiters);
 std::string nextFieldParenthesised(const std::string &text, std::string::size_type &pos,
