@@ -57,11 +57,12 @@ struct SymbolRef
     uint32_t cLine = 0;
 };
 
-// The symbol table's hash: names are short, so a few 8-byte steps; any
-// std::string_view looks a name up without making a std::string of it.
+// The hash of the symbol, #define and macro tables: names are short, so a
+// few 8-byte steps; any std::string_view looks a name up without making a
+// std::string of it.
 // Not noexcept, which has the table keep each entry's hash rather than
 // compute it again while walking a bucket.
-struct SymbolNameHash
+struct NameHash
 {
     using is_transparent = void;
     size_t operator()(std::string_view name) const
@@ -207,17 +208,6 @@ struct OpenSource
     size_t cRecord = 0; // its entry in AsmState::cSourceFiles
     std::shared_ptr<const std::string> cText;
     std::string::size_type cPos = 0;
-};
-
-// Hashes a name given as any text, so the #define and macro tables are
-// searched with a view into the source line, without a copy of the name.
-struct NameHash
-{
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const noexcept
-    {
-        return std::hash<std::string_view>{}(name);
-    }
 };
 
 // A #define: its parameters and replacement text.
@@ -546,7 +536,7 @@ public:
     uint32_t cPackedByte = 0;    // the packed byte's own position
 
     // Symbols by name; sorted only for the outputs.
-    std::unordered_map<std::string, Symbol, SymbolNameHash, std::equal_to<>> cSymbols;
+    std::unordered_map<std::string, Symbol, NameHash, std::equal_to<>> cSymbols;
     // Some symbol's name is "_" and a digit, so a name may resolve to a
     // LOCAL form; until then every name resolves to itself.
     bool cPrefixedNames = false;
