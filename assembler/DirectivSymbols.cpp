@@ -10,11 +10,6 @@
 
 namespace {
 
-bool isBlankOrTab(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 void showValue(AsmState &st, int32_t value, bool longForm)
 {
     uint32_t bits = static_cast<uint32_t>(value);

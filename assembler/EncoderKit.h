@@ -62,8 +62,6 @@ void nextOperand(std::string &text, std::string &first);
 Operand evalOperand(AsmState &st, std::string_view text, uint16_t relocType);
 std::string_view literalView(std::string_view text);
 std::string_view nextOperandView(std::string_view &text);
-// Blanks and tabs trimmed from both ends.
-std::string_view trimView(std::string_view text);
 // evalOperand for an operand of an instruction, whose word count never
 // depends on its value: pass 1 may skip it (see evaluateCodeOperand).
 Operand codeOperand(AsmState &st, std::string_view text, uint16_t relocType);

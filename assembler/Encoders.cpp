@@ -76,17 +76,6 @@ Operand codeOperand(AsmState &st, std::string_view text, uint16_t relocType)
     return operandWith(st, relocType, [&](bool relocation) { return evaluateCodeOperand(st, text, relocation); });
 }
 
-std::string_view trimView(std::string_view text)
-{
-    size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t'))
-        ++start;
-    size_t end = text.size();
-    while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t'))
-        --end;
-    return text.substr(start, end - start);
-}
-
 std::string_view literalView(std::string_view text)
 {
     std::string_view trimmed = trimView(text);

@@ -103,23 +103,18 @@ bool wordIs(std::string_view text, std::string_view word)
     return true;
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 // How a line is substituted, chosen by its first word.
 enum class LineClass { Ordinary, Ifdef, Define };
 
 LineClass classifyForSubstitution(std::string_view code, std::string &symbol)
 {
     std::string::size_type start = 0;
-    while (start < code.size() && isBlank(code[start]))
+    while (start < code.size() && isBlankOrTab(code[start]))
         ++start;
     if (start == code.size())
         return LineClass::Ordinary;
     std::string::size_type end = start;
-    while (end < code.size() && !isBlank(code[end]))
+    while (end < code.size() && !isBlankOrTab(code[end]))
         ++end;
     std::string::size_type plain = code[start] == '#' ? start + 1 : start;
     std::string_view word = code.substr(plain, end - plain);
@@ -128,10 +123,10 @@ LineClass classifyForSubstitution(std::string_view code, std::string &symbol)
         return LineClass::Ordinary;
     if (wordIs(word, "IFDEF") || wordIs(word, "IFNDEF")) {
         std::string::size_type at = end;
-        while (at < code.size() && isBlank(code[at]))
+        while (at < code.size() && isBlankOrTab(code[at]))
             ++at;
         std::string::size_type stop = at;
-        while (stop < code.size() && !isBlank(code[stop]))
+        while (stop < code.size() && !isBlankOrTab(code[stop]))
             ++stop;
         symbol.assign(code.substr(at, stop - at));
         return LineClass::Ifdef;
@@ -263,7 +258,7 @@ bool codeTooLong(std::string_view raw, int32_t tabSize)
     if (width <= kMaxSourceLine)
         return false;
     std::string_view code = raw.substr(0, commentAt(raw));
-    while (!code.empty() && isBlank(code.back()))
+    while (!code.empty() && isBlankOrTab(code.back()))
         code.remove_suffix(1);
     std::string expanded;
     expandTabsView(code, tabSize, kMaxSourceLine + 1, expanded);
@@ -299,8 +294,8 @@ void substituteInto(AsmState &st, std::string_view text, std::string::size_type 
         }
         char c = text[pos];
         std::string::size_type start = pos;
-        if (isBlank(c)) {
-            while (pos < text.size() && isBlank(text[pos]))
+        if (isBlankOrTab(c)) {
+            while (pos < text.size() && isBlankOrTab(text[pos]))
                 ++pos;
             out.append(text.substr(start, pos - start));
             continue;
@@ -314,7 +309,7 @@ void substituteInto(AsmState &st, std::string_view text, std::string::size_type 
             continue;
         }
         if (!isSymbolChar(c)) {
-            while (pos < text.size() && !isBlank(text[pos]) && text[pos] != '"' && text[pos] != '\''
+            while (pos < text.size() && !isBlankOrTab(text[pos]) && text[pos] != '"' && text[pos] != '\''
                    && !isSymbolChar(text[pos]))
                 ++pos;
             out.append(text.substr(start, pos - start));
@@ -723,7 +718,7 @@ void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
         }
     }
     std::string::size_type end = code.size();
-    while (end > 0 && isBlank(code[end - 1]))
+    while (end > 0 && isBlankOrTab(code[end - 1]))
         --end;
     code.resize(end);
 

@@ -14,11 +14,6 @@ namespace {
 
 const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-bool isBlankOrTab(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 bool isRegularFile(const std::string &path)
 {
     struct stat info{};
@@ -531,15 +526,20 @@ void splitFirstOperand(const std::string &text, std::string &first, std::string 
         rest.resize(maxLength);
 }
 
-std::string trimBlanks(const std::string &text)
+std::string_view trimView(std::string_view text)
 {
-    std::string::size_type start = 0;
+    std::string_view::size_type start = 0;
     while (start < text.size() && isBlankOrTab(text[start]))
         ++start;
-    std::string::size_type end = text.size();
+    std::string_view::size_type end = text.size();
     while (end > start && isBlankOrTab(text[end - 1]))
         --end;
     return text.substr(start, end - start);
+}
+
+std::string trimBlanks(const std::string &text)
+{
+    return std::string(trimView(text));
 }
 
 std::string trimRightBlanks(const std::string &text)

@@ -120,6 +120,12 @@ std::string nextFieldParenthesised(const std::string &text, std::string::size_ty
                                    const std::string &delimiters);
 void splitFirstOperand(const std::string &text, std::string &first, std::string &rest,
                        std::string::size_type maxLength);
+inline bool isBlankOrTab(char c)
+{
+    return c == ' ' || c == '\t';
+}
+// text without its leading and trailing blanks and tabs.
+std::string_view trimView(std::string_view text);
 std::string trimBlanks(const std::string &text);
 std::string trimRightBlanks(const std::string &text);
 // Position of the last occurrence of part in text; npos when none.
