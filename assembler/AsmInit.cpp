@@ -9,6 +9,7 @@
 #include "UtAssert.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -19,7 +20,7 @@ const uint16_t R = kOperandRequired, N = kOperandNone, O = kOperandOptional;
 } // namespace
 
 // Sorted by name in byte order: the lookups search them in halves.
-const DirectiveRow kDirectives[] = {
+constexpr DirectiveRow kDirectives[] = {
     {"#DEFINE", R, 0, D::Define, 0},      {"#ELSE", N, 0, D::Else, 0},
     {"#ENDIF", N, 0, D::Endif, 0},        {"#IF", R, 0, D::If, 0},
     {"#IFDEF", R, 0, D::Ifdef, 0},        {"#IFNDEF", R, 0, D::Ifndef, 0},
@@ -63,14 +64,14 @@ const DirectiveRow kDirectives[] = {
     {"__FUSES", R, 0, D::Fuses, 1},       {"__IDLOCS", R, 0, D::Idlocs, 1},
     {"__MAXRAM", R, 0, D::Maxram, 0},     {"__MAXROM", R, 0, D::Maxrom, 0},
 };
-const int32_t kDirectiveCount = sizeof kDirectives / sizeof kDirectives[0];
+constexpr int32_t kDirectiveCount = sizeof kDirectives / sizeof kDirectives[0];
 
 namespace {
 
 using F = OpForm;
 const uint16_t XR = kOperandRequiredExtended, XN = kOperandNoneExtended;
 
-const OpcodeRow kCore1[] = {
+constexpr OpcodeRow kCore1[] = {
     {"ADDWF", 0x01C0, F::FD, R},  {"ANDLW", 0x0E00, F::K, R},   {"ANDWF", 0x0140, F::FD, R},
     {"BCF", 0x0400, F::FB, R},    {"BSF", 0x0500, F::FB, R},    {"BTFSC", 0x0600, F::FB, R},
     {"BTFSS", 0x0700, F::FB, R},  {"CALL", 0x0900, F::K, R},    {"CLRF", 0x0060, F::F, R},
@@ -84,7 +85,7 @@ const OpcodeRow kCore1[] = {
     {"TRIS", 0x0000, F::F, R},    {"XORLW", 0x0F00, F::K, R},   {"XORWF", 0x0180, F::FD, R},
 };
 
-const OpcodeRow kCore2[] = {
+constexpr OpcodeRow kCore2[] = {
     {"ADDLW", 0x3E00, F::K, R},   {"ADDWF", 0x0700, F::FD, R},  {"ANDLW", 0x3900, F::K, R},
     {"ANDWF", 0x0500, F::FD, R},  {"BCF", 0x1000, F::FB, R},    {"BSF", 0x1400, F::FB, R},
     {"BTFSC", 0x1800, F::FB, R},  {"BTFSS", 0x1C00, F::FB, R},  {"CALL", 0x2000, F::K, R},
@@ -125,8 +126,8 @@ const OpcodeRow kCore2[] = {
         {"TLWT", 0xA400, F::TF, R}, {"TSTFSZ", 0x3300, F::F, R}, {"XORLW", 0xB400, F::K, R},                        \
         {"XORWF", 0x0C00, F::FD, R}
 
-const OpcodeRow kCore3[] = {KY_CORE3_ROWS_A, KY_CORE3_ROWS_B, KY_CORE3_ROWS_C};
-const OpcodeRow kCore4[] = {KY_CORE3_ROWS_A,
+constexpr OpcodeRow kCore3[] = {KY_CORE3_ROWS_A, KY_CORE3_ROWS_B, KY_CORE3_ROWS_C};
+constexpr OpcodeRow kCore4[] = {KY_CORE3_ROWS_A,
                             {"MOVLR", 0xBA00, F::KBank, R},
                             KY_CORE3_ROWS_B,
                             {"MULLW", 0xBC00, F::K, R},
@@ -136,7 +137,7 @@ const OpcodeRow kCore4[] = {KY_CORE3_ROWS_A,
 #undef KY_CORE3_ROWS_B
 #undef KY_CORE3_ROWS_C
 
-const OpcodeRow kCore7[] = {
+constexpr OpcodeRow kCore7[] = {
     {"ADDFSR", 0xE800, F::FK, XR},     {"ADDLW", 0x0F00, F::K, R},        {"ADDULNK", 0xE8C0, F::K, XR},
     {"ADDWF", 0x2400, F::FDA, R},      {"ADDWFC", 0x2000, F::FDA, R},     {"ANDLW", 0x0B00, F::K, R},
     {"ANDWF", 0x1400, F::FDA, R},      {"BC", 0xE200, F::N, R},           {"BCF", 0x9000, F::FBA, R},
@@ -173,7 +174,7 @@ using P = PseudoForm;
 
 // "C", "DC" and "Z" are bits 0, 1 and 2 of register 3; a conditional form's
 // prefix is the skip on that bit.
-const PseudoOpRow kPseudo1[] = {
+constexpr PseudoOpRow kPseudo1[] = {
     {"ADDCF", 0x0603, 0x0280, P::SkipFD, 1},  {"ADDDCF", 0x0623, 0x0280, P::SkipFD, 1},
     {"B", -1, 0x0A00, P::Goto, 1},            {"BC", 0x0603, 0x0A00, P::SkipGoto, 1},
     {"BDC", 0x0623, 0x0A00, P::SkipGoto, 1},  {"BNC", 0x0703, 0x0A00, P::SkipGoto, 1},
@@ -191,7 +192,7 @@ const PseudoOpRow kPseudo1[] = {
     {"SUBDCF", 0x0623, 0x00C0, P::SkipFD, 1}, {"TSTF", -1, 0x0200, P::Tstf, 1},
 };
 
-const PseudoOpRow kPseudo2[] = {
+constexpr PseudoOpRow kPseudo2[] = {
     {"ADDCF", 0x1803, 0x0A00, P::SkipFD, 1},  {"ADDDCF", 0x1883, 0x0A00, P::SkipFD, 1},
     {"B", -1, 0x2800, P::Goto, 1},            {"BC", 0x1803, 0x2800, P::SkipGoto, 1},
     {"BDC", 0x1883, 0x2800, P::SkipGoto, 1},  {"BNC", 0x1C03, 0x2800, P::SkipGoto, 1},
@@ -209,7 +210,7 @@ const PseudoOpRow kPseudo2[] = {
     {"SUBDCF", 0x1883, 0x0300, P::SkipFD, 1}, {"TSTF", -1, 0x0800, P::Tstf, 1},
 };
 
-template <class Row> int32_t countOf(const Row &table)
+template <class Row> constexpr int32_t countOf(const Row &table)
 {
     return static_cast<int32_t>(sizeof table / sizeof table[0]);
 }
@@ -240,100 +241,87 @@ template <class Row> int32_t search(const Row *table, int32_t count, const std::
     return 0;
 }
 
-// Every word of every table in one open-addressing hash table, so a source
-// word is upper-cased and hashed once and then looked up in all of them.
-class Vocabulary
+// The key of a table's name, made at compile time.
+constexpr WordKey nameKey(const char *name)
 {
-public:
-    Vocabulary()
-    {
-        addRows(0, kCore1, countOf(kCore1));
-        addRows(1, kCore2, countOf(kCore2));
-        addRows(2, kCore3, countOf(kCore3));
-        addRows(3, kCore4, countOf(kCore4));
-        addRows(4, kCore7, countOf(kCore7));
-        addRows(5, kPseudo1, countOf(kPseudo1));
-        addRows(6, kPseudo2, countOf(kPseudo2));
-        addRows(kDirectiveSlot, kDirectives, kDirectiveCount);
+    std::array<unsigned char, 8> low{};
+    std::array<unsigned char, 8> high{};
+    size_t size = 0;
+    for (; name[size] != '\0'; ++size) {
+        KY_ASSERT(size < kLongestWord);
+        (size < 8 ? low[size] : high[size - 8]) = static_cast<unsigned char>(name[size]);
     }
-
-    const WordRows *find(std::string_view word) const
-    {
-        if (word.empty() || word.size() > kLongest)
-            return nullptr;
-        char key[kLongest];
-        uint32_t hash = kHashStart;
-        for (size_t i = 0; i < word.size(); ++i) {
-            char c = word[i];
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-            key[i] = c;
-            hash = step(hash, c);
-        }
-        for (uint32_t slot = hash & kMask;; slot = (slot + 1) & kMask) {
-            const Entry &entry = cEntries[slot];
-            if (entry.cSize == 0)
-                return nullptr;
-            if (entry.cSize == word.size() && std::memcmp(entry.cName, key, word.size()) == 0)
-                return &entry.cRows;
-        }
-    }
-
-private:
-    static const size_t kLongest = 16;
-    static const uint32_t kSize = 1024;
-    static const uint32_t kMask = kSize - 1;
-    static const uint32_t kHashStart = 2166136261u;
-
-    struct Entry
-    {
-        char cName[kLongest] = {};
-        uint8_t cSize = 0;
-        WordRows cRows;
-    };
-
-    static uint32_t step(uint32_t hash, char c)
-    {
-        return (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    }
-
-    template <class Row> void addRows(int32_t table, const Row *rows, int32_t count)
-    {
-        for (int32_t i = 0; i < count; ++i)
-            add(table, rows[i].cName, i + 1);
-    }
-
-    void add(int32_t table, const char *name, int32_t row)
-    {
-        size_t size = std::strlen(name);
-        KY_ASSERT(size > 0 && size <= kLongest);
-        uint32_t hash = kHashStart;
-        for (size_t i = 0; i < size; ++i)
-            hash = step(hash, name[i]);
-        uint32_t slot = hash & kMask;
-        while (cEntries[slot].cSize != 0
-               && !(cEntries[slot].cSize == size && std::memcmp(cEntries[slot].cName, name, size) == 0))
-            slot = (slot + 1) & kMask;
-        Entry &entry = cEntries[slot];
-        if (entry.cSize == 0) {
-            ++cUsed;
-            KY_ASSERT(cUsed < kSize / 2);
-            std::memcpy(entry.cName, name, size);
-            entry.cSize = static_cast<uint8_t>(size);
-        }
-        KY_ASSERT(entry.cRows.cRows[table] == 0);
-        entry.cRows.cRows[table] = static_cast<int16_t>(row);
-    }
-
-    std::array<Entry, kSize> cEntries{};
-    uint32_t cUsed = 0;
-};
-
-const Vocabulary &vocabulary()
-{
-    static const Vocabulary words;
-    return words;
+    KY_ASSERT(size > 0);
+    return {upperCaseBytes(std::bit_cast<uint64_t>(low)), upperCaseBytes(std::bit_cast<uint64_t>(high))};
 }
+
+using VocabularyTable = std::array<VocabularySlot, kVocabularySize>;
+
+template <class Row> constexpr uint16_t ruleOf(const Row &row)
+{
+    return row.cOperand;
+}
+
+constexpr void addWord(VocabularyTable &slots, int32_t table, const char *name, int32_t row, uint16_t rule)
+{
+    WordKey key = nameKey(name);
+    uint32_t slot = vocabularySlot(key);
+    while (slots[slot].cKey.cLow != 0 && !(slots[slot].cKey.cLow == key.cLow && slots[slot].cKey.cHigh == key.cHigh))
+        slot = (slot + 1) & (kVocabularySize - 1);
+    VocabularySlot &entry = slots[slot];
+    entry.cKey = key;
+    KY_ASSERT(entry.cRows.cRows[table] == 0);
+    entry.cRows.cRows[table] = static_cast<int16_t>(row);
+    entry.cRows.cRules[table] = rule;
+}
+
+template <class Row> constexpr void addRows(VocabularyTable &slots, int32_t table, const Row *rows, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        addWord(slots, table, rows[i].cName, i + 1, ruleOf(rows[i]));
+}
+
+// Every word of every table in one open-addressing hash table, laid out
+// at compile time, so that a source word is hashed once and then looked up
+// in all of them.
+constexpr VocabularyTable buildVocabulary()
+{
+    VocabularyTable slots{};
+    addRows(slots, 0, kCore1, countOf(kCore1));
+    addRows(slots, 1, kCore2, countOf(kCore2));
+    addRows(slots, 2, kCore3, countOf(kCore3));
+    addRows(slots, 3, kCore4, countOf(kCore4));
+    addRows(slots, 4, kCore7, countOf(kCore7));
+    addRows(slots, 5, kPseudo1, countOf(kPseudo1));
+    addRows(slots, 6, kPseudo2, countOf(kPseudo2));
+    addRows(slots, kDirectiveSlot, kDirectives, kDirectiveCount);
+    uint32_t used = 0;
+    for (const VocabularySlot &slot : slots)
+        used += slot.cKey.cLow != 0 ? 1 : 0;
+    // Kept at most half full, so that probes stay short.
+    KY_ASSERT(used <= kVocabularySize / 2);
+    return slots;
+}
+
+// False for a word no table can hold: empty, too long or with a NUL.
+bool makeKey(std::string_view word, WordKey &key)
+{
+    if (word.empty() || word.size() > kLongestWord || std::memchr(word.data(), '\0', word.size()))
+        return false;
+    unsigned char bytes[kLongestWord] = {};
+    std::memcpy(bytes, word.data(), word.size());
+    std::memcpy(&key.cLow, bytes, 8);
+    std::memcpy(&key.cHigh, bytes + 8, 8);
+    key.cLow = upperCaseBytes(key.cLow);
+    key.cHigh = upperCaseBytes(key.cHigh);
+    return true;
+}
+
+} // namespace
+
+constexpr VocabularyTable kVocabulary = buildVocabulary();
+
+namespace {
 
 // The row of a word in one of the tables; the halving search for a table
 // (or a part of one) the vocabulary does not hold.
@@ -342,7 +330,10 @@ int32_t lookUp(const Row *table, int32_t count, int32_t slot, int32_t fullCount,
                std::string::size_type cut = std::string::npos)
 {
     if (slot >= 0 && count == fullCount) {
-        const WordRows *rows = vocabulary().find(std::string_view(word).substr(0, cut));
+        WordKey key;
+        if (!makeKey(std::string_view(word).substr(0, cut), key))
+            return 0;
+        const WordRows *rows = findWordKey(key);
         return rows ? rows->cRows[slot] : 0;
     }
     return search(table, count, upperCase(word.substr(0, cut)));
@@ -406,30 +397,8 @@ const PseudoOpRow *pseudoOpTable(uint8_t coreType, int32_t &count)
 
 const WordRows *findWord(std::string_view word)
 {
-    return vocabulary().find(word);
-}
-
-int32_t instructionSlot(uint8_t coreType)
-{
-    switch (coreType) {
-    case 1:
-        return 0;
-    case 2:
-        return 1;
-    case 3:
-        return 2;
-    case 4:
-        return 3;
-    case 7:
-        return 4;
-    default:
-        return -1;
-    }
-}
-
-int32_t pseudoOpSlot(uint8_t coreType)
-{
-    return coreType == 1 ? 5 : coreType == 2 ? 6 : -1;
+    WordKey key;
+    return makeKey(word, key) ? findWordKey(key) : nullptr;
 }
 
 int32_t findDirective(const std::string &word, uint16_t &operandRule)

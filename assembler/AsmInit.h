@@ -3,6 +3,7 @@
 
 #include "NewTypes.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -135,13 +136,71 @@ struct WordRows
     // rows of core types 1 and 2, then the directive row; 0 where the word
     // has none.
     int16_t cRows[8] = {};
+    // The operand rule of each of those rows, so that the line splitter
+    // need not look at the table itself (a special mnemonic's is 1 when it
+    // requires an operand).
+    uint16_t cRules[8] = {};
 };
 // Letters compared without case; null when no table has the word.
 const WordRows *findWord(std::string_view word);
+
+// A word as the vocabulary keys it: its characters upper-cased in 16 bytes,
+// NULs after them. No vocabulary word is longer or holds a NUL.
+const size_t kLongestWord = 16;
+struct WordKey
+{
+    uint64_t cLow = 0;
+    uint64_t cHigh = 0;
+};
+// The ASCII letters of eight bytes at once upper-cased, the other bytes
+// (those from 128 up too) left as they are.
+constexpr uint64_t upperCaseBytes(uint64_t bytes)
+{
+    const uint64_t high = 0x8080808080808080ull;
+    uint64_t low = bytes & ~high;
+    uint64_t fromA = low + 0x1F1F1F1F1F1F1F1Full; // bit 7 set from 'a' (0x61) up
+    uint64_t pastZ = low + 0x0505050505050505ull; // bit 7 set past 'z' (0x7A)
+    return bytes ^ ((fromA & ~pastZ & ~bytes & high) >> 2);
+}
+// The vocabulary's open-addressing hash table, laid out at compile time
+// and kept at most half full; an empty slot has a zero key.
+struct VocabularySlot
+{
+    WordKey cKey;
+    WordRows cRows;
+};
+const uint32_t kVocabularyBits = 10;
+const uint32_t kVocabularySize = 1u << kVocabularyBits;
+extern const std::array<VocabularySlot, kVocabularySize> kVocabulary;
+constexpr uint32_t vocabularySlot(const WordKey &key)
+{
+    uint64_t mixed = (key.cLow ^ (key.cHigh * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+    return static_cast<uint32_t>(mixed >> (64 - kVocabularyBits));
+}
+// The rows of the word with that key (its bytes copied, NUL-padded and
+// upper-cased by the caller); null when no table has it.
+inline const WordRows *findWordKey(const WordKey &key)
+{
+    for (uint32_t slot = vocabularySlot(key);; slot = (slot + 1) & (kVocabularySize - 1)) {
+        const VocabularySlot &entry = kVocabulary[slot];
+        if (entry.cKey.cLow == key.cLow && entry.cKey.cHigh == key.cHigh)
+            return key.cLow != 0 ? &entry.cRows : nullptr;
+        if (entry.cKey.cLow == 0)
+            return nullptr;
+    }
+}
+
 // The slots of WordRows::cRows for a core type's tables (-1: it has none)
 // and for the directives.
-int32_t instructionSlot(uint8_t coreType);
-int32_t pseudoOpSlot(uint8_t coreType);
+inline int32_t instructionSlot(uint8_t coreType)
+{
+    static constexpr int8_t slots[8] = {-1, 0, 1, 2, 3, -1, -1, 4};
+    return coreType < 8 ? slots[coreType] : -1;
+}
+inline int32_t pseudoOpSlot(uint8_t coreType)
+{
+    return coreType == 1 ? 5 : coreType == 2 ? 6 : -1;
+}
 const int32_t kDirectiveSlot = 7;
 
 void selectCoreTables(AsmState &st, uint8_t coreType);

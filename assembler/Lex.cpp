@@ -12,6 +12,8 @@
 #include "SymTab.h"
 #include "ToolBox.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -374,29 +376,22 @@ void substituteLineInPlace(AsmState &st, std::string &text, std::string::size_ty
 
 // ---- Split ----
 
+// What a line's next token is.
 enum class TokenKind { End, Illegal, Assignment, Word };
 
-// A token is a view into the line being split.
-struct Token
+// The kind of the token at pos (after the blanks) and, for all but a word,
+// its length.
+TokenKind tokenAt(std::string_view line, std::string::size_type pos, std::string::size_type &size)
 {
-    TokenKind cKind = TokenKind::End;
-    std::string_view cText;
-    std::string::size_type cStart = 0;
-};
-
-Token nextToken(std::string_view line, std::string::size_type &pos)
-{
-    Token token;
-    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
-        ++pos;
-    token.cStart = pos;
     if (pos >= line.size())
-        return token;
+        return TokenKind::End;
     // The assignment operators: "<<=", ">>=", "++", "--" and a character
     // of "+-*/%&|^" followed by "=".
     char c = line[pos];
+    if (isSymbolStart(c))
+        return TokenKind::Word;
     char next = pos + 1 < line.size() ? line[pos + 1] : '\0';
-    std::string::size_type size = 0;
+    size = 0;
     if ((c == '<' || c == '>') && next == c && pos + 2 < line.size() && line[pos + 2] == '=')
         size = 3;
     else if ((c == '+' || c == '-') && next == c)
@@ -405,24 +400,90 @@ Token nextToken(std::string_view line, std::string::size_type &pos)
         size = 2;
     else if (c == '=')
         size = 1;
-    if (size != 0) {
-        token.cKind = TokenKind::Assignment;
-        token.cText = line.substr(pos, size);
-        pos += size;
-        return token;
+    if (size != 0)
+        return TokenKind::Assignment;
+    size = 1;
+    return TokenKind::Illegal;
+}
+
+// Blanks and tabs from pos; a run of eight blanks (a tab expanded) at a time.
+std::string::size_type skipLineBlanks(std::string_view line, std::string::size_type pos)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t blanks = 0x2020202020202020ull;
+        while (pos + 8 <= line.size()) {
+            uint64_t chunk;
+            std::memcpy(&chunk, line.data() + pos, 8);
+            if (chunk != blanks) {
+                pos += static_cast<std::string::size_type>(std::countr_zero(chunk ^ blanks) / 8);
+                break;
+            }
+            pos += 8;
+        }
     }
-    std::string::size_type start = pos;
-    if (!isSymbolStart(c)) {
-        token.cKind = TokenKind::Illegal;
-        token.cText = line.substr(start, 1);
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
         ++pos;
-        return token;
+    return pos;
+}
+
+// The bytes of a key that a word of n characters keeps.
+constexpr std::array<std::array<unsigned char, kLongestWord>, kLongestWord + 1> kKeyMasks = [] {
+    std::array<std::array<unsigned char, kLongestWord>, kLongestWord + 1> masks{};
+    for (size_t n = 0; n <= kLongestWord; ++n)
+        for (size_t i = 0; i < n; ++i)
+            masks[n][i] = 0xFF;
+    return masks;
+}();
+
+// The key of the word of size characters at text; the caller has checked
+// that size is at most 16 and that available characters can be read there.
+[[gnu::always_inline]] inline void makeTokenKey(const char *text, std::string::size_type size,
+                                                std::string::size_type available, WordKey &key)
+{
+    if (available >= kLongestWord) {
+        uint64_t mask[2];
+        std::memcpy(mask, kKeyMasks[size].data(), sizeof mask);
+        std::memcpy(&key.cLow, text, 8);
+        std::memcpy(&key.cHigh, text + 8, 8);
+        key.cLow &= mask[0];
+        key.cHigh &= mask[1];
+    } else {
+        unsigned char bytes[kLongestWord] = {};
+        for (std::string::size_type i = 0; i < size; ++i)
+            bytes[i] = static_cast<unsigned char>(text[i]);
+        std::memcpy(&key.cLow, bytes, 8);
+        std::memcpy(&key.cHigh, bytes + 8, 8);
     }
+    key.cLow = upperCaseBytes(key.cLow);
+    if (size > 8)
+        key.cHigh = upperCaseBytes(key.cHigh);
+}
+
+// A word of the line with its rows in the vocabulary (null when no table
+// has it).
+struct Word
+{
+    std::string_view cText;
+    const WordRows *cRows = nullptr;
+};
+
+// The word that starts at pos (a symbol start), looked up; pos is left
+// after it.
+[[gnu::always_inline]] inline Word scanWord(std::string_view line, std::string::size_type &pos)
+{
+    std::string::size_type start = pos;
+    ++pos;
     while (pos < line.size() && isSymbolChar(line[pos]))
         ++pos;
-    token.cKind = TokenKind::Word;
-    token.cText = line.substr(start, pos - start);
-    return token;
+    Word word;
+    word.cText = line.substr(start, pos - start);
+    // Symbol characters hold no NUL, so the key is the word's own.
+    if (word.cText.size() <= kLongestWord) {
+        WordKey key;
+        makeTokenKey(line.data() + start, word.cText.size(), line.size() - start, key);
+        word.cRows = findWordKey(key);
+    }
+    return word;
 }
 
 // The row of a word among the instructions of a core, 0 when it has none
@@ -432,11 +493,10 @@ int32_t instructionRow(const AsmState &st, const WordRows *rows, uint8_t coreTyp
     int32_t slot = instructionSlot(coreType);
     if (!rows || slot < 0 || rows->cRows[slot] == 0)
         return 0;
-    int32_t count = 0;
-    const OpcodeRow &row = instructionTable(coreType, count)[rows->cRows[slot] - 1];
-    if (row.cOperand >= kOperandRequiredExtended && !st.cExtendedOn)
+    uint16_t found = rows->cRules[slot];
+    if (found >= kOperandRequiredExtended && !st.cExtendedOn)
         return 0;
-    rule = row.cOperand;
+    rule = found;
     return rows->cRows[slot];
 }
 
@@ -456,8 +516,7 @@ int32_t findAnyInstruction(const AsmState &st, const WordRows *rows, uint16_t &r
         if (int32_t row = instructionRow(st, rows, core, rule))
             return row;
         if (int32_t row = pseudoOpRow(rows, core)) {
-            int32_t count = 0;
-            rule = pseudoOpTable(core, count)[row - 1].cOperand ? kOperandRequired : kOperandNone;
+            rule = rows->cRules[pseudoOpSlot(core)] ? kOperandRequired : kOperandNone;
             return row;
         }
     }
@@ -465,26 +524,18 @@ int32_t findAnyInstruction(const AsmState &st, const WordRows *rows, uint16_t &r
 }
 
 // The kind of an opcode word (0 when it is none) with its row; in column 1
-// the kind's warning. rest is the text after the word.
-int32_t classifyWord(AsmState &st, std::string_view word, bool column1, bool hashLine, std::string_view line,
-                     std::string::size_type restAt, int32_t &row)
+// the kind's warning. The operand is the rest of the line from restAt.
+[[gnu::always_inline]] inline int32_t classifyWord(AsmState &st, const Word &word, bool column1, bool hashLine,
+                                                   std::string_view line, std::string::size_type restAt, int32_t &row)
 {
-    // The operand is the rest of the line after the word, trimmed.
-    std::string::size_type first = std::min(restAt, line.size());
-    std::string::size_type last = line.size();
-    while (first < last && (line[first] == ' ' || line[first] == '\t'))
-        ++first;
-    while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t'))
-        --last;
-    std::string_view operand = line.substr(first, std::min(last - first, kMaxField));
+    const WordRows *rows = word.cRows;
     bool required = false;
     bool none = false;
     int32_t kind = 0;
     uint16_t rule = kOperandOptional;
 
-    // One look-up finds the word in every table; the order of precedence is
-    // instruction, special mnemonic, directive, macro.
-    const WordRows *rows = findWord(word);
+    // The order of precedence is instruction, special mnemonic, directive,
+    // macro.
     if (st.cCoreType == 0)
         row = findAnyInstruction(st, rows, rule);
     else
@@ -495,41 +546,44 @@ int32_t classifyWord(AsmState &st, std::string_view word, bool column1, bool has
         none = rule == kOperandNone || rule == kOperandNoneExtended;
         if (column1 && st.cColumn1Warnings)
             reportWarning(st, 3);
-    }
-    if (!kind && (row = pseudoOpRow(rows, st.cCoreType)) != 0) {
-        int32_t count = 0;
+    } else if ((row = pseudoOpRow(rows, st.cCoreType)) != 0) {
         kind = kLinePseudoOp;
-        required = pseudoOpTable(st.cCoreType, count)[row - 1].cOperand == 1;
+        required = rows->cRules[pseudoOpSlot(st.cCoreType)] == 1;
         none = !required;
         if (column1 && st.cColumn1Warnings)
             reportWarning(st, 4);
-    }
-    if (!kind && rows && (row = rows->cRows[kDirectiveSlot]) != 0) {
-        rule = kDirectives[row - 1].cOperand;
+    } else if (rows && (row = rows->cRows[kDirectiveSlot]) != 0) {
+        rule = rows->cRules[kDirectiveSlot];
         kind = kLineDirective;
         required = rule == kOperandRequired;
         none = rule == kOperandNone;
         if (column1 && st.cColumn1Warnings && !hashLine)
             reportWarning(st, 5);
+    } else if (st.cMacros.empty() || !findMacro(st, word.cText)) {
+        return 0;
     }
-    if (!kind && !st.cMacros.empty() && findMacro(st, word)) {
+
+    // The operand is the rest of the line after the word, trimmed.
+    // (Mostly a single blank stands before it.)
+    std::string::size_type first = std::min(restAt, line.size());
+    std::string::size_type last = line.size();
+    while (first < last && (line[first] == ' ' || line[first] == '\t'))
+        ++first;
+    while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t'))
+        --last;
+    if (!kind) {
         if (column1 && st.cColumn1Warnings)
             reportWarning(st, 6);
-        st.cOperand.assign(operand);
+        st.cOperand.assign(line.substr(first, std::min(last - first, kMaxField)));
         row = 0;
         return kLineMacroCall;
     }
-    if (!kind)
-        return 0;
-
-    st.cOperand.clear();
     if (none) {
         if (last > first)
             reportWarning(st, 11);
-    } else {
-        st.cOperand.assign(operand);
-    }
-    if (required && st.cOperand.empty()) {
+    } else if (last > first) {
+        st.cOperand.assign(line.substr(first, std::min(last - first, kMaxField)));
+    } else if (required) {
         reportError(st, 28);
         return -1;
     }
@@ -767,13 +821,14 @@ bool splitSourceLine(AsmState &st, const std::string &codeLine)
     std::string_view line(codeLine);
     bool hashLine = !line.empty() && line[0] == '#';
 
-    std::string::size_type pos = 0;
-    Token first = nextToken(line, pos);
-    switch (first.cKind) {
+    std::string::size_type pos = skipLineBlanks(line, 0);
+    std::string::size_type size = 0;
+    // Nearly every line starts with a word.
+    switch (pos < line.size() && isSymbolStart(line[pos]) ? TokenKind::Word : tokenAt(line, pos, size)) {
     case TokenKind::End:
         return true;
     case TokenKind::Illegal:
-        reportError(st, 8, std::string(first.cText));
+        reportError(st, 8, std::string(line.substr(pos, size)));
         return false;
     case TokenKind::Assignment:
         reportError(st, 11);
@@ -782,8 +837,10 @@ bool splitSourceLine(AsmState &st, const std::string &codeLine)
         break;
     }
 
+    bool column1 = pos == 0;
+    Word first = scanWord(line, pos);
     int32_t row = 0;
-    int32_t kind = classifyWord(st, first.cText, first.cStart == 0, hashLine, line, pos, row);
+    int32_t kind = classifyWord(st, first, column1, hashLine, line, pos, row);
     if (kind < 0)
         return false;
     if (kind > 0) {
@@ -794,7 +851,7 @@ bool splitSourceLine(AsmState &st, const std::string &codeLine)
     }
 
     st.cLabel.assign(first.cText);
-    if (first.cStart != 0 && st.cColumn1Warnings)
+    if (!column1 && st.cColumn1Warnings)
         reportWarning(st, 7, st.cLabel);
     if (st.cLabel.size() > kMaxSymbolName) {
         reportWarning(st, 8, st.cLabel);
@@ -803,24 +860,23 @@ bool splitSourceLine(AsmState &st, const std::string &codeLine)
     if (pos < line.size() && line[pos] == ':')
         ++pos;
 
-    Token second = nextToken(line, pos);
-    switch (second.cKind) {
+    pos = skipLineBlanks(line, pos);
+    switch (tokenAt(line, pos, size)) {
     case TokenKind::End:
         return true;
     case TokenKind::Illegal:
-        reportError(st, 8, std::string(second.cText));
+        reportError(st, 8, std::string(line.substr(pos, size)));
         return false;
     case TokenKind::Assignment: {
+        std::string_view op = line.substr(pos, size);
         st.cLineKind = kLineAssignment;
-        st.cOpcode.assign(second.cText);
-        std::string::size_type start = pos;
+        st.cOpcode.assign(op);
+        std::string::size_type start = skipLineBlanks(line, pos + size);
         std::string::size_type end = line.size();
-        while (start < end && (line[start] == ' ' || line[start] == '\t'))
-            ++start;
         while (end > start && (line[end - 1] == ' ' || line[end - 1] == '\t'))
             --end;
         st.cOperand.assign(line.substr(start, std::min(end - start, kMaxField)));
-        if (st.cOperand.empty() && second.cText != "++" && second.cText != "--") {
+        if (st.cOperand.empty() && op != "++" && op != "--") {
             reportError(st, 28);
             return false;
         }
@@ -829,7 +885,8 @@ bool splitSourceLine(AsmState &st, const std::string &codeLine)
     case TokenKind::Word:
         break;
     }
-    kind = classifyWord(st, second.cText, false, hashLine, line, pos, row);
+    Word second = scanWord(line, pos);
+    kind = classifyWord(st, second, false, hashLine, line, pos, row);
     if (kind < 0)
         return false;
     if (kind == 0) {

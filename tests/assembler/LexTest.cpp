@@ -89,6 +89,128 @@ TEST_F(LexTest, SplitClassifiesAndWarns)
     }
 }
 
+// Every word of the current tables is its table's row in either case, in
+// column 1 (with that kind's warning) and after blanks, ending the line or
+// followed by an operand; a word that only starts like one is a label.
+TEST_F(LexTest, EveryTableWordIsClassifiedWhereverItStands)
+{
+    struct Family
+    {
+        const char *cProcessor;
+        uint8_t cCore;
+    };
+    const Family families[] = {{testparts::P12, 1}, {testparts::P14, 2}, {testparts::P16, 3},
+                               {testparts::P16M, 4}, {"ENHAR", 7}};
+    auto lowered = [](std::string word) {
+        for (char &c : word)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        return word;
+    };
+    struct Expected
+    {
+        std::string cWord;
+        int32_t cKind;
+        int32_t cRow;
+        std::string cWarning; // in column 1
+    };
+    auto select = [this](const Family &family) {
+        cState.reset();
+        openFiles();
+        selectProcessor(st(), family.cProcessor);
+        st().cExtendedOn = true;
+    };
+    for (const Family &family : families) {
+        select(family);
+        ASSERT_EQ(st().cCoreType, family.cCore) << family.cProcessor;
+        int32_t slot = instructionSlot(family.cCore);
+        int32_t pseudoSlot = pseudoOpSlot(family.cCore);
+        std::vector<Expected> words;
+        int32_t count = 0;
+        const OpcodeRow *instructions = instructionTable(family.cCore, count);
+        for (int32_t i = 0; i < count; ++i)
+            words.push_back({instructions[i].cName, kLineInstruction, i + 1, "Warning[203]"});
+        const PseudoOpRow *pseudoOps = pseudoOpTable(family.cCore, count);
+        for (int32_t i = 0; i < count; ++i)
+            if (findWord(pseudoOps[i].cName)->cRows[slot] == 0)
+                words.push_back({pseudoOps[i].cName, kLinePseudoOp, i + 1, "Warning[204]"});
+        for (int32_t i = 0; i < kDirectiveCount; ++i) {
+            const WordRows *rows = findWord(kDirectives[i].cName);
+            if (rows->cRows[slot] == 0 && (pseudoSlot < 0 || rows->cRows[pseudoSlot] == 0))
+                words.push_back({kDirectives[i].cName, kLineDirective, i + 1,
+                                 kDirectives[i].cName[0] == '#' ? "" : "Warning[205]"});
+        }
+        for (const Expected &e : words) {
+            // Column 1 in capitals, near the line's end; after blanks in
+            // small letters with an operand long enough for the key to be
+            // read from the line in one piece.
+            const std::string lines[] = {e.cWord + " 1", "\t \t" + lowered(e.cWord) + " 1,2,3,4,5,6,7,8,9,10,11,12,13"};
+            for (const std::string &line : lines) {
+                select(family);
+                splitSourceLine(st(), line);
+                EXPECT_EQ(st().cLineKind, e.cKind) << line;
+                EXPECT_EQ(st().cRow, e.cRow) << line;
+                EXPECT_TRUE(st().cLabel.empty()) << line;
+                std::vector<std::string> made = reports();
+                bool warned = !e.cWarning.empty() && !made.empty() && made[0].rfind(e.cWarning, 0) == 0;
+                EXPECT_EQ(warned, line[0] != '\t' && !e.cWarning.empty()) << line;
+            }
+            // One more character, or more than any word of the tables has,
+            // makes it a label.
+            for (const std::string &tail : {std::string("Q"), "_" + std::string(20, '9')}) {
+                std::string line = e.cWord + tail + " NOP";
+                ASSERT_TRUE(splitSourceLine(st(), line)) << line;
+                EXPECT_EQ(st().cLabel, (e.cWord + tail).substr(0, kMaxSymbolName)) << line;
+                EXPECT_EQ(st().cOpcode, "NOP") << line;
+                EXPECT_EQ(st().cLineKind, kLineInstruction) << line;
+            }
+        }
+    }
+}
+
+// What stands before the opcode: labels with and without a colon, macro
+// names, assignments, and characters outside the symbol set. Code lines
+// come upper-cased.
+TEST_F(LexTest, LabelsMacrosAndAssignmentsAroundTheOpcode)
+{
+    const std::vector<SplitCase> cases = {
+        {"MAC 1, 2", true, true, "", "MAC", "1, 2", kLineMacroCall, {"Warning[206] : Found call to macro in column 1."}},
+        {"\tMAC", true, true, "", "MAC", "", kLineMacroCall, {}},
+        {"LBL:MAC 7", true, true, "LBL", "MAC", "7", kLineMacroCall, {}},
+        {"\tNOP", true, true, "", "NOP", "", kLineInstruction, {}},
+        {"NOPE:\tNOP", true, true, "NOPE", "NOP", "", kLineInstruction, {}},
+        {"MOVLW5 MOVLW\t5\t", true, true, "MOVLW5", "MOVLW", "5", kLineInstruction, {}},
+        {"X=1", true, true, "X", "=", "1", kLineAssignment, {}},
+        {"X\t--", true, true, "X", "--", "", kLineAssignment, {}},
+        {"X >>=\t3", true, true, "X", ">>=", "3", kLineAssignment, {}},
+        {"X %= 3", true, true, "X", "%=", "3", kLineAssignment, {}},
+        {"X * 3", true, false, "X", "", "", kLineEmpty, {"Error[108] : Illegal character (*)"}},
+        {"X: $", true, false, "X", "", "", kLineEmpty, {"Error[108] : Illegal character ($)"}},
+        {"\xC5QU EQU 1", true, true, "\xC5QU", "EQU", "1", kLineDirective, {}},
+        {"\t?MAC", true, true, "?MAC", "", "", kLineEmpty, {"Warning[207] : Found label after column 1. (?MAC)"}},
+    };
+    for (const SplitCase &c : cases) {
+        cState.reset();
+        openFiles();
+        selectProcessor(st(), testparts::P14);
+        openMainSource(st(), "MAC MACRO A\n NOP\n ENDM\n");
+        std::string list;
+        std::string code;
+        for (int i = 0; i < 3; ++i) {
+            nextSourceLine(st(), list, code);
+            processLine(st(), list, code);
+        }
+        ASSERT_EQ(st().cMacros.size(), 1u);
+        EXPECT_EQ(splitSourceLine(st(), c.cLine), c.cAccepted) << c.cLine;
+        EXPECT_EQ(st().cLabel, c.cLabel) << c.cLine;
+        if (c.cAccepted) {
+            EXPECT_EQ(st().cOpcode, c.cOpcode) << c.cLine;
+            EXPECT_EQ(st().cOperand, c.cOperand) << c.cLine;
+            EXPECT_EQ(st().cLineKind, c.cKind) << c.cLine;
+        }
+        EXPECT_EQ(reports(), c.cReports) << c.cLine;
+    }
+}
+
 TEST_F(LexTest, LinesAreReadPreparedAndCut)
 {
     openFiles();
