@@ -17,7 +17,7 @@ void assignLabel(AsmState &st, const std::string &label, const std::string &oper
     }
     int32_t value = evaluate(st, operand, false);
     defineSymbol(st, label, kind, value);
-    st.cCodeText = "  " + hexLong(static_cast<uint32_t>(value));
+    showListValue(st, static_cast<uint32_t>(value), 8);
 }
 
 } // namespace

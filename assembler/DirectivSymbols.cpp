@@ -12,8 +12,7 @@ namespace {
 
 void showValue(AsmState &st, int32_t value, bool longForm)
 {
-    uint32_t bits = static_cast<uint32_t>(value);
-    st.cCodeText = "  " + (longForm ? hexLong(bits) : hexWord(bits));
+    showListValue(st, static_cast<uint32_t>(value), longForm ? 8 : 4);
 }
 
 // Numbers the names of one line inside a CBLOCK.

@@ -971,5 +971,5 @@ void runAssignment(AsmState &st, const std::string &label, const std::string &op
     if (kind == kKindUnknown)
         kind = kKindVariable;
     defineSymbol(st, label, kind, static_cast<int32_t>(result));
-    st.cCodeText = "  " + hexLong(result);
+    showListValue(st, result, 8);
 }

@@ -329,7 +329,7 @@ void listBlank(AsmState &st)
     listText(st, "");
 }
 
-void listSourceLine(AsmState &st, const std::string &line)
+void listSourceLineText(AsmState &st, const std::string &line)
 {
     if (st.cPass1 || !st.cListingOn)
         return;
@@ -384,7 +384,7 @@ void listSourceLine(AsmState &st, const std::string &line)
     }
 }
 
-void setListLocation(AsmState &st)
+void formatListLocation(AsmState &st)
 {
     // Only the listing reads the code column, and it lists nothing in pass 1
     // or in a run without a list.
@@ -403,6 +403,15 @@ void setListLocation(AsmState &st)
     std::fill(text + digits, text + digits + blanks, ' ');
     st.cCodeText.clear();
     st.cCodeText.append(text, digits + blanks);
+}
+
+void showListValue(AsmState &st, uint32_t value, int32_t digits)
+{
+    st.cCodeText.clear();
+    if (st.cPass1 || !st.cListSwitch)
+        return;
+    st.cCodeText.append(2, ' ');
+    appendHexDigits(st.cCodeText, value, digits);
 }
 
 void setColumnHeaders(AsmState &st, const std::string &first, const std::string &second)
@@ -476,7 +485,7 @@ void freeSourceFiles(AsmState &st)
 
 // ---- Status window and run-time errors ----
 
-void updateProgress(AsmState &st)
+void showProgress(AsmState &st)
 {
     // With the listing going to the console, the window is left alone.
     if (st.cListSwitch && !st.cListFile)
@@ -505,8 +514,18 @@ void updateProgress(AsmState &st)
         return;
     const SourceFileRecord *current = &st.cSourceFiles[static_cast<size_t>(st.cProgressRecord)];
     int32_t percent = 100;
-    if (current->cLineCount != 0)
-        percent = static_cast<int32_t>(static_cast<uint64_t>(current->cLinesRead) * 100 / current->cLineCount);
+    // The lines read that give this percentage: from the first whose share
+    // reaches it to the first whose share reaches the next.
+    uint64_t count = current->cLineCount;
+    st.cProgressCount = current->cLineCount;
+    st.cProgressFrom = 0;
+    st.cProgressTo = UINT64_MAX;
+    if (count != 0) {
+        percent = static_cast<int32_t>(static_cast<uint64_t>(current->cLinesRead) * 100 / count);
+        uint64_t share = static_cast<uint64_t>(percent);
+        st.cProgressFrom = (share * count + 99) / 100;
+        st.cProgressTo = ((share + 1) * count + 99) / 100;
+    }
     if (percent != st.cProgressPercent) {
         st.cProgressPercent = percent;
         st.cStatusSink.setProgress(percent);

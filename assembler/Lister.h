@@ -38,8 +38,27 @@ void closeListFile(AsmState &st);
 bool newListPage(AsmState &st, int32_t k);
 void listText(AsmState &st, const std::string &text);
 void listBlank(AsmState &st);
-void listSourceLine(AsmState &st, const std::string &line);
-void setListLocation(AsmState &st);
+// Lists a source line with its code column. Called for every line, so the
+// test that nothing is listed (in pass 1 or without a listing) is inline.
+void listSourceLineText(AsmState &st, const std::string &line);
+inline void listSourceLine(AsmState &st, const std::string &line)
+{
+    if (!st.cPass1 && st.cListingOn)
+        listSourceLineText(st, line);
+}
+// The code column starts with the location; only the listing reads it, so
+// in pass 1 or without a list it is only emptied.
+void formatListLocation(AsmState &st);
+inline void setListLocation(AsmState &st)
+{
+    if (st.cPass1 || !st.cListSwitch)
+        st.cCodeText.clear();
+    else
+        formatListLocation(st);
+}
+// The code column of a line that shows a value: two blanks and its last
+// digits hex digits; left empty where nothing lists it, as above.
+void showListValue(AsmState &st, uint32_t value, int32_t digits);
 void setColumnHeaders(AsmState &st, const std::string &first, const std::string &second);
 void listTotals(AsmState &st);
 // The first header line of a page (of the listing, or of the given page of
@@ -58,7 +77,21 @@ void clearLineCounts(AsmState &st);
 void freeSourceFiles(AsmState &st);
 
 // ---- Status window and run-time errors ----
-void updateProgress(AsmState &st);
+// Shows the current file and its percentage read in the status window when
+// either changed. Called for every line of pass 2: a line that changes
+// neither is found out inline.
+void showProgress(AsmState &st);
+inline void updateProgress(AsmState &st)
+{
+    if (st.cProgressRecord >= 0 && st.cProgressNumber == st.cCurrentFile
+        && st.cProgressRecords == st.cSourceFiles.size()) {
+        const SourceFileRecord &record = st.cSourceFiles[static_cast<size_t>(st.cProgressRecord)];
+        if (record.cLineCount == st.cProgressCount && record.cLinesRead >= st.cProgressFrom
+            && record.cLinesRead < st.cProgressTo)
+            return;
+    }
+    showProgress(st);
+}
 std::string runErrorText(int32_t code);
 
 // ---- The texts behind the reports and the run-time error codes ----

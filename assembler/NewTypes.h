@@ -467,6 +467,13 @@ public:
     size_t cProgressRecords = 0;
     int64_t cProgressRecord = -1;
 
+    // For updateProgress: the lines read of that record over which the
+    // percentage shown stays the same, and the line count it was worked
+    // out from, so a line that changes nothing costs two comparisons.
+    uint64_t cProgressFrom = 1;
+    uint64_t cProgressTo = 0;
+    uint32_t cProgressCount = 0;
+
     // Processor limits (set by the processor selection).
     int32_t cLastProgramAddress = 0;
     int32_t cEepromStart = 0;
