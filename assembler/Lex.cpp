@@ -609,6 +609,10 @@ bool isConditionalWord(std::string_view word)
 // Keeps __CONFIG and __IDLOCS lines together in object mode.
 void checkContiguity(AsmState &st)
 {
+    // Only a directive can start either kind of line; until one has, no
+    // other line changes anything here.
+    if (st.cLineKind != kLineDirective && !st.cConfigSeen && !st.cIdSeen)
+        return;
     bool config = false;
     bool idlocs = false;
     bool output = st.cLineKind == kLineInstruction || st.cLineKind == kLinePseudoOp;
