@@ -486,6 +486,12 @@ public:
     // The program image, by page; page 0 always exists. At most 64 pages.
     std::map<uint32_t, ImagePage> cImage;
     uint32_t cImagePage = 0; // the page the store works on
+
+    // The image store's shortcut: the page numbered cImageCacheNumber, once
+    // found (pages never move or go while the state lives).
+    ImagePage *cImageCache = nullptr;
+    uint32_t cImageCacheNumber = 0;
+
     // The COD file's name, its Source text and the tables other modules
     // hand it, each as whole 512-byte blocks.
     std::string cCodName;
