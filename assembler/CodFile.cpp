@@ -217,8 +217,16 @@ std::vector<std::pair<uint32_t, uint32_t>> usedRuns(const ImagePage &page)
             continue;
         }
         uint32_t first = offset;
-        while (offset < ImagePage::kSize && isPageByteUsed(page, offset))
+        while (offset < ImagePage::kSize) {
+            // Eight used bytes at a time, as most of a program is.
+            if ((offset & 7) == 0 && page.cUsed[offset >> 3] == 0xFF) {
+                offset += 8;
+                continue;
+            }
+            if (!isPageByteUsed(page, offset))
+                break;
             ++offset;
+        }
         runs.push_back({first, offset - 1});
     }
     return runs;

@@ -479,11 +479,13 @@ void listSymbolTable(AsmState &st)
     st.cLineFlags = flags;
 }
 
-void writeCodSymbolTable(AsmState &st)
+namespace {
+
+void fillCodSymbolTable(AsmState &st, const std::vector<const SymbolEntry *> &sorted)
 {
     st.cCodSymbolBlocks.clear();
     size_t count = 0;
-    for (const SymbolEntry *entry : sortedSymbols(st)) {
+    for (const SymbolEntry *entry : sorted) {
         const std::string &name = entry->first;
         const Symbol &symbol = entry->second;
         if (symbol.cKind >= kKindMacroS && symbol.cKind <= kKindMacroC)
@@ -501,11 +503,11 @@ void writeCodSymbolTable(AsmState &st)
     }
 }
 
-void writeCodLongSymbols(AsmState &st)
+void fillCodLongSymbols(AsmState &st, const std::vector<const SymbolEntry *> &sorted)
 {
     st.cCodLongSymbolBlocks.clear();
     size_t used = 512;
-    for (const SymbolEntry *entry : sortedSymbols(st)) {
+    for (const SymbolEntry *entry : sorted) {
         const std::string &name = entry->first;
         const Symbol &symbol = entry->second;
         if (symbol.cKind >= kKindMacroS && symbol.cKind <= kKindMacroC)
@@ -528,4 +530,24 @@ void writeCodLongSymbols(AsmState &st)
         p[5] = static_cast<uint8_t>(value);
         used += size;
     }
+}
+
+} // namespace
+
+void writeCodSymbolTable(AsmState &st)
+{
+    fillCodSymbolTable(st, sortedSymbols(st));
+}
+
+void writeCodLongSymbols(AsmState &st)
+{
+    fillCodLongSymbols(st, sortedSymbols(st));
+}
+
+void writeCodSymbols(AsmState &st)
+{
+    // Both tables list the symbols in the same order: one sort serves both.
+    std::vector<const SymbolEntry *> sorted = sortedSymbols(st);
+    fillCodSymbolTable(st, sorted);
+    fillCodLongSymbols(st, sorted);
 }
