@@ -47,10 +47,13 @@ bool inEepromWindow(const AsmState &st, uint32_t location)
     return address >= st.cEepromStart && address <= st.cLastEepromAddress;
 }
 
-void storeIntoImage(AsmState &st, uint32_t location, uint8_t byte)
+// The page of the image that holds location, made the current one; null
+// for a page beyond the 64th (reported when the store moved there).
+ImagePage *imagePageFor(AsmState &st, uint32_t location)
 {
-    st.cLineFlags &= static_cast<uint8_t>(~kLineNoCodeBit);
     uint32_t pageNumber = location >> 16;
+    if (pageNumber == st.cImagePage && st.cImageCache && st.cImageCacheNumber == pageNumber)
+        return st.cImageCache;
     auto it = st.cImage.find(pageNumber);
     if (pageNumber != st.cImagePage) {
         st.cImagePage = pageNumber;
@@ -62,13 +65,45 @@ void storeIntoImage(AsmState &st, uint32_t location, uint8_t byte)
         }
     }
     if (it == st.cImage.end())
-        return; // a page beyond the 64th: reported when the store moved there
-    // The page found is the current one now, the one the map marks.
-    ImagePage &page = it->second;
+        return nullptr;
+    st.cImageCache = &it->second;
+    st.cImageCacheNumber = pageNumber;
+    return st.cImageCache;
+}
+
+void storeIntoPage(AsmState &st, ImagePage &page, uint32_t location, uint8_t byte)
+{
     markPageRomUsed(st, page, location);
     uint32_t offset = location & 0xFFFF;
     page.cBytes[offset] = byte;
     page.cStretches[offset / ImagePage::kStretch] = true;
+}
+
+// Two bytes at location and the next, in the same page: both usage bits at
+// once where they share a byte of the map and neither is set yet; else
+// byte by byte, so the overwriting reports come as they always have.
+void storePairIntoPage(AsmState &st, ImagePage &page, uint32_t location, uint8_t first, uint8_t second)
+{
+    uint32_t offset = location & 0xFFFF;
+    uint8_t &used = page.cUsed[offset >> 3];
+    uint32_t bits = 3u << (offset & 7);
+    if ((offset & 7) != 7 && (used & bits) == 0) {
+        used = static_cast<uint8_t>(used | bits);
+        page.cBytes[offset] = first;
+        page.cBytes[offset + 1] = second;
+        page.cStretches[offset / ImagePage::kStretch] = true;
+        page.cStretches[(offset + 1) / ImagePage::kStretch] = true;
+        return;
+    }
+    storeIntoPage(st, page, location, first);
+    storeIntoPage(st, page, location + 1, second);
+}
+
+void storeIntoImage(AsmState &st, uint32_t location, uint8_t byte)
+{
+    st.cLineFlags &= static_cast<uint8_t>(~kLineNoCodeBit);
+    if (ImagePage *page = imagePageFor(st, location))
+        storeIntoPage(st, *page, location, byte);
 }
 
 void storeOneByte(AsmState &st, uint8_t byte)
@@ -80,6 +115,35 @@ void storeOneByte(AsmState &st, uint8_t byte)
             storeIntoImage(st, st.cLocation, byte);
     }
     ++st.cLocation;
+}
+
+// Two bytes at the location counter, as two storeOneByte calls would store
+// them, with one page search where both fall in the same page.
+void storeTwoBytes(AsmState &st, uint8_t first, uint8_t second)
+{
+    uint32_t location = st.cLocation;
+    if (st.cPass1 || st.cObjectSwitch || (location & 0xFFFF) == 0xFFFF) {
+        storeOneByte(st, first);
+        storeOneByte(st, second);
+        return;
+    }
+    st.cLineFlags &= static_cast<uint8_t>(~kLineNoCodeBit);
+    // The second byte's page is the current one now: no search, no report.
+    ImagePage *page = st.cImageCache;
+    uint32_t pageNumber = location >> 16;
+    if (!page || pageNumber != st.cImagePage || st.cImageCacheNumber != pageNumber) [[unlikely]]
+        page = imagePageFor(st, location);
+    if (page)
+        storePairIntoPage(st, *page, location, first, second);
+    st.cLocation = location + 2;
+}
+
+// checkRomAddress's warning for address, without a call where no limit and
+// no bad range is set, as in nearly every run.
+void checkRom(AsmState &st, int32_t address)
+{
+    if (st.cMaxRom >= 0 || !st.cBadRom.empty())
+        checkRomAddress(st, address);
 }
 
 // Appends the blocks of a table and sets its first and last pointers.
@@ -153,8 +217,16 @@ std::vector<std::pair<uint32_t, uint32_t>> usedRuns(const ImagePage &page)
             continue;
         }
         uint32_t first = offset;
-        while (offset < ImagePage::kSize && isPageByteUsed(page, offset))
+        while (offset < ImagePage::kSize) {
+            // Eight used bytes at a time, as most of a program is.
+            if ((offset & 7) == 0 && page.cUsed[offset >> 3] == 0xFF) {
+                offset += 8;
+                continue;
+            }
+            if (!isPageByteUsed(page, offset))
+                break;
             ++offset;
+        }
         runs.push_back({first, offset - 1});
     }
     return runs;
@@ -182,18 +254,22 @@ void setCodProcessorName(AsmState &st, const std::string &name)
     st.cProcessorName = name.substr(0, 8);
 }
 
-void storeImageWord(AsmState &st, uint32_t word)
+namespace {
+
+// The checks of a word about to be stored at location: the ROM map, the
+// last program address, the hex format's limits. False when the word must
+// not be stored.
+bool checkWordPlace(AsmState &st, uint32_t location)
 {
-    uint32_t location = st.cLocation;
     bool words = st.cAddrUnit == AddrUnit::Word;
     int64_t last = st.cLastProgramAddress;
     if (!st.cObjectSwitch) {
         if (words) {
             if (location / 2 <= last)
-                checkRomAddress(st, static_cast<int32_t>(location / 2));
+                checkRom(st, static_cast<int32_t>(location / 2));
         } else if (location <= last) {
-            checkRomAddress(st, static_cast<int32_t>(location));
-            checkRomAddress(st, static_cast<int32_t>(location + 1));
+            checkRom(st, static_cast<int32_t>(location));
+            checkRom(st, static_cast<int32_t>(location + 1));
         }
     }
     int64_t address = words ? location / 2 : location;
@@ -207,14 +283,48 @@ void storeImageWord(AsmState &st, uint32_t word)
     if ((location >= 0x10000 && !below128k) || (location >= 0x20000 && !unlimited)) {
         if (!st.cObjectSwitch) {
             reportError(st, 33);
-            return;
+            return false;
         }
     }
     if (location >= 0x20000 && !st.cConfigWord && st.cCoreType != 7) {
         reportError(st, 17);
         st.cLocation = 0;
     }
-    if (!st.cPass1 && st.cObjectSwitch)
+    return true;
+}
+
+// True when checkWordPlace has nothing to say about location: inside
+// program memory, no ROM limit or bad range to check, and inside what the
+// hex format holds (or object mode, which has no such limit).
+bool quietWordPlace(const AsmState &st, uint32_t location)
+{
+    uint32_t address = st.cAddrUnit == AddrUnit::Word ? location / 2 : location;
+    if (static_cast<int64_t>(address) > st.cLastProgramAddress)
+        return false;
+    if (!st.cObjectSwitch && (st.cMaxRom >= 0 || !st.cBadRom.empty()))
+        return false;
+    if (location < 0x10000)
+        return true;
+    uint8_t format = st.cHexFormat;
+    bool unlimited = format == kHexInhx32 || format == kHexAscii;
+    if (location >= 0x20000)
+        return (unlimited || st.cObjectSwitch) && (st.cConfigWord || st.cCoreType == 7);
+    bool below128k = unlimited || format == kHexInhx8sLow || format == kHexInhx8sHigh || format == kHexInhx16;
+    return below128k || st.cObjectSwitch;
+}
+
+} // namespace
+
+void storeImageWord(AsmState &st, uint32_t word)
+{
+    if (!quietWordPlace(st, st.cLocation) && !checkWordPlace(st, st.cLocation))
+        return;
+    if (st.cPass1) {
+        // Nothing is stored in pass 1; the location moves on all the same.
+        st.cLocation += st.cCoreType == 5 ? 1 : 2;
+        return;
+    }
+    if (st.cObjectSwitch)
         addLineNumber(st);
 
     uint8_t low = static_cast<uint8_t>(word);
@@ -223,18 +333,16 @@ void storeImageWord(AsmState &st, uint32_t word)
         // The 8-bit memory device keeps only the second byte of the pair.
         storeOneByte(st, low);
     } else if (st.cAddrUnit == AddrUnit::None) {
-        storeOneByte(st, high);
-        storeOneByte(st, low);
+        storeTwoBytes(st, high, low);
     } else {
-        storeOneByte(st, low);
-        storeOneByte(st, high);
+        storeTwoBytes(st, low, high);
     }
 }
 
 void storeImageByte(AsmState &st, uint8_t byte)
 {
     if (!st.cObjectSwitch && static_cast<int64_t>(st.cLocation) <= st.cLastProgramAddress)
-        checkRomAddress(st, static_cast<int32_t>(st.cLocation));
+        checkRom(st, static_cast<int32_t>(st.cLocation));
     if (st.cPass1)
         return;
     if (st.cObjectSwitch) {

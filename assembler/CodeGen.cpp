@@ -6,6 +6,8 @@
 #include "Parse.h"
 #include "ToolBox.h"
 
+#include <iterator>
+
 namespace {
 
 const uint32_t kCodeSection = 0x20;
@@ -128,53 +130,72 @@ bool passOneSkips(const AsmState &st, std::string_view text)
 
 } // namespace
 
+namespace {
+
+// The widest word and the lowest negative value a word of each core type
+// takes; 0 as the widest: no processor, nothing to fit to.
+struct WordFit
+{
+    int32_t cHigh;
+    int32_t cLow;
+};
+
+const WordFit kWordFits[] = {
+    {0, 0}, {0xFFF, -2047}, {0x3FFF, -8191}, {0xFFFF, -32767}, {0xFFFF, -32767}, {0xFF, -127}, {0xFFFF, -32767},
+    {0xFFFF, -32767},
+};
+
+// Only the listing reads the code column, and it lists nothing in pass 1
+// or in a run without a list (setListLocation clears it then too).
+bool codeColumnRead(const AsmState &st)
+{
+    return !st.cPass1 && st.cListSwitch;
+}
+
+} // namespace
+
 void fitWordToCore(AsmState &st, int32_t &value)
 {
-    int32_t high;
-    int32_t low;
-    bool longText = false;
-    switch (st.cCoreType) {
-    case 1:
-        high = 0xFFF;
-        low = -2047;
-        break;
-    case 2:
-        high = 0x3FFF;
-        low = -8191;
-        break;
-    case 3:
-    case 4:
-    case 6:
-    case 7:
-        high = 0xFFFF;
-        low = -32767;
-        longText = true;
-        break;
-    case 5:
-        high = 0xFF;
-        low = -127;
-        break;
-    default:
-        return; // no processor: nothing to fit to
-    }
-    if (value > high || value < low)
+    if (st.cCoreType >= std::size(kWordFits) || st.cCoreType == 0)
+        return;
+    const WordFit &fit = kWordFits[st.cCoreType];
+    if (value > fit.cHigh || value < fit.cLow) {
+        bool longText = fit.cHigh == 0xFFFF;
         reportMessage(st, 3, longText ? hexLong(static_cast<uint32_t>(value)) : hexWord(static_cast<uint32_t>(value)));
-    value &= high;
+    }
+    value &= fit.cHigh;
 }
+
+namespace {
+
+// The word's digits and a blank in the code column.
+void appendCodeColumn(AsmState &st, int32_t value)
+{
+    if (st.cCoreType != 5)
+        appendListWord(st, st.cCodeText, value);
+    else if (st.cObjectSwitch && st.cRelocatable)
+        st.cCodeText += "??";
+    else
+        appendHexDigits(st.cCodeText, static_cast<uint32_t>(value), 2);
+    st.cCodeText += ' ';
+}
+
+} // namespace
 
 void emitWord(AsmState &st, int32_t value)
 {
     if (st.cObjectSwitch && !inCodeSection(st)) {
         reportError(st, 52);
     } else {
-        fitWordToCore(st, value);
-        if (st.cCoreType != 5)
-            appendListWord(st, st.cCodeText, value);
-        else if (st.cObjectSwitch && st.cRelocatable)
-            st.cCodeText += "??";
+        // A word that fits, as nearly all do, needs only its mask.
+        uint8_t core = st.cCoreType;
+        if (core != 0 && core < std::size(kWordFits) && value <= kWordFits[core].cHigh
+            && value >= kWordFits[core].cLow)
+            value &= kWordFits[core].cHigh;
         else
-            appendHexDigits(st.cCodeText, static_cast<uint32_t>(value), 2);
-        st.cCodeText += ' ';
+            fitWordToCore(st, value);
+        if (codeColumnRead(st))
+            appendCodeColumn(st, value);
         storeImageWord(st, static_cast<uint32_t>(value));
     }
     st.cPackedWord = false;
@@ -186,18 +207,20 @@ void emitDataWord(AsmState &st, int32_t value)
 {
     if (!st.cPass1)
         objWriteByte(st, static_cast<uint8_t>(value));
-    if (st.cRelocatable)
-        st.cCodeText += "??";
-    else
-        appendHexDigits(st.cCodeText, static_cast<uint32_t>(value) & 0xFF, 2);
-    st.cCodeText += ' ';
+    if (codeColumnRead(st)) {
+        if (st.cRelocatable)
+            st.cCodeText += "??";
+        else
+            appendHexDigits(st.cCodeText, static_cast<uint32_t>(value) & 0xFF, 2);
+        st.cCodeText += ' ';
+    }
     // One data address per byte: a word of the counter, a byte on core type 7.
     st.cLocation += st.cCoreType == 7 ? 1 : 2;
 }
 
 void emitByte(AsmState &st, int32_t value)
 {
-    if (!st.cObjectSwitch) {
+    if (!st.cObjectSwitch && codeColumnRead(st)) {
         appendHexDigits(st.cCodeText, static_cast<uint32_t>(value) & 0xFF, 2);
         st.cCodeText += ' ';
     }

@@ -236,53 +236,104 @@ std::vector<std::string> splitListItems(const std::string &text, bool &trailingC
     return items;
 }
 
+namespace {
+
+// The items of a list one by one, as views into its text: every character
+// but the commas that separate items belongs to an item, so each item is
+// one stretch of the text, found in a single scan.
+class ListItems
+{
+public:
+    explicit ListItems(std::string_view text) : cText(text) {}
+
+    // The next item, trimmed; false when the list is done. A last item that
+    // is empty after a comma is no item: trailingComma() tells of it.
+    bool next(std::string_view &item)
+    {
+        if (cDone)
+            return false;
+        size_t end = itemEnd(cPos);
+        size_t first = cPos;
+        size_t last = end;
+        while (first < last && isBlankOrTab(cText[first]))
+            ++first;
+        while (last > first && isBlankOrTab(cText[last - 1]))
+            --last;
+        item = cText.substr(first, last - first);
+        if (end >= cText.size()) {
+            cDone = true;
+            if (item.empty() && cCount > 0) {
+                cTrailingComma = true;
+                return false;
+            }
+        }
+        cPos = end + 1;
+        ++cCount;
+        return true;
+    }
+
+    bool trailingComma() const { return cTrailingComma; }
+
+private:
+    // Where the item starting at pos ends: its comma, or the end of the text.
+    size_t itemEnd(size_t pos) const
+    {
+        size_t size = cText.size();
+        while (pos < size) {
+            char c = cText[pos];
+            if (c == ',')
+                return pos;
+            ++pos;
+            if (c != '"' && c != '\'')
+                continue;
+            // Inside quotes a backslash takes the next character with it.
+            while (pos < size) {
+                char d = cText[pos];
+                if (d == '\\' && pos + 1 < size) {
+                    pos += 2;
+                } else {
+                    ++pos;
+                    if (d == c)
+                        break;
+                }
+            }
+        }
+        return size;
+    }
+
+    std::string_view cText;
+    size_t cPos = 0;
+    size_t cCount = 0;
+    bool cDone = false;
+    bool cTrailingComma = false;
+};
+
+} // namespace
+
 void splitListViews(std::string_view text, std::vector<std::string_view> &items, bool &trailingComma)
 {
-    // Every character but the commas that separate items belongs to an
-    // item, so each item is one stretch of the text.
     items.clear();
-    char quote = 0;
-    trailingComma = false;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (quote) {
-            if (c == '\\' && i + 1 < text.size())
-                ++i;
-            else if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == ',') {
-            items.push_back(trimView(text.substr(start, i - start)));
-            start = i + 1;
-        }
-    }
-    std::string_view last = trimView(text.substr(start < text.size() ? start : text.size()));
-    if (last.empty() && !items.empty())
-        trailingComma = true;
-    else
-        items.push_back(last);
+    ListItems list(text);
+    std::string_view item;
+    while (list.next(item))
+        items.push_back(item);
+    trailingComma = list.trailingComma();
 }
 
 void emitDataList(AsmState &st, const std::string &operand, int32_t mode, int32_t base, bool sevenBit)
 {
-    bool trailingComma = false;
-    // Reused from line to line; a nested call would find it empty.
-    static std::vector<std::string_view> spare;
-    std::vector<std::string_view> items = std::move(spare);
-    splitListViews(operand, items, trailingComma);
+    ListItems items(operand);
     DataList list(st, mode, base, sevenBit);
-    for (std::string_view item : items) {
+    std::string_view item;
+    while (items.next(item)) {
         if (!item.empty() && item[0] == '"')
             list.string(item);
         else
             list.number(item);
     }
     list.finish();
-    if (trailingComma)
+    if (items.trailingComma())
         reportWarning(st, 10);
-    spare = std::move(items);
 }
 
 void dirData(AsmState &st, DataDirective which, const std::string &label, const std::string &operand)

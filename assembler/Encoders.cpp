@@ -78,8 +78,19 @@ Operand codeOperand(AsmState &st, std::string_view text, uint16_t relocType)
 
 std::string_view literalView(std::string_view text)
 {
-    std::string_view trimmed = trimView(text);
-    return !trimmed.empty() && trimmed[0] == '#' ? trimView(trimmed.substr(1)) : trimmed;
+    // Trimmed in place, and once more after a "#": every literal comes here.
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && isBlankOrTab(text[first]))
+        ++first;
+    while (last > first && isBlankOrTab(text[last - 1]))
+        --last;
+    if (first < last && text[first] == '#') {
+        ++first;
+        while (first < last && isBlankOrTab(text[first]))
+            ++first;
+    }
+    return text.substr(first, last - first);
 }
 
 std::string_view nextOperandView(std::string_view &text)

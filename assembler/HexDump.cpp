@@ -40,24 +40,40 @@ const char *extensionOf(uint8_t format)
     }
 }
 
+bool usedAt(const ImagePage &page, uint32_t offset)
+{
+    return (page.cUsed[offset >> 3] >> (offset & 7)) & 1;
+}
+
 // One record per used run of each span; records never cross a span.
 void recordsOf(const ImagePage &page, uint32_t span, std::vector<Record> &records)
 {
     records.clear();
+    // Spans are multiples of eight, so a span is whole octets of the map.
+    uint32_t octets = span / 8;
     for (uint32_t start = 0; start < ImagePage::kSize; start += span) {
+        const uint8_t *map = &page.cUsed[start >> 3];
+        uint32_t full = 0;
+        while (full < octets && map[full] == 0xFF)
+            ++full;
+        if (full == octets) {
+            // The common case in a program: the whole span is used.
+            records.push_back(Record{start, span});
+            continue;
+        }
         uint32_t offset = start;
         while (offset < start + span) {
-            // Eight unused bytes at a time; spans are multiples of eight.
+            // Eight unused bytes at a time.
             if ((offset & 7) == 0 && page.cUsed[offset >> 3] == 0) {
                 offset += 8;
                 continue;
             }
-            if (!isPageByteUsed(page, offset)) {
+            if (!usedAt(page, offset)) {
                 ++offset;
                 continue;
             }
             Record record{offset, 0};
-            while (offset < start + span && isPageByteUsed(page, offset)) {
+            while (offset < start + span && usedAt(page, offset)) {
                 ++record.cCount;
                 ++offset;
             }
@@ -65,6 +81,22 @@ void recordsOf(const ImagePage &page, uint32_t span, std::vector<Record> &record
         }
     }
 }
+
+// The two hex digits of every byte value.
+struct HexPairs
+{
+    char cText[256][2];
+    constexpr HexPairs() : cText()
+    {
+        const char digits[] = "0123456789ABCDEF";
+        for (int i = 0; i < 256; ++i) {
+            cText[i][0] = digits[i >> 4];
+            cText[i][1] = digits[i & 15];
+        }
+    }
+};
+
+constexpr HexPairs kHexPairs;
 
 char *putHex(char *p, uint32_t value, int digits)
 {
@@ -87,8 +119,9 @@ void intelRecord(std::string &line, uint32_t count, uint32_t address, uint32_t t
     p = putHex(p, count, 2);
     p = putHex(p, address, 4);
     p = putHex(p, type, 2);
-    for (size_t i = 0; i < size; ++i) {
-        p = putHex(p, data[i], 2);
+    for (size_t i = 0; i < size; ++i, p += 2) {
+        p[0] = kHexPairs.cText[data[i]][0];
+        p[1] = kHexPairs.cText[data[i]][1];
         sum += data[i];
     }
     p = putHex(p, 0x100 - (sum & 0xFF), 2);

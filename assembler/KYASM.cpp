@@ -236,8 +236,7 @@ void finishAssembly(AsmState &st)
         listTotals(st);
     }
 
-    writeCodSymbolTable(st);
-    writeCodLongSymbols(st);
+    writeCodSymbols(st);
     // Laying out the COD file can still report (a source name too long for
     // it, too many blocks): those reports belong in the error file and, like
     // any error, keep the hex file from being written.

@@ -92,6 +92,9 @@ struct Symbol
     int32_t cSection = 0;   // object mode: the section current at its definition
     int32_t cObjIndex = -1; // object mode: its entry in the object file
     bool cLocalMade = false; // entered by LOCAL inside a macro expansion
+    // Non-zero once the name passed the label check under the processor and
+    // mode this key names (see defineSymbol), which it then needs no more.
+    uint8_t cLegalKey = 0;
     std::string cText;      // a #define's replacement text
     std::vector<SymbolRef> cRefs;
     std::set<std::pair<uint16_t, uint32_t>> cRefLines; // (file, line) already recorded
@@ -493,6 +496,12 @@ public:
     // The program image, by page; page 0 always exists. At most 64 pages.
     std::map<uint32_t, ImagePage> cImage;
     uint32_t cImagePage = 0; // the page the store works on
+
+    // The image store's shortcut: the page numbered cImageCacheNumber, once
+    // found (pages never move or go while the state lives).
+    ImagePage *cImageCache = nullptr;
+    uint32_t cImageCacheNumber = 0;
+
     // The COD file's name, its Source text and the tables other modules
     // hand it, each as whole 512-byte blocks.
     std::string cCodName;

@@ -66,15 +66,17 @@ std::string fileNameOnly(const std::string &path)
     return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 
-void defineResolved(AsmState &st, const std::string &name, uint8_t kind, int32_t value, bool localMade)
+// Defines or updates name, whose entry (if any) the caller has found;
+// returns the entry that holds it afterwards, or null.
+Symbol *defineResolved(AsmState &st, std::string_view name, Symbol *existing, uint8_t kind, int32_t value,
+                       bool localMade)
 {
-    Symbol *existing = find(st, name);
     int32_t objIndex = -1;
     if (st.cObjectSwitch && st.cPass1) {
         if (objectPass1Entry(kind) && !(st.cSectionOperand && existing))
-            objIndex = static_cast<int32_t>(addObjectSymbol(st, name, kind, static_cast<uint32_t>(value)));
+            objIndex = static_cast<int32_t>(addObjectSymbol(st, std::string(name), kind, static_cast<uint32_t>(value)));
         if (kind == kKindGlobal && (!existing || existing->cObjIndex < 0))
-            reportError(st, 13, name);
+            reportError(st, 13, std::string(name));
     } else if (st.cObjectSwitch && kind == kKindAddress && st.cCurrentSection < 0) {
         reportError(st, 50);
     }
@@ -82,7 +84,10 @@ void defineResolved(AsmState &st, const std::string &name, uint8_t kind, int32_t
     if (existing) {
         uint8_t current = existing->cKind;
         if ((current == kKindExtern && kind != kKindExtern) || (current == kKindConstant && value != existing->cValue)) {
-            reportError(st, 15, "\"" + name + "\" or redefining symbol that cannot be redefined");
+            std::string text = "\"";
+            text.append(name);
+            text.append("\" or redefining symbol that cannot be redefined");
+            reportError(st, 15, text);
         } else if (kind == kKindGlobal) {
             if (current == kKindAddress && existing->cObjIndex >= 0)
                 makeSymbolGlobal(st, static_cast<uint32_t>(existing->cObjIndex));
@@ -90,7 +95,7 @@ void defineResolved(AsmState &st, const std::string &name, uint8_t kind, int32_t
                 reportError(st, 56);
         } else if (current == kKindAddress) {
             if (value != existing->cValue && (kind != kKindLocal || value != 0))
-                reportError(st, 16, name);
+                reportError(st, 16, std::string(name));
         } else {
             if (current == kKindLocal && objIndex >= 0)
                 existing->cObjIndex = objIndex;
@@ -99,8 +104,8 @@ void defineResolved(AsmState &st, const std::string &name, uint8_t kind, int32_t
         }
     } else if (kind == kKindGlobal) {
         if (!(st.cObjectSwitch && st.cPass1)) // reported above in that case
-            reportError(st, 13, name);
-        return;
+            reportError(st, 13, std::string(name));
+        return nullptr;
     } else {
         Symbol symbol;
         symbol.cKind = kind;
@@ -112,24 +117,57 @@ void defineResolved(AsmState &st, const std::string &name, uint8_t kind, int32_t
         }
         if (name.size() > 1 && name[0] == '_' && name[1] >= '0' && name[1] <= '9')
             st.cPrefixedNames = true;
-        st.cSymbols.emplace(name, symbol);
+        existing = &st.cSymbols.emplace(std::string(name), std::move(symbol)).first->second;
     }
     addReference(st, name, 1);
+    return existing;
+}
+
+Symbol *defineResolved(AsmState &st, std::string_view name, uint8_t kind, int32_t value, bool localMade)
+{
+    return defineResolved(st, name, find(st, name), kind, value, localMade);
+}
+
+// What the label check of a name depends on besides the name: the
+// processor's instruction tables and the extended mode.
+uint8_t legalKey(const AsmState &st)
+{
+    return static_cast<uint8_t>(1 + st.cCoreType * 2 + (st.cExtendedOn ? 1 : 0));
 }
 
 } // namespace
 
 void defineSymbol(AsmState &st, const std::string &name, uint8_t kind, int32_t value)
 {
-    std::string given = cut(name);
-    if (!isLegalSymbolName(st, given, kind != kKindMacroS && kind != kKindMacroC)) {
-        reportError(st, 21, given);
+    bool strict = kind != kKindMacroS && kind != kKindMacroC;
+    std::string_view given = std::string_view(name).substr(0, kMaxSymbolName);
+    // A name defined before under the same processor and mode passed the
+    // check then (labels are defined again in every pass): one search.
+    Symbol *existing = nullptr;
+    if (strict && !st.cPrefixedNames) {
+        existing = find(st, given);
+        if (existing && existing->cLegalKey == legalKey(st)) {
+            defineResolved(st, given, existing, kind, value, false);
+            return;
+        }
+    }
+    std::string cutName;
+    if (name.size() > kMaxSymbolName)
+        cutName.assign(given);
+    const std::string &checked = name.size() > kMaxSymbolName ? cutName : name;
+    if (!isLegalSymbolName(st, checked, strict)) {
+        reportError(st, 21, checked);
         return;
     }
-    if (!st.cPrefixedNames)
-        defineResolved(st, given, kind, value, false);
-    else
-        defineResolved(st, resolve(st, given), kind, value, false);
+    if (st.cPrefixedNames) {
+        defineResolved(st, resolve(st, checked), kind, value, false);
+        return;
+    }
+    if (!strict)
+        existing = find(st, given);
+    Symbol *symbol = defineResolved(st, given, existing, kind, value, false);
+    if (symbol && strict)
+        symbol->cLegalKey = legalKey(st);
 }
 
 void defineLocalSymbol(AsmState &st, const std::string &name, int32_t value)
@@ -441,11 +479,13 @@ void listSymbolTable(AsmState &st)
     st.cLineFlags = flags;
 }
 
-void writeCodSymbolTable(AsmState &st)
+namespace {
+
+void fillCodSymbolTable(AsmState &st, const std::vector<const SymbolEntry *> &sorted)
 {
     st.cCodSymbolBlocks.clear();
     size_t count = 0;
-    for (const SymbolEntry *entry : sortedSymbols(st)) {
+    for (const SymbolEntry *entry : sorted) {
         const std::string &name = entry->first;
         const Symbol &symbol = entry->second;
         if (symbol.cKind >= kKindMacroS && symbol.cKind <= kKindMacroC)
@@ -463,11 +503,11 @@ void writeCodSymbolTable(AsmState &st)
     }
 }
 
-void writeCodLongSymbols(AsmState &st)
+void fillCodLongSymbols(AsmState &st, const std::vector<const SymbolEntry *> &sorted)
 {
     st.cCodLongSymbolBlocks.clear();
     size_t used = 512;
-    for (const SymbolEntry *entry : sortedSymbols(st)) {
+    for (const SymbolEntry *entry : sorted) {
         const std::string &name = entry->first;
         const Symbol &symbol = entry->second;
         if (symbol.cKind >= kKindMacroS && symbol.cKind <= kKindMacroC)
@@ -490,4 +530,24 @@ void writeCodLongSymbols(AsmState &st)
         p[5] = static_cast<uint8_t>(value);
         used += size;
     }
+}
+
+} // namespace
+
+void writeCodSymbolTable(AsmState &st)
+{
+    fillCodSymbolTable(st, sortedSymbols(st));
+}
+
+void writeCodLongSymbols(AsmState &st)
+{
+    fillCodLongSymbols(st, sortedSymbols(st));
+}
+
+void writeCodSymbols(AsmState &st)
+{
+    // Both tables list the symbols in the same order: one sort serves both.
+    std::vector<const SymbolEntry *> sorted = sortedSymbols(st);
+    fillCodSymbolTable(st, sorted);
+    fillCodLongSymbols(st, sorted);
 }

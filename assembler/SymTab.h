@@ -61,5 +61,7 @@ void writeXrefFile(AsmState &st);
 void listSymbolTable(AsmState &st);
 void writeCodSymbolTable(AsmState &st);
 void writeCodLongSymbols(AsmState &st);
+// Both of them, from one sort of the symbols.
+void writeCodSymbols(AsmState &st);
 
 #endif

@@ -1,6 +1,7 @@
 #include "ImageFixture.h"
 
 #include "ByteCodec.h"
+#include "Mapper.h"
 
 namespace {
 
@@ -209,6 +210,101 @@ TEST_F(CodFileTest, StoreChecks)
     EXPECT_EQ(st().cImage.at(0).cBytes[0], 0x34);
     // The line produced code.
     EXPECT_EQ(st().cLineFlags & kLineNoCodeBit, 0);
+}
+
+// Where a word lands decides which reports it gets: the last program
+// address and the one past it, bad ROM ranges, the ROM limit, the hex
+// format's 64K and 128K limits, on a word-addressed and a byte-addressed
+// core.
+TEST_F(CodFileTest, StoreReportsAtTheEdges)
+{
+    struct Case
+    {
+        uint8_t cCore;
+        uint8_t cFormat;
+        uint32_t cLocation; // byte address
+        int32_t cMaxRom;
+        bool cBadRange;     // 0x20..0x21 (program addresses) is bad
+        int32_t cErrors;
+        int32_t cWarnings;
+        uint32_t cNext;     // the location afterwards
+    } cases[] = {
+        {2, kHexInhx32, 0x7FE, -1, false, 0, 0, 0x800},     // the last word
+        {2, kHexInhx32, 0x800, -1, false, 0, 1, 0x802},     // one past it: Warning[220]
+        {2, kHexInhx32, 0x40, -1, true, 0, 1, 0x42},        // a bad word: Warning[228]
+        {2, kHexInhx32, 0x44, -1, true, 0, 0, 0x46},        // just after the bad range
+        {2, kHexInhx32, 0x40, 0x1F, false, 0, 1, 0x42},     // above the ROM limit
+        {2, kHexInhx32, 0x3E, 0x1F, false, 0, 0, 0x40},     // at the ROM limit
+        {7, kHexInhx32, 0x21, -1, true, 0, 1, 0x23},        // the second byte is bad
+        {7, kHexInhx32, 0x1F, -1, true, 0, 1, 0x21},        // so is this one's
+        {7, kHexInhx8m, 0xFFFE, -1, false, 0, 0, 0x10000},  // INHX8M's last word
+        {7, kHexInhx8m, 0x10000, -1, false, 1, 0, 0x10000}, // Error[133], nothing stored
+        {7, kHexInhx16, 0x1FFFE, -1, false, 0, 0, 0x20000}, // INHX16's last word
+        {7, kHexInhx16, 0x20000, -1, false, 1, 0, 0x20000},
+        {7, kHexInhx32, 0x20000, -1, false, 0, 0, 0x20002}, // INHX32 has no limit
+        {7, kHexInhx32, 0x40000, -1, false, 0, 1, 0x40002}, // but program memory has
+    };
+    for (const Case &c : cases) {
+        cState.reset();
+        AsmState &s = part();
+        if (c.cCore == 7) {
+            s.cCoreType = 7;
+            s.cAddrUnit = AddrUnit::Byte;
+            s.cLastProgramAddress = 0x3FFFF;
+        }
+        s.cHexFormat = c.cFormat;
+        s.cMaxRom = c.cMaxRom;
+        if (c.cBadRange)
+            addBadRomRange(s, 0x20, 0x21);
+        s.cLocation = c.cLocation;
+        storeImageWord(s, 0xA55A);
+        std::string what = std::to_string(c.cCore) + " at " + std::to_string(c.cLocation);
+        EXPECT_EQ(s.cErrors, c.cErrors) << what;
+        EXPECT_EQ(s.cWarnings, c.cWarnings) << what;
+        EXPECT_EQ(s.cLocation, c.cNext) << what;
+        bool stored = c.cErrors == 0;
+        auto page = s.cImage.find(c.cLocation >> 16);
+        EXPECT_EQ(page != s.cImage.end() && page->second.cBytes[c.cLocation & 0xFFFF] == 0x5A, stored) << what;
+    }
+}
+
+// A word over a byte already stored reports only that byte; a word that
+// straddles two pages lands in both, and the store keeps to the right page
+// when it moves back and forth.
+TEST_F(CodFileTest, OverwritingAndPageMoves)
+{
+    openFiles();
+    AsmState &s = part();
+    s.cCoreType = 7;
+    s.cAddrUnit = AddrUnit::Byte;
+    s.cLastProgramAddress = 0x3FFFF;
+    s.cLocation = 0x101;
+    storeImageByte(s, 0x11);
+    s.cLocation = 0x100;
+    storeImageWord(s, 0x2233);
+    s.cLocation = 0xFFFF;
+    storeImageWord(s, 0x4455);
+    EXPECT_EQ(s.cLocation, 0x10001u);
+    storeImageWord(s, 0x6677);
+    s.cLocation = 0x200;
+    storeImageWord(s, 0x8899);
+    s.cLocation = 0x10003;
+    storeImageWord(s, 0xAABB);
+    EXPECT_EQ(errText(), "Error[118]   " + s.cMainSourceName + " 0 : Overwriting previous address contents (0101)\r\n");
+    const ImagePage &low = s.cImage.at(0);
+    const ImagePage &high = s.cImage.at(1);
+    EXPECT_EQ(low.cBytes[0x100], 0x33);
+    EXPECT_EQ(low.cBytes[0x101], 0x22);
+    EXPECT_EQ(low.cBytes[0xFFFF], 0x55);
+    EXPECT_EQ(high.cBytes[0], 0x44);
+    EXPECT_EQ(high.cBytes[1], 0x77);
+    EXPECT_EQ(high.cBytes[2], 0x66);
+    EXPECT_EQ(low.cBytes[0x200], 0x99);
+    EXPECT_EQ(high.cBytes[3], 0xBB);
+    EXPECT_EQ(high.cBytes[4], 0xAA);
+    EXPECT_EQ(low.cUsed[0x1FFF], 0x80);
+    EXPECT_EQ(high.cUsed[0], 0x1F);
+    EXPECT_TRUE(low.cStretches[0x7F]);
 }
 
 TEST_F(CodFileTest, PassOneStoresNothing)

@@ -531,7 +531,7 @@ TEST_F(EncodersTest, OperandViewsCutAsTheTextSplitters)
     const std::string texts[] = {
         "", "a", " a , b ", "\ta\t,\tb", "a,,b", ",b", "a,", "  ,  ", "x, F, 0, more", "# 5", "#\t 7 ", "#",
         "[3] , 0x20", "'a,b', \"c,d\"", "a \\, b", longField + "," + longField, "k," + longField,
-        "\"a\\\"b\", 'x' ,", "'\\'',1", "1 , 2 ,",
+        "\"a\\\"b\", 'x' ,", "'\\'',1", "1 , 2 ,", "\"a,b", "1,'a\\", "\"\\\",\"", "',',\",\",",
     };
     for (const std::string &text : texts) {
         std::string rest = text;

@@ -337,7 +337,7 @@ TEST_F(LexTest, ObjectWordsShowThePatchedDigits)
         st().cCoreType = c.cCore;
         st().cAddrUnit = c.cCore == 7 ? AddrUnit::Byte : AddrUnit::Word;
         st().cLastProgramAddress = 0xFFFF;
-        st().cPass1 = true;
+        // The code column is built in pass 2 only, where a listing reads it.
         switchSection(st(), ".code", 0, 0x20, 0);
         st().cRelocatable = true;
         st().cWordRelocType = c.cType;

@@ -101,6 +101,27 @@ TEST_F(SymTabTest, ReportTexts)
                                "Error[113]   " + path + " 0 : Symbol not previously defined (nothing)\r\n");
 }
 
+// Labels are defined again in every pass; a name that was legal once is
+// checked again when the processor or the extended mode changes what the
+// instructions are.
+TEST_F(SymTabTest, ALabelIsCheckedAgainWhenTheInstructionsChange)
+{
+    openFiles();
+    defineAddressLabel(st(), "movlw"); // no processor yet
+    defineAddressLabel(st(), "movlw");
+    selectProcessor(st(), testparts::P14);
+    defineAddressLabel(st(), "movlw");
+    st().cCoreType = 7;
+    defineAddressLabel(st(), "pushl"); // an instruction of the extended mode only
+    st().cExtendedOn = true;
+    defineAddressLabel(st(), "pushl");
+    st().cExtendedOn = false;
+    defineAddressLabel(st(), "pushl");
+    std::string path = st().cMainSourceName;
+    EXPECT_EQ(errText(), "Error[121]   " + path + " 0 : Illegal label (movlw)\r\n"
+                         "Error[121]   " + path + " 0 : Illegal label (pushl)\r\n");
+}
+
 TEST_F(SymTabTest, NamesAreCutTo32)
 {
     std::string longName(40, 'a');
