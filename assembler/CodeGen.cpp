@@ -256,13 +256,7 @@ int32_t flagValue(AsmState &st, std::string_view operand)
 
 int32_t evaluateView(AsmState &st, std::string_view text, bool relocationAllowed)
 {
-    // A nested call finds the spare buffer empty and makes its own.
-    static std::string spare;
-    std::string buffer = std::move(spare);
-    buffer.assign(text);
-    int32_t value = evaluate(st, buffer, relocationAllowed);
-    spare = std::move(buffer);
-    return value;
+    return evaluate(st, text, relocationAllowed);
 }
 
 int32_t evaluateCodeOperand(AsmState &st, std::string_view text, bool relocationAllowed)
