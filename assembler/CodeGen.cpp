@@ -6,6 +6,7 @@
 #include "Parse.h"
 #include "ToolBox.h"
 
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -111,20 +112,68 @@ bool equalsOne(std::string_view text, char upper)
     return text.size() == 1 && (text[0] == upper || text[0] == static_cast<char>(upper + 32));
 }
 
+// Whether text at i starts "$" or a section operator's name, every one of
+// which holds "SCN", in any case.
+bool passOneMark(std::string_view text, size_t i)
+{
+    char c = text[i];
+    if (c == '$')
+        return true;
+    return (c == 'S' || c == 's') && i + 2 < text.size() && (text[i + 1] | 0x20) == 'c'
+        && (text[i + 2] | 0x20) == 'n';
+}
+
+// Some byte of w is "$", "S" or "s" (or, rarely, a false alarm past such a
+// byte).
+bool wordMayHoldMark(uint64_t w)
+{
+    const uint64_t ones = 0x0101010101010101ull;
+    const uint64_t highs = 0x8080808080808080ull;
+    uint64_t dollar = w ^ (ones * '$');
+    uint64_t ess = (w | (ones * 0x20)) ^ (ones * 's');
+    return ((((dollar - ones) & ~dollar) | ((ess - ones) & ~ess)) & highs) != 0;
+}
+
+// Some byte of text may be "$", "S" or "s": words of it are tested at
+// once, loaded only from within it (overlapping where it is short).
+bool textMayHoldMark(std::string_view text)
+{
+    const char *p = text.data();
+    size_t n = text.size();
+    if (n >= 8) {
+        uint64_t w;
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            std::memcpy(&w, p + i, 8);
+            if (wordMayHoldMark(w))
+                return true;
+        }
+        std::memcpy(&w, p + n - 8, 8);
+        return n % 8 != 0 && wordMayHoldMark(w);
+    }
+    if (n >= 4) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        return wordMayHoldMark(head | uint64_t(tail) << 32);
+    }
+    if (n == 0)
+        return false;
+    auto byte = [p](size_t i) { return uint64_t(static_cast<unsigned char>(p[i])); };
+    return wordMayHoldMark(byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16);
+}
+
 // True when pass 1 may skip evaluating text (see evaluateCodeOperand).
 bool passOneSkips(const AsmState &st, std::string_view text)
 {
     if (!st.cPass1 || st.cSectionOperand)
         return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '$')
+    // Nearly every operand has none of the marks, which a word test shows.
+    if (!textMayHoldMark(text))
+        return true;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (passOneMark(text, i))
             return false;
-        // Every section operator's name holds "SCN", in any case.
-        if ((c == 'S' || c == 's') && i + 2 < text.size() && (text[i + 1] | 0x20) == 'c'
-            && (text[i + 2] | 0x20) == 'n')
-            return false;
-    }
     return true;
 }
 
@@ -279,13 +328,7 @@ int32_t flagValue(AsmState &st, std::string_view operand)
 
 int32_t evaluateView(AsmState &st, std::string_view text, bool relocationAllowed)
 {
-    // A nested call finds the spare buffer empty and makes its own.
-    static std::string spare;
-    std::string buffer = std::move(spare);
-    buffer.assign(text);
-    int32_t value = evaluate(st, buffer, relocationAllowed);
-    spare = std::move(buffer);
-    return value;
+    return evaluate(st, text, relocationAllowed);
 }
 
 int32_t evaluateCodeOperand(AsmState &st, std::string_view text, bool relocationAllowed)

@@ -10,6 +10,7 @@
 #include <set>
 #include <unordered_map>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,8 +59,10 @@ struct SymbolRef
 };
 
 // The hash of the symbol, #define and macro tables: names are short, so a
-// few 8-byte steps; any std::string_view looks a name up without making a
-// std::string of it.
+// few 8-byte steps, the last one and any name under 8 bytes read as
+// overlapping loads from within the name; any std::string_view looks a name
+// up without making a std::string of it. No table's output order follows
+// it: every listing of names is sorted.
 // Not noexcept, which has the table keep each entry's hash rather than
 // compute it again while walking a bucket.
 struct NameHash
@@ -67,19 +70,27 @@ struct NameHash
     using is_transparent = void;
     size_t operator()(std::string_view name) const
     {
-        const unsigned char *p = reinterpret_cast<const unsigned char *>(name.data());
+        const char *p = name.data();
         size_t n = name.size();
         uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-        for (; n >= 8; p += 8, n -= 8) {
-            uint64_t w = 0;
-            for (size_t i = 0; i < 8; ++i)
-                w |= uint64_t(p[i]) << (8 * i);
-            h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
-            h ^= h >> 31;
-        }
         uint64_t w = 0;
-        for (size_t i = 0; i < n; ++i)
-            w |= uint64_t(p[i]) << (8 * i);
+        if (n >= 8) {
+            for (; n > 8; p += 8, n -= 8) {
+                std::memcpy(&w, p, 8);
+                h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+                h ^= h >> 31;
+            }
+            std::memcpy(&w, p + n - 8, 8);
+        } else if (n >= 4) {
+            uint32_t head;
+            uint32_t tail;
+            std::memcpy(&head, p, 4);
+            std::memcpy(&tail, p + n - 4, 4);
+            w = head | uint64_t(tail) << 32;
+        } else if (n > 0) {
+            const unsigned char *u = reinterpret_cast<const unsigned char *>(p);
+            w = u[0] | uint64_t(u[n / 2]) << 8 | uint64_t(u[n - 1]) << 16;
+        }
         h = (h ^ w) * 0x94D049BB133111EBull;
         return static_cast<size_t>(h ^ (h >> 29));
     }
