@@ -14,5 +14,8 @@ int32_t evaluate(AsmState &st, const std::string &text, bool relocationAllowed);
 // The same over a view, so a caller need not copy the operand out of its line.
 int32_t evaluate(AsmState &st, std::string_view text, bool relocationAllowed);
 int32_t evaluate(AsmState &st, const char *text, bool relocationAllowed);
+// The general parser alone, without the quick route evaluate takes for
+// common operands: checks hold the two to the same results.
+int32_t evaluateGeneral(AsmState &st, std::string_view text, bool relocationAllowed);
 
 #endif

@@ -238,6 +238,12 @@ void getSymbolSection(AsmState &st, std::string &name, int32_t &section, int32_t
     objIndex = symbol ? symbol->cObjIndex : -1;
 }
 
+const Symbol *findSymbol(const AsmState &st, std::string_view name)
+{
+    auto it = st.cSymbols.find(name);
+    return it == st.cSymbols.end() ? nullptr : &it->second;
+}
+
 bool isSymbolDefined(AsmState &st, const std::string &name)
 {
     std::string exact = cut(name);

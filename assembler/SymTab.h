@@ -44,6 +44,9 @@ void lookupPlainSymbol(AsmState &st, std::string &name, int32_t &value, uint8_t 
 void lookupPlainSymbol(AsmState &st, std::string_view &name, int32_t &value, uint8_t &kind, int32_t &section,
                        int32_t &objIndex);
 void getSymbolSection(AsmState &st, std::string &name, int32_t &section, int32_t &objIndex);
+// The entry of exactly that name, or null; records no reference and reports
+// nothing, so a caller may look before it commits to a use.
+const Symbol *findSymbol(const AsmState &st, std::string_view name);
 bool isSymbolDefined(AsmState &st, const std::string &name);
 void deleteSymbol(AsmState &st, const std::string &name);
 void clearSymbolTable(AsmState &st);

@@ -291,4 +291,129 @@ TEST_F(ObjectParseTest, SectionOperands)
     EXPECT_NE(errText().find("Expected a section name"), std::string::npos);
 }
 
+// The quick route evaluate takes for common operands, held to the general
+// parser alone: the same value, reports, references, relocations and symbol
+// table, on the forms it takes and on every awkward one it must leave alone.
+class ParseAgreementTest : public AsmFixture
+{
+protected:
+    struct Mode
+    {
+        const char *part;
+        bool object;
+        int32_t radix;
+        bool pass1;
+        bool relocation;
+    };
+
+    std::unique_ptr<AsmState> makeState(const Mode &mode, const std::string &tag)
+    {
+        auto made = std::make_unique<AsmState>(cBoxes, cStatus, cAbort, cEnv);
+        AsmState &s = *made;
+        addSourceFile(s, 0, cDir.file("t.asm"));
+        s.cXrefName = cDir.file(tag + ".XRF"); // references are recorded
+        s.cObjectSwitch = mode.object;
+        if (mode.object)
+            openObjectSpools(s, cDir.file(tag + ".O"));
+        selectProcessor(s, mode.part);
+        for (bool first : {true, false}) {
+            s.cPass1 = first;
+            resetSectionBookkeeping(s);
+            s.cLocation = 0;
+            if (mode.object)
+                switchSection(s, "prog", 0, 0x20, 0);
+            s.cLocation = 8;
+            defineAddressLabel(s, "lbl");
+            s.cLocation = 20;
+            defineAddressLabel(s, "lbl2");
+            defineSymbol(s, "N_0", kKindConstant, 2);
+            defineSymbol(s, "K", kKindConstant, 7);
+            defineSymbol(s, "V", kKindVariable, -1);
+            defineSymbol(s, "ext", kKindExtern, 0);
+            defineSymbol(s, "MAC", kKindMacroC, 0);
+            defineSymbol(s, std::string(32, 'n'), kKindConstant, 0x1234);
+            defineSymbol(s, "\x80hi", kKindConstant, 5);
+        }
+        s.cLocation = 0x40;
+        s.cPass1 = mode.pass1;
+        s.cRadix = mode.radix;
+        s.cCurrentLine = 3;
+        s.cRelocType = 8;
+        openErrorFile(s, cDir.file(tag + ".ERR"));
+        return made;
+    }
+
+    // Everything an evaluation can leave behind, as text.
+    std::string outcome(AsmState &s, const std::string &tag, int32_t value)
+    {
+        closeErrorFile(s);
+        std::ostringstream out;
+        out << "value " << value << " relocatable " << s.cRelocatable << " type " << s.cRelocType << " errors "
+            << s.cErrors << " warnings " << s.cWarnings << '/' << s.cWarningsSuppressed << " messages "
+            << s.cMessages << '/' << s.cMessagesSuppressed << '\n'
+            << kytest::readFile(cDir.file(tag + ".ERR")) << "relocs";
+        for (uint8_t byte : s.cObjRelocs)
+            out << ' ' << static_cast<int32_t>(byte);
+        out << '\n';
+        for (const std::string &name : sortedSymbolNames(s)) {
+            const Symbol &symbol = s.cSymbols.at(name);
+            out << name << ' ' << static_cast<int32_t>(symbol.cKind) << ' ' << symbol.cValue << ' '
+                << symbol.cObjIndex;
+            for (const SymbolRef &ref : symbol.cRefs)
+                out << ' ' << ref.cFile << ':' << ref.cLine << ref.cMark;
+            out << '\n';
+        }
+        return out.str();
+    }
+
+    std::string run(const Mode &mode, const std::string &text, bool quick)
+    {
+        std::string tag = quick ? "quick" : "general";
+        std::unique_ptr<AsmState> s = makeState(mode, tag);
+        int32_t value = quick ? evaluate(*s, text, mode.relocation) : evaluateGeneral(*s, text, mode.relocation);
+        // Twice: a second use on the same line records no second reference.
+        value ^= quick ? evaluate(*s, text, true) : evaluateGeneral(*s, text, true);
+        return outcome(*s, tag, value);
+    }
+};
+
+TEST_F(ParseAgreementTest, QuickRouteAgreesWithTheParser)
+{
+    const std::string longName = std::string(32, 'n');
+    const std::string texts[] = {
+        // The common forms.
+        "0xA9", "N_0", "(0x2F+N_0)", "((N_0|0x24)&0x7F)", "((N_0<<1)+0x0F)", "lbl", "ext", " \tK\t ",
+        "N_0 > 0x0A", "lbl2 - lbl", "V + 1", longName, longName + "xyz", "\x80hi*2",
+        // Grouping: only the root is compared.
+        "1|2+3*4", "N_0 | K + 3 * 2 - 1", "1 - 2 - 3", "2*3+4<<1|1", "1+2*3+4", "1<<2+1>>1", "(1|2)+3*4",
+        "1 && 0 || 1", "0 || 1 && 0", "K == 7 && N_0 != 3", "3 >= 3 && 2 <= 1", "7 / 2 % 3", "-7 / 2",
+        "0x80000000 / 0 + 1", "5 % (K - 7)", "0 || 5 / 0", "1 || 5 / 0", "K ^ 0xFF & 0x0F", "((((((1+2))))))",
+        std::string(40, '(') + "5" + std::string(40, ')'),
+        // Numbers in every radix form, legal and not.
+        "10B", "101B", "12D", "0FFH", "0ffh", "17o", "17Q", "17", "19", "1E", "0x", "0x1G", "0x1FH", "0X1f",
+        "99999999999", "0xFFFFFFFFF", "0b101", "B'101'", "d'99'", "H'fF'", "o'17'", "q'18'", "A'z'", "'A'",
+        "\"A\"", "'\\n'", ".15", ".a", "\\17", "1.5", "12G",
+        // Brackets and quotes that do not pair.
+        "(1", "1)", "()", "( )", "((1)", "(1))", "(1)(2)", "(lbl", "K+(FOO", "')'", "(')')", "\"(\" + 1",
+        // Unary operators, blanks and odd characters.
+        "-1", "--1", "- 1", "+K", "!0", "~0 + 1", "1 + -K", "1 - - 1", "1 +", "+", "", "1 2", "1 =2", "1 ! 2",
+        "1 <> 2", "1 ~ 2", "1 ` 2", "1 # 2", "K$", "K\\1", "K'a'", "\xff", std::string("1\0" "2", 3),
+        // $, operator words, unknown names and macros.
+        "$", "$+1", "lbl-$", "LOW 5", "low5", "HIGH lbl", "high 0x12345", "UPPER", "page + 1", "SCNSZ_LOW prog",
+        "FOO", "FOO+1", "1+FOO", "MAC", "MAC+1", "lbl+1", "1+lbl", "(lbl)", "ext*2", "ext + 40000", "lbl + lbl2",
+    };
+    const Mode modes[] = {
+        {testparts::P14, false, kRadixHex, false, false},    {testparts::P14, false, kRadixDecimal, false, false},
+        {testparts::P14, false, kRadixOctal, false, false},  {testparts::P14, false, kRadixHex, true, false},
+        {testparts::P14, true, kRadixHex, false, true},      {testparts::P14, true, kRadixDecimal, false, false},
+        {testparts::P14, true, kRadixHex, true, true},       {"9N191L", true, kRadixHex, false, true},
+        {"9N191L", false, kRadixDecimal, false, false},
+    };
+    for (const Mode &mode : modes)
+        for (const std::string &text : texts)
+            EXPECT_EQ(run(mode, text, true), run(mode, text, false))
+                << "text \"" << text << "\" part " << mode.part << " object " << mode.object << " radix "
+                << mode.radix << " pass1 " << mode.pass1 << " relocation " << mode.relocation;
+}
+
 } // namespace

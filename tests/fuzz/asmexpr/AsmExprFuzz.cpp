@@ -1,33 +1,53 @@
 // The assembler's expression evaluator on any operand text, in absolute
-// and object mode, with a few symbols of every kind defined.
+// and object mode, with a few symbols of every kind defined. The quick
+// route evaluate takes for common operands must leave exactly what the
+// general parser alone leaves: value, reports, references, relocations.
 #include "AsmInit.h"
 #include "ObjFile.h"
 #include "Parse.h"
 #include "SymTab.h"
+#include "UtAssert.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+namespace {
+
+std::string outcome(AsmState &st, int32_t value)
 {
-    if (size == 0 || size > 4096)
-        return 0;
+    std::string text = std::to_string(value) + ' ' + std::to_string(st.cRelocatable) + ' '
+        + std::to_string(st.cRelocType) + ' ' + std::to_string(st.cErrors) + ' ' + std::to_string(st.cWarnings) + ' '
+        + std::to_string(st.cWarningsSuppressed) + ' ' + std::to_string(st.cMessages) + ' '
+        + std::to_string(st.cMessagesSuppressed) + '\n';
+    text.append(st.cObjRelocs.begin(), st.cObjRelocs.end());
+    for (const std::string &name : sortedSymbolNames(st)) {
+        const Symbol &symbol = st.cSymbols.at(name);
+        text += '\n' + name + ' ' + std::to_string(symbol.cKind) + ' ' + std::to_string(symbol.cValue);
+        for (const SymbolRef &ref : symbol.cRefs)
+            text += ' ' + std::to_string(ref.cLine) + ref.cMark;
+    }
+    return text;
+}
+
+std::string run(uint8_t mode, const std::string &text, bool quick)
+{
     RecordingMessageSink boxes;
     RecordingStatusSink status;
     ScriptedAbortPoll abort;
     FixedEnv env;
     AsmState st(boxes, status, abort, env);
-    uint8_t mode = data[0];
-    std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
     st.cRadix = mode % 3;
     st.cObjectSwitch = (mode & 0x10) != 0;
+    st.cXrefName = "fuzz.XRF"; // never written: references are only recorded
     selectProcessor(st, mode & 0x20 ? "ENHAR" : "3D1039LV");
     st.cExtendedOn = (mode & 0x40) != 0;
     if (st.cObjectSwitch)
         openObjectSpools(st, "fuzz.O");
+    std::string result;
     for (bool first : {true, false}) {
         st.cPass1 = first;
+        st.cCurrentLine = first ? 1 : 2;
         resetSectionBookkeeping(st);
         st.cLocation = 0x10;
         if (mode & 0x80)
@@ -38,8 +58,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         defineSymbol(st, "E", kKindExtern, 0);
         defineSymbol(st, "M", kKindMacroC, 0);
         st.cRelocType = 8;
-        evaluate(st, text, (mode & 0x08) != 0);
-        evaluate(st, text, true);
+        for (bool relocation : {(mode & 0x08) != 0, true}) {
+            int32_t value = quick ? evaluate(st, text, relocation) : evaluateGeneral(st, text, relocation);
+            result += outcome(st, value);
+        }
     }
+    return result;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0 || size > 4096)
+        return 0;
+    std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
+    KY_ASSERT(run(data[0], text, true) == run(data[0], text, false));
     return 0;
 }
