@@ -58,8 +58,10 @@ enum class Origin { File, Macro, While };
 
 // A raw line from the innermost supply: a macro body, a WHILE loop or the
 // files; false at the end of the main file.
-bool readRawLine(AsmState &st, std::string_view &line, Origin &origin, uint32_t &lineNumber, uint16_t &fileNumber)
+bool readRawLine(AsmState &st, std::string_view &line, Origin &origin, uint32_t &lineNumber, uint16_t &fileNumber,
+                 MacroBodyLine *&body)
 {
+    body = nullptr;
     for (;;) {
         uint8_t kind = kNestInclude;
         for (auto it = st.cNesting.rbegin(); it != st.cNesting.rend(); ++it)
@@ -68,9 +70,11 @@ bool readRawLine(AsmState &st, std::string_view &line, Origin &origin, uint32_t 
                 break;
             }
         if (kind == kNestMacro && !st.cMacroStack.empty()) {
-            if (!nextMacroLine(st, st.cRawLine, lineNumber, fileNumber))
+            // A view into the body, which the macro's table entry keeps.
+            body = nextMacroBodyLine(st, lineNumber, fileNumber);
+            if (!body)
                 continue;
-            line = st.cRawLine;
+            line = body->cText;
             origin = Origin::Macro;
             // An object file's line numbers name the file being read.
             if (st.cObjectSwitch && !st.cOpenSources.empty())
@@ -108,19 +112,32 @@ bool wordIs(std::string_view text, std::string_view word)
 // How a line is substituted, chosen by its first word.
 enum class LineClass { Ordinary, Ifdef, Define };
 
-LineClass classifyForSubstitution(std::string_view code, std::string &symbol)
+// Whether the first word, from start, may be IFDEF, IFNDEF, DEFINE or
+// UNDEFINE (with or without "#"), by its first two letters.
+inline bool mayBeSpecialLine(std::string_view code, std::string::size_type start)
 {
-    std::string::size_type start = 0;
-    while (start < code.size() && isBlankOrTab(code[start]))
-        ++start;
+    std::string::size_type plain = start < code.size() && code[start] == '#' ? start + 1 : start;
+    if (plain + 2 > code.size())
+        return false;
+    char first = static_cast<char>(code[plain] & ~0x20);
+    char second = static_cast<char>(code[plain + 1] & ~0x20);
+    return (first == 'I' && second == 'F') || (first == 'D' && second == 'E') || (first == 'U' && second == 'N');
+}
+
+// start is where the code's first non-blank is, or its end.
+LineClass classifyForSubstitution(std::string_view code, std::string::size_type start, std::string &symbol)
+{
     if (start == code.size())
         return LineClass::Ordinary;
-    std::string::size_type end = start;
-    while (end < code.size() && !isBlankOrTab(code[end]))
-        ++end;
     std::string::size_type plain = code[start] == '#' ? start + 1 : start;
+    if (!mayBeSpecialLine(code, start))
+        return LineClass::Ordinary;
+    // Only words of 5 to 8 characters can be one of the four.
+    std::string::size_type end = plain;
+    std::string::size_type most = std::min(code.size(), plain + 9);
+    while (end < most && !isBlankOrTab(code[end]))
+        ++end;
     std::string_view word = code.substr(plain, end - plain);
-    // Only words of these lengths can be one of the four.
     if (word.size() < 5 || word.size() > 8)
         return LineClass::Ordinary;
     if (wordIs(word, "IFDEF") || wordIs(word, "IFNDEF")) {
@@ -245,6 +262,127 @@ std::string::size_type takeCodePart(std::string_view line, bool foldCase, std::s
     return stop;
 }
 
+// The comment position takeCodePart finds in a listed line.
+std::string::size_type codePartEnd(std::string_view line)
+{
+    std::string::size_type stop = line.size();
+    if (const void *semicolon = std::memchr(line.data(), ';', line.size()))
+        stop = static_cast<std::string::size_type>(static_cast<const char *>(semicolon) - line.data());
+    if (std::memchr(line.data(), '"', stop) || std::memchr(line.data(), '\'', stop))
+        return commentAt(line);
+    return stop;
+}
+
+// Eight characters at a time: whether any equals a given one (exact for
+// "any", which is all that is asked), and the letters upper-cased.
+constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+inline uint64_t anyByteIs(uint64_t block, char c)
+{
+    uint64_t x = block ^ (kEveryByte * static_cast<unsigned char>(c));
+    return (x - kEveryByte) & ~x & kHighBits;
+}
+
+inline uint64_t upperCaseBlock(uint64_t block)
+{
+    uint64_t low = block & ~kHighBits;
+    uint64_t fromA = low + kEveryByte * (0x80 - 'a');
+    uint64_t pastZ = low + kEveryByte * (0x80 - 'z' - 1);
+    uint64_t lower = ~block & (fromA ^ pastZ) & kHighBits;
+    return block ^ (lower >> 2);
+}
+
+// Puts the blanks of a tab at width in buffer (room for 8 more past the
+// limit), stopping at the limit; returns the new width.
+inline std::string::size_type putTab(char *buffer, std::string::size_type width, std::string::size_type size)
+{
+    std::string::size_type blanks = std::min(size - width % size, kMaxSourceLine - width);
+    if (blanks <= 8) {
+        const uint64_t spaces = kEveryByte * ' ';
+        std::memcpy(buffer + width, &spaces, 8);
+    } else {
+        std::memset(buffer + width, ' ', blanks);
+    }
+    return width + blanks;
+}
+
+// takeCodePart of the line's listed form (tabs expanded when expand, cut
+// at column 200) taken straight from the raw line, without the listed form.
+// False, with code undefined, when a quote comes before the comment: the
+// caller then builds the listed form. full is set when the listed form
+// would have reached column 200, lead to where the code's first non-blank
+// is (or its end), hash when the code holds a "#".
+bool takeRawCodePart(std::string_view raw, bool expand, int32_t tabSize, bool foldCase, std::string &code, bool &full,
+                     std::string::size_type &lead, bool &hash)
+{
+    // Eight characters at a time, stored whole: the buffer has room past
+    // the limit for a last block.
+    char buffer[kMaxSourceLine + 8];
+    const std::string::size_type size = tabSize > 0 ? static_cast<std::string::size_type>(tabSize) : 1;
+    const char *text = raw.data();
+    const std::string::size_type count = raw.size();
+    std::string::size_type width = 0;
+    std::string::size_type i = 0;
+    for (; i < count && width < kMaxSourceLine && (text[i] == ' ' || text[i] == '\t'); ++i) {
+        if (text[i] == '\t' && expand)
+            width = putTab(buffer, width, size);
+        else
+            buffer[width++] = text[i];
+    }
+    lead = width;
+    uint64_t hashes = 0;
+    while (i < count && width < kMaxSourceLine) {
+        if (width + 8 <= kMaxSourceLine) {
+            // The next eight characters or fewer, the rest zero (no character
+            // looked for); the first one looked for ends the plain stretch.
+            std::string::size_type take = std::min<std::string::size_type>(count - i, 8);
+            uint64_t block = 0;
+            if (take == 8)
+                std::memcpy(&block, text + i, 8);
+            else
+                std::memcpy(&block, text + i, take);
+            uint64_t special = anyByteIs(block, ';') | anyByteIs(block, '"') | anyByteIs(block, '\'')
+                | (expand ? anyByteIs(block, '\t') : 0);
+            std::string::size_type plain = take;
+            if (special) {
+                plain = static_cast<std::string::size_type>(std::countr_zero(special)) / 8;
+                block &= plain == 0 ? 0 : ~uint64_t(0) >> (64 - 8 * plain);
+            }
+            hashes |= anyByteIs(block, '#');
+            if (foldCase)
+                block = upperCaseBlock(block);
+            std::memcpy(buffer + width, &block, 8);
+            i += plain;
+            width += plain;
+            if (!special)
+                continue;
+        } else if (text[i] != ';' && text[i] != '\t' && text[i] != '"' && text[i] != '\'') {
+            // Near the limit, one at a time.
+            char c = text[i++];
+            hashes |= c == '#';
+            buffer[width++] = foldCase && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            continue;
+        }
+        char c = text[i++];
+        if (c == ';')
+            break;
+        if (c == '\t' && expand) {
+            width = putTab(buffer, width, size);
+            continue;
+        }
+        if (c == '"' || c == '\'')
+            return false;
+        // A tab taken as it is.
+        buffer[width++] = c;
+    }
+    // A comment found before column 200 leaves the code part short of it.
+    full = width >= kMaxSourceLine;
+    hash = hashes != 0;
+    code.assign(buffer, width);
+    return true;
+}
+
 // Whether the code part of a raw line reaches past column 200 once its tabs
 // are expanded. Only a line whose expansion was cut at column 200 needs it.
 bool codeTooLong(std::string_view raw, int32_t tabSize)
@@ -279,6 +417,7 @@ void substituteInto(AsmState &st, std::string_view text, std::string::size_type 
                     std::string &out)
 {
     if (level > kMaxSubstLevel) {
+        st.cSubstEffects = true;
         reportError(st, 6);
         out.append(text);
         return;
@@ -291,6 +430,7 @@ void substituteInto(AsmState &st, std::string_view text, std::string::size_type 
         if ((!defines && pos >= limit) || st.cSubstWork > kMaxSubstWork || produced > 4 * kMaxSourceLine) {
             if (st.cSubstWork > kMaxSubstWork || produced > 4 * kMaxSourceLine)
                 st.cSubstOverflow = true;
+            st.cSubstEffects = true;
             out.append(text.substr(pos));
             break;
         }
@@ -325,6 +465,7 @@ void substituteInto(AsmState &st, std::string_view text, std::string::size_type 
         bool valueCall = word.size() > 2 && word[word.size() - 2] == '#'
             && (word.back() == 'V' || word.back() == 'v') && pos < text.size() && text[pos] == '(';
         if (valueCall) {
+            st.cSubstEffects = true;
             std::string inner = parenthesisedText(st, text, pos, pos);
             inner = substituteText(st, inner, kSubstituteAll, evaluateV, level + 1);
             std::string_view stem = word.substr(0, word.size() - 2);
@@ -355,6 +496,180 @@ void substituteInto(AsmState &st, std::string_view text, std::string::size_type 
         st.cSubstOverflow = true;
 }
 
+// The position after the quoted stretch that opens at pos, as
+// substitution skips it.
+std::string::size_type pastQuoted(std::string_view text, std::string::size_type pos)
+{
+    char quote = text[pos++];
+    while (pos < text.size() && text[pos] != quote)
+        pos += text[pos] == '\\' ? 2 : 1;
+    return std::min(pos + 1, text.size());
+}
+
+// The words substitution counts in an argument of the innermost call when
+// putting it in changes nothing more: no #v( and no word another argument
+// replaces; otherwise kArgumentGeneral.
+int32_t plainArgumentWords(const AsmState &st, std::string_view argument)
+{
+    if (argument.size() > kMaxSourceLine || argument.find('#') != std::string_view::npos)
+        return kArgumentGeneral;
+    int32_t words = 0;
+    std::string::size_type pos = 0;
+    while (pos < argument.size()) {
+        char c = argument[pos];
+        if (c == '"' || c == '\'') {
+            pos = pastQuoted(argument, pos);
+            continue;
+        }
+        if (!isSymbolChar(c)) {
+            ++pos;
+            continue;
+        }
+        std::string::size_type start = pos;
+        while (pos < argument.size() && isSymbolChar(argument[pos]))
+            ++pos;
+        std::string_view word = argument.substr(start, pos - start);
+        ++words;
+        std::string_view replacement;
+        if (macroArgumentView(st, word, replacement) && replacement != word)
+            return kArgumentGeneral;
+    }
+    return words;
+}
+
+// The usual substitution of a line in a macro call when no #define exists
+// and the line holds no #v( ): the innermost call's arguments copied in,
+// each known to need nothing more, with the work counted as the general
+// way counts it. False, with nothing changed, where the general way must
+// decide (an argument of an outer call, a plain bound in reach).
+bool substituteArguments(AsmState &st, std::string_view text, std::string &out)
+{
+    MacroCall &call = st.cMacroStack.back();
+    const std::vector<std::string> &parameters = call.cDef->cParameters;
+    const bool outer = st.cMacroStack.size() > 1;
+    int32_t work = 0;
+    out.clear();
+    std::string::size_type copied = 0;
+    std::string::size_type pos = 0;
+    while (pos < text.size()) {
+        char c = text[pos];
+        if (c == '"' || c == '\'') {
+            pos = pastQuoted(text, pos);
+            continue;
+        }
+        if (!isSymbolChar(c)) {
+            ++pos;
+            continue;
+        }
+        std::string::size_type start = pos;
+        while (pos < text.size() && isSymbolChar(text[pos]))
+            ++pos;
+        std::string_view word = text.substr(start, pos - start);
+        ++work;
+        size_t index = 0;
+        while (index < parameters.size() && parameters[index] != word)
+            ++index;
+        if (index == parameters.size()) {
+            std::string_view replacement;
+            if (outer && macroArgumentView(st, word, replacement) && replacement != word)
+                return false;
+            continue;
+        }
+        // An unbound parameter stays as written.
+        if (!call.cBound || call.cArguments[index] == word)
+            continue;
+        int32_t &words = call.cArgumentWords[index];
+        if (words == kArgumentUnknown)
+            words = plainArgumentWords(st, call.cArguments[index]);
+        if (words == kArgumentGeneral)
+            return false;
+        work += words;
+        out.append(text.substr(copied, start - copied));
+        out.append(call.cArguments[index]);
+        copied = pos;
+    }
+    out.append(text.substr(copied));
+    // Within these the general way meets none of its bounds on the way.
+    if (work > kMaxSubstWork || out.size() > 4 * kMaxSourceLine)
+        return false;
+    st.cSubstWork = work;
+    st.cSubstOverflow = out.size() > kMaxSourceLine;
+    return true;
+}
+
+// The words of a macro body line's code part, as substitution meets them,
+// with the parameter each names.
+void findBodyWords(const MacroDef &def, MacroBodyLine &body)
+{
+    std::string_view text = body.cCode;
+    body.cWords.clear();
+    std::string::size_type pos = 0;
+    while (pos < text.size()) {
+        char c = text[pos];
+        if (c == '"' || c == '\'') {
+            pos = pastQuoted(text, pos);
+            continue;
+        }
+        if (!isSymbolChar(c)) {
+            ++pos;
+            continue;
+        }
+        std::string::size_type start = pos;
+        while (pos < text.size() && isSymbolChar(text[pos]))
+            ++pos;
+        std::string_view word = text.substr(start, pos - start);
+        MacroBodyLine::Word found;
+        found.cStart = static_cast<uint16_t>(start);
+        found.cSize = static_cast<uint16_t>(word.size());
+        for (size_t i = 0; i < def.cParameters.size(); ++i)
+            if (def.cParameters[i] == word) {
+                found.cParameter = static_cast<int32_t>(i);
+                break;
+            }
+        body.cWords.push_back(found);
+    }
+}
+
+// substituteArguments for a body line of the innermost call, from the words
+// found in it beforehand.
+bool substituteBodyLine(AsmState &st, const MacroBodyLine &body, std::string &out)
+{
+    MacroCall &call = st.cMacroStack.back();
+    const bool outer = st.cMacroStack.size() > 1;
+    const std::string_view text = body.cCode;
+    int32_t work = static_cast<int32_t>(body.cWords.size());
+    out.clear();
+    std::string::size_type copied = 0;
+    for (const MacroBodyLine::Word &found : body.cWords) {
+        std::string_view word = text.substr(found.cStart, found.cSize);
+        if (found.cParameter < 0) {
+            std::string_view replacement;
+            if (outer && macroArgumentView(st, word, replacement) && replacement != word)
+                return false;
+            continue;
+        }
+        size_t index = static_cast<size_t>(found.cParameter);
+        // An unbound parameter stays as written.
+        if (!call.cBound || call.cArguments[index] == word)
+            continue;
+        int32_t &words = call.cArgumentWords[index];
+        if (words == kArgumentUnknown)
+            words = plainArgumentWords(st, call.cArguments[index]);
+        if (words == kArgumentGeneral)
+            return false;
+        work += words;
+        out.append(text.substr(copied, found.cStart - copied));
+        out.append(call.cArguments[index]);
+        copied = found.cStart + found.cSize;
+    }
+    out.append(text.substr(copied));
+    if (work > kMaxSubstWork || out.size() > 4 * kMaxSourceLine)
+        return false;
+    st.cSubstWork = work;
+    st.cSubstOverflow = out.size() > kMaxSourceLine;
+    return true;
+}
+
 // A whole line's substitution in place: Error[106] past 7 levels,
 // Error[148] when the result grew past 200 characters.
 void substituteLineInPlace(AsmState &st, std::string &text, std::string::size_type limit, bool evaluateV)
@@ -362,11 +677,15 @@ void substituteLineInPlace(AsmState &st, std::string &text, std::string::size_ty
     // Nothing to put in: the common case stays cheap.
     if (st.cDefineTable.empty() && st.cMacroStack.empty() && !hasValueCall(text))
         return;
-    st.cSubstOverflow = false;
-    st.cSubstWork = 0;
     std::string &result = st.cSubstituted;
-    result.clear();
-    substituteInto(st, text, limit, evaluateV, 0, result);
+    bool quick = limit == kSubstituteAll && st.cDefineTable.empty() && !st.cMacroStack.empty()
+        && std::memchr(text.data(), '#', text.size()) == nullptr && substituteArguments(st, text, result);
+    if (!quick) {
+        st.cSubstOverflow = false;
+        st.cSubstWork = 0;
+        result.clear();
+        substituteInto(st, text, limit, evaluateV, 0, result);
+    }
     if (st.cSubstOverflow) {
         reportError(st, 48);
         result.resize(std::min(result.size(), kMaxSourceLine));
@@ -724,74 +1043,149 @@ void rewindMainSource(AsmState &st)
     st.cOpenSources[0].cPos = 0;
 }
 
+namespace {
+
+inline void trimCodeEnd(std::string &code)
+{
+    while (!code.empty() && isBlankOrTab(code.back()))
+        code.pop_back();
+}
+
+// Takes a macro body line apart on its first expansion in the pass; false
+// when its code part is not for the quick way (a quote before its comment).
+bool prepareBodyLine(const AsmState &st, MacroBodyLine &body)
+{
+    if (body.cPrepared == MacroBodyLine::Prepared::No) {
+        bool full = false;
+        bool hash = false;
+        std::string::size_type lead = 0;
+        body.cPrepared = MacroBodyLine::Prepared::Quoted;
+        if (takeRawCodePart(body.cText, false, st.cTabSize, !st.cCaseSensitive, body.cCode, full, lead, hash)) {
+            std::string symbol;
+            body.cPrepared = MacroBodyLine::Prepared::Yes;
+            body.cLead = static_cast<uint16_t>(lead);
+            body.cHash = hash;
+            body.cOrdinary = classifyForSubstitution(body.cCode, lead, symbol) == LineClass::Ordinary;
+            findBodyWords(*st.cMacroStack.back().cDef, body);
+        }
+    }
+    return body.cPrepared == MacroBodyLine::Prepared::Yes;
+}
+
+} // namespace
+
 void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
 {
     st.cRelocatable = false;
     st.cCodeTooLong = false;
-    // The line is a view into the file's text or into the reused raw-line
-    // buffer; the list and code buffers live on from line to line.
+    // The line is a view into the file's text or into a body line; the list
+    // and code buffers live on from line to line.
     std::string_view raw;
     Origin origin = Origin::File;
     uint32_t lineNumber = 0;
     uint16_t fileNumber = 0;
-    if (!readRawLine(st, raw, origin, lineNumber, fileNumber)) {
+    MacroBodyLine *body = nullptr;
+    if (!readRawLine(st, raw, origin, lineNumber, fileNumber, body)) {
         st.cEndOfMain = true;
         listLine.clear();
         codeLine.clear();
         return;
     }
-    std::string &line = listLine;
-    if (origin == Origin::File) {
+    const bool fromFile = origin == Origin::File;
+    if (fromFile) {
         SourceFileRecord &record = st.cSourceFiles[st.cOpenSources.back().cRecord];
         ++record.cLinesRead;
         st.cCurrentFile = record.cNumber;
         st.cCurrentLine = record.cLinesRead;
         if (!st.cPass1)
             updateProgress(st);
-        expandLineTabs(raw, st.cTabSize, line);
-        // An expansion that stayed short of the limit is the whole line.
-        st.cCodeTooLong = line.size() >= kMaxSourceLine && codeTooLong(raw, st.cTabSize);
     } else {
         st.cCurrentFile = fileNumber;
         st.cCurrentLine = lineNumber;
-        line.assign(raw.substr(0, kMaxSourceLine));
     }
     st.cListLocation = st.cCoreType == 7 ? st.cLocation : st.cLocation / 2;
     st.cLineFlags = kLineFirstNoCode;
 
+    // The listed form of the line is read only by a listing, a macro
+    // definition and a WHILE body; elsewhere the code part is taken from
+    // the raw line directly.
+    const bool suspended = st.cDefiningMacro || st.cCollectingWhile;
+    const bool listing = !st.cPass1 && st.cListSwitch;
     std::string &code = codeLine;
-    std::string::size_type comment = takeCodePart(line, !st.cCaseSensitive, code);
+    std::string::size_type comment = std::string::npos;
+    std::string::size_type lead = 0;
+    bool full = false;
+    bool hash = true;
+    const bool quick = !suspended && !listing;
+    if (quick && body && prepareBodyLine(st, *body)) {
+        // A macro body line taken apart before: its arguments are copied in
+        // where nothing else can take part.
+        listLine.clear();
+        st.cSubstEffects = false;
+        if (body->cOrdinary && !body->cHash && st.cDefineTable.empty() && substituteBodyLine(st, *body, code)) {
+            if (st.cSubstOverflow) {
+                reportError(st, 48);
+                code.resize(std::min(code.size(), kMaxSourceLine));
+            }
+            trimCodeEnd(code);
+            return;
+        }
+        code = body->cCode;
+        lead = body->cLead;
+        hash = body->cHash;
+    } else if (quick && takeRawCodePart(raw, fromFile, st.cTabSize, !st.cCaseSensitive, code, full, lead, hash)) {
+        listLine.clear();
+        st.cCodeTooLong = fromFile && full && codeTooLong(raw, st.cTabSize);
+    } else {
+        if (fromFile) {
+            expandLineTabs(raw, st.cTabSize, listLine);
+            // An expansion that stayed short of the limit is the whole line.
+            st.cCodeTooLong = listLine.size() >= kMaxSourceLine && codeTooLong(raw, st.cTabSize);
+        } else {
+            listLine.assign(raw.substr(0, kMaxSourceLine));
+        }
+        comment = takeCodePart(listLine, !st.cCaseSensitive, code);
+        while (lead < code.size() && isBlankOrTab(code[lead]))
+            ++lead;
+        hash = std::memchr(code.data(), '#', code.size()) != nullptr;
+    }
 
     std::string symbol;
-    LineClass kind = classifyForSubstitution(code, symbol);
-    bool suspended = st.cDefiningMacro || st.cCollectingWhile;
+    LineClass kind = mayBeSpecialLine(code, lead) ? classifyForSubstitution(code, lead, symbol) : LineClass::Ordinary;
+    st.cSubstEffects = false;
     if (!suspended) {
         if (kind == LineClass::Ifdef) {
             if (isCallParameter(st, symbol))
                 substituteLineInPlace(st, code, kSubstituteAll, true);
         } else if (kind == LineClass::Define) {
             substituteLineInPlace(st, code, kMaxSourceLine, false);
-        } else if (!st.cDefineTable.empty() || !st.cMacroStack.empty() || hasValueCall(code)) {
+        } else if (!st.cDefineTable.empty() || !st.cMacroStack.empty() || hash) {
             substituteLineInPlace(st, code, kSubstituteAll, true);
         }
     }
-    std::string::size_type end = code.size();
-    while (end > 0 && isBlankOrTab(code[end - 1]))
-        --end;
-    code.resize(end);
+    trimCodeEnd(code);
 
     // The listing shows a line with its macro arguments and values put in;
-    // the comment keeps its place as far as blanks before it allow.
-    if (!st.cPass1 && kind == LineClass::Ordinary && !suspended
-        && (!st.cMacroStack.empty() || hasValueCall(line, comment))) {
+    // the comment keeps its place as far as blanks before it allow. Where
+    // nothing is listed it is still done when it could report.
+    if (st.cPass1 || kind != LineClass::Ordinary || suspended || (!listing && !st.cSubstEffects))
+        return;
+    if (comment == std::string::npos) {
+        if (fromFile)
+            expandLineTabs(raw, st.cTabSize, listLine);
+        else
+            listLine.assign(raw.substr(0, kMaxSourceLine));
+        comment = codePartEnd(listLine);
+    }
+    if (!st.cMacroStack.empty() || hasValueCall(listLine, comment)) {
         std::string &listed = st.cSubstituted;
         listed.clear();
-        substituteInto(st, std::string_view(line).substr(0, comment), std::string::npos, true, 0, listed);
+        substituteInto(st, std::string_view(listLine).substr(0, comment), std::string::npos, true, 0, listed);
         std::string::size_type at = listed.size();
         while (at > comment && at >= 2 && listed[at - 1] == ' ' && listed[at - 2] == ' ')
             --at;
         listed.resize(at);
-        listed.append(line, comment, std::string::npos);
+        listed.append(listLine, comment, std::string::npos);
         listLine.swap(listed);
     }
 }

@@ -52,6 +52,45 @@ std::vector<std::string> commaFields(const std::string &text)
     return fields;
 }
 
+// The same fields as views into text, in fields (cleared first).
+void commaFieldViews(std::string_view text, std::vector<std::string_view> &fields)
+{
+    fields.clear();
+    if (trimView(text).empty())
+        return;
+    std::string_view::size_type start = 0;
+    char quote = 0;
+    for (std::string_view::size_type i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quote) {
+            if (c == '\\' && i + 1 < text.size())
+                ++i;
+            else if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == ',') {
+            fields.push_back(trimView(text.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    fields.push_back(trimView(text.substr(start)));
+}
+
+// Whether text starts with word (upper case) followed by its end or a
+// blank; letters compared without case.
+bool startsWithWord(std::string_view text, std::string_view word)
+{
+    if (text.size() < word.size())
+        return false;
+    for (std::string_view::size_type i = 0; i < word.size(); ++i) {
+        char c = text[i];
+        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != word[i])
+            return false;
+    }
+    return text.size() == word.size() || text[word.size()] == ' ' || text[word.size()] == '\t';
+}
+
 // The first blank-delimited word of a text, upper-cased.
 std::string firstWord(const std::string &text)
 {
@@ -262,16 +301,18 @@ const MacroDef *findMacro(const AsmState &st, std::string_view name)
 
 bool storeMacroLine(AsmState &st, const std::string &listLine)
 {
-    std::string field = trimBlanks(listLine.substr(0, commentPosition(listLine)));
-    std::string upper = upperCase(field);
-    if (upper.compare(0, 4, "ENDM") == 0 && (upper.size() == 4 || upper[4] == ' ' || upper[4] == '\t')) {
+    std::string_view field = trimView(std::string_view(listLine).substr(0, commentPosition(listLine)));
+    if (startsWithWord(field, "ENDM")) {
         st.cDefiningMacro = false;
         st.cEndmSeen = true;
         st.cMacroDefining.reset();
         return true;
     }
-    if (st.cMacroDefining)
-        st.cMacroDefining->cBody.push_back({listLine, st.cCurrentLine});
+    if (st.cMacroDefining) {
+        MacroBodyLine &body = st.cMacroDefining->cBody.emplace_back();
+        body.cText = listLine;
+        body.cLine = st.cCurrentLine;
+    }
     return false;
 }
 
@@ -281,25 +322,27 @@ void callMacro(AsmState &st, const std::string &name, const std::string &operand
         reportError(st, 37);
         return;
     }
-    std::string first = upperCase(operand.substr(0, 6));
-    if (first.compare(0, 5, "MACRO") == 0 && (first.size() == 5 || first[5] == ' ' || first[5] == '\t')) {
+    if (startsWithWord(std::string_view(operand).substr(0, 6), "MACRO")) {
         reportError(st, 36, name);
         return;
     }
-    auto found = st.cMacros.find(name.substr(0, kMaxSymbolName));
+    auto found = st.cMacros.find(std::string_view(name).substr(0, kMaxSymbolName));
     if (found == st.cMacros.end())
         return;
     MacroCall call;
     call.cDef = found->second;
     call.cNumber = ++st.cMacroCalls;
-    std::vector<std::string> arguments = commaFields(operand);
-    if (arguments.size() != call.cDef->cParameters.size()) {
-        reportError(st, arguments.size() > call.cDef->cParameters.size() ? 27 : 28);
+    static thread_local std::vector<std::string_view> fields;
+    commaFieldViews(operand, fields);
+    if (fields.size() != call.cDef->cParameters.size()) {
+        reportError(st, fields.size() > call.cDef->cParameters.size() ? 27 : 28);
     } else {
+        std::vector<std::string> arguments;
+        arguments.reserve(fields.size());
         // A LOCAL name of the calling expansion goes in under its own name.
         int32_t caller = st.cMacroCallNumber;
-        for (std::string &argument : arguments) {
-            argument = argument.substr(0, kMaxSourceLine);
+        for (std::string_view field : fields) {
+            std::string &argument = arguments.emplace_back(field.substr(0, kMaxSourceLine));
             if (st.cMacroStack.empty())
                 continue;
             std::string result;
@@ -320,10 +363,11 @@ void callMacro(AsmState &st, const std::string &name, const std::string &operand
             }
             argument = result;
         }
-        call.cArguments = arguments;
+        call.cArguments = std::move(arguments);
+        call.cArgumentWords.assign(call.cArguments.size(), kArgumentUnknown);
         call.cBound = true;
     }
-    st.cMacroStack.push_back(call);
+    st.cMacroStack.push_back(std::move(call));
     st.cNesting.push_back(kNestMacro);
     setMacroDepth(st);
     st.cMacroCallLine = st.cMacroDepth == 1;
@@ -341,21 +385,29 @@ void endMacroCall(AsmState &st)
 
 bool nextMacroLine(AsmState &st, std::string &line, uint32_t &lineNumber, uint16_t &fileNumber)
 {
+    const MacroBodyLine *body = nextMacroBodyLine(st, lineNumber, fileNumber);
+    if (!body)
+        return false;
+    line = body->cText;
+    return true;
+}
+
+MacroBodyLine *nextMacroBodyLine(AsmState &st, uint32_t &lineNumber, uint16_t &fileNumber)
+{
     MacroCall &call = st.cMacroStack.back();
     if (call.cNext < call.cDef->cBody.size()) {
         ++st.cExpandedLines;
-        const MacroBodyLine &body = call.cDef->cBody[call.cNext++];
-        line = body.cText;
+        MacroBodyLine &body = call.cDef->cBody[call.cNext++];
         lineNumber = body.cLine;
         fileNumber = call.cDef->cFile;
-        return true;
+        return &body;
     }
     if (st.cNesting.empty() || st.cNesting.back() != kNestMacro) {
         reportError(st, 43, "ENDM");
         unwindNesting(st, kNestMacro);
     }
     endMacroCall(st);
-    return false;
+    return nullptr;
 }
 
 // ---- WHILE ----

@@ -41,6 +41,9 @@ void endMacroCall(AsmState &st);
 // The next body line of the innermost call; false when its body is done
 // (the call is then ended).
 bool nextMacroLine(AsmState &st, std::string &line, uint32_t &lineNumber, uint16_t &fileNumber);
+// The same as the body line itself, valid while the macro is defined;
+// null when the body is done.
+MacroBodyLine *nextMacroBodyLine(AsmState &st, uint32_t &lineNumber, uint16_t &fileNumber);
 
 // ---- WHILE ----
 // The next line of the innermost loop (a body line or its ENDW).

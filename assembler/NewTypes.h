@@ -237,6 +237,25 @@ struct MacroBodyLine
 {
     std::string cText;
     uint32_t cLine = 0;
+
+    // Taken apart on the line's first expansion in a pass, for the line
+    // supply's quick way (the case mode is fixed for the run): its code part,
+    // where that part's first non-blank is, whether it holds a "#", whether
+    // its first word leaves it an ordinary line, and each word with the
+    // index of the macro's parameter it names (-1 for none).
+    struct Word
+    {
+        uint16_t cStart = 0;
+        uint16_t cSize = 0;
+        int32_t cParameter = -1;
+    };
+    enum class Prepared : uint8_t { No, Yes, Quoted };
+    Prepared cPrepared = Prepared::No;
+    bool cHash = false;
+    bool cOrdinary = false;
+    uint16_t cLead = 0;
+    std::string cCode;
+    std::vector<Word> cWords;
 };
 
 struct MacroDef
@@ -255,7 +274,13 @@ struct MacroCall
     std::vector<std::string> cArguments; // empty when they could not be bound
     bool cBound = false;
     int32_t cNumber = 0;
+    // Per argument, learnt on its first use while the call is innermost:
+    // the words substitution counts in it when putting it in changes
+    // nothing else (kArgumentUnknown, or kArgumentGeneral when it does).
+    std::vector<int32_t> cArgumentWords;
 };
+inline constexpr int32_t kArgumentUnknown = -1;
+inline constexpr int32_t kArgumentGeneral = -2;
 
 // One active WHILE loop.
 struct WhileFrame
@@ -401,6 +426,11 @@ public:
     // it has done (a bound against #defines that multiply).
     bool cSubstOverflow = false;
     int32_t cSubstWork = 0;
+
+    // The line's substitution met something that could report or look a
+    // symbol up (a #v( ), a level past the limit, a bound): the listed
+    // copy of the line must then be substituted even where nothing lists.
+    bool cSubstEffects = false;
 
     // The line engine's scratch buffer for a substituted code or list line,
     // kept from line to line for its capacity.
