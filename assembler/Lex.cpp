@@ -506,6 +506,31 @@ std::string::size_type pastQuoted(std::string_view text, std::string::size_type 
     return std::min(pos + 1, text.size());
 }
 
+// Calls visit(start, end) for each word of text outside quotes, as
+// substitution meets them; false as soon as visit says to stop.
+template <class Visit>
+bool forEachWord(std::string_view text, Visit visit)
+{
+    std::string::size_type pos = 0;
+    while (pos < text.size()) {
+        char c = text[pos];
+        if (c == '"' || c == '\'') {
+            pos = pastQuoted(text, pos);
+            continue;
+        }
+        if (!isSymbolChar(c)) {
+            ++pos;
+            continue;
+        }
+        std::string::size_type start = pos;
+        while (pos < text.size() && isSymbolChar(text[pos]))
+            ++pos;
+        if (!visit(start, pos))
+            return false;
+    }
+    return true;
+}
+
 // The words substitution counts in an argument of the innermost call when
 // putting it in changes nothing more: no #v( and no word another argument
 // replaces; otherwise kArgumentGeneral.
@@ -514,27 +539,13 @@ int32_t plainArgumentWords(const AsmState &st, std::string_view argument)
     if (argument.size() > kMaxSourceLine || argument.find('#') != std::string_view::npos)
         return kArgumentGeneral;
     int32_t words = 0;
-    std::string::size_type pos = 0;
-    while (pos < argument.size()) {
-        char c = argument[pos];
-        if (c == '"' || c == '\'') {
-            pos = pastQuoted(argument, pos);
-            continue;
-        }
-        if (!isSymbolChar(c)) {
-            ++pos;
-            continue;
-        }
-        std::string::size_type start = pos;
-        while (pos < argument.size() && isSymbolChar(argument[pos]))
-            ++pos;
-        std::string_view word = argument.substr(start, pos - start);
+    bool plain = forEachWord(argument, [&](std::string::size_type start, std::string::size_type end) {
+        std::string_view word = argument.substr(start, end - start);
         ++words;
         std::string_view replacement;
-        if (macroArgumentView(st, word, replacement) && replacement != word)
-            return kArgumentGeneral;
-    }
-    return words;
+        return !(macroArgumentView(st, word, replacement) && replacement != word);
+    });
+    return plain ? words : kArgumentGeneral;
 }
 
 // The usual substitution of a line in a macro call when no #define exists
@@ -550,34 +561,19 @@ bool substituteArguments(AsmState &st, std::string_view text, std::string &out)
     int32_t work = 0;
     out.clear();
     std::string::size_type copied = 0;
-    std::string::size_type pos = 0;
-    while (pos < text.size()) {
-        char c = text[pos];
-        if (c == '"' || c == '\'') {
-            pos = pastQuoted(text, pos);
-            continue;
-        }
-        if (!isSymbolChar(c)) {
-            ++pos;
-            continue;
-        }
-        std::string::size_type start = pos;
-        while (pos < text.size() && isSymbolChar(text[pos]))
-            ++pos;
-        std::string_view word = text.substr(start, pos - start);
+    bool quick = forEachWord(text, [&](std::string::size_type start, std::string::size_type end) {
+        std::string_view word = text.substr(start, end - start);
         ++work;
         size_t index = 0;
         while (index < parameters.size() && parameters[index] != word)
             ++index;
         if (index == parameters.size()) {
             std::string_view replacement;
-            if (outer && macroArgumentView(st, word, replacement) && replacement != word)
-                return false;
-            continue;
+            return !(outer && macroArgumentView(st, word, replacement) && replacement != word);
         }
         // An unbound parameter stays as written.
         if (!call.cBound || call.cArguments[index] == word)
-            continue;
+            return true;
         int32_t &words = call.cArgumentWords[index];
         if (words == kArgumentUnknown)
             words = plainArgumentWords(st, call.cArguments[index]);
@@ -586,8 +582,11 @@ bool substituteArguments(AsmState &st, std::string_view text, std::string &out)
         work += words;
         out.append(text.substr(copied, start - copied));
         out.append(call.cArguments[index]);
-        copied = pos;
-    }
+        copied = end;
+        return true;
+    });
+    if (!quick)
+        return false;
     out.append(text.substr(copied));
     // Within these the general way meets none of its bounds on the way.
     if (work > kMaxSubstWork || out.size() > 4 * kMaxSourceLine)
@@ -603,21 +602,8 @@ void findBodyWords(const MacroDef &def, MacroBodyLine &body)
 {
     std::string_view text = body.cCode;
     body.cWords.clear();
-    std::string::size_type pos = 0;
-    while (pos < text.size()) {
-        char c = text[pos];
-        if (c == '"' || c == '\'') {
-            pos = pastQuoted(text, pos);
-            continue;
-        }
-        if (!isSymbolChar(c)) {
-            ++pos;
-            continue;
-        }
-        std::string::size_type start = pos;
-        while (pos < text.size() && isSymbolChar(text[pos]))
-            ++pos;
-        std::string_view word = text.substr(start, pos - start);
+    forEachWord(text, [&](std::string::size_type start, std::string::size_type end) {
+        std::string_view word = text.substr(start, end - start);
         MacroBodyLine::Word found;
         found.cStart = static_cast<uint16_t>(start);
         found.cSize = static_cast<uint16_t>(word.size());
@@ -627,7 +613,8 @@ void findBodyWords(const MacroDef &def, MacroBodyLine &body)
                 break;
             }
         body.cWords.push_back(found);
-    }
+        return true;
+    });
 }
 
 // substituteArguments for a body line of the innermost call, from the words
