@@ -548,6 +548,62 @@ int32_t plainArgumentWords(const AsmState &st, std::string_view argument)
     return plain ? words : kArgumentGeneral;
 }
 
+// The quick substitution of one line in the innermost call: its words are
+// taken one by one, each with the parameter it names (-1 for none), and the
+// work is counted as the general way counts it.
+struct QuickSubstitution
+{
+    QuickSubstitution(AsmState &st, std::string_view text, std::string &out)
+        : cSt(st), cCall(st.cMacroStack.back()), cText(text), cOut(out), cOuter(st.cMacroStack.size() > 1)
+    {
+        cOut.clear();
+    }
+
+    // False where the general way must decide.
+    bool putWord(std::string::size_type start, std::string::size_type end, int32_t parameter)
+    {
+        std::string_view word = cText.substr(start, end - start);
+        ++cWork;
+        if (parameter < 0) {
+            std::string_view replacement;
+            return !(cOuter && macroArgumentView(cSt, word, replacement) && replacement != word);
+        }
+        size_t index = static_cast<size_t>(parameter);
+        // An unbound parameter stays as written.
+        if (!cCall.cBound || cCall.cArguments[index] == word)
+            return true;
+        int32_t &words = cCall.cArgumentWords[index];
+        if (words == kArgumentUnknown)
+            words = plainArgumentWords(cSt, cCall.cArguments[index]);
+        if (words == kArgumentGeneral)
+            return false;
+        cWork += words;
+        cOut.append(cText.substr(cCopied, start - cCopied));
+        cOut.append(cCall.cArguments[index]);
+        cCopied = end;
+        return true;
+    }
+
+    // The rest of the line; false where a bound of the general way is in reach.
+    bool finish()
+    {
+        cOut.append(cText.substr(cCopied));
+        if (cWork > kMaxSubstWork || cOut.size() > 4 * kMaxSourceLine)
+            return false;
+        cSt.cSubstWork = cWork;
+        cSt.cSubstOverflow = cOut.size() > kMaxSourceLine;
+        return true;
+    }
+
+    AsmState &cSt;
+    MacroCall &cCall;
+    std::string_view cText;
+    std::string &cOut;
+    bool cOuter;
+    int32_t cWork = 0;
+    std::string::size_type cCopied = 0;
+};
+
 // The usual substitution of a line in a macro call when no #define exists
 // and the line holds no #v( ): the innermost call's arguments copied in,
 // each known to need nothing more, with the work counted as the general
@@ -555,45 +611,16 @@ int32_t plainArgumentWords(const AsmState &st, std::string_view argument)
 // decide (an argument of an outer call, a plain bound in reach).
 bool substituteArguments(AsmState &st, std::string_view text, std::string &out)
 {
-    MacroCall &call = st.cMacroStack.back();
-    const std::vector<std::string> &parameters = call.cDef->cParameters;
-    const bool outer = st.cMacroStack.size() > 1;
-    int32_t work = 0;
-    out.clear();
-    std::string::size_type copied = 0;
-    bool quick = forEachWord(text, [&](std::string::size_type start, std::string::size_type end) {
+    QuickSubstitution quick(st, text, out);
+    const std::vector<std::string> &parameters = quick.cCall.cDef->cParameters;
+    bool plain = forEachWord(text, [&](std::string::size_type start, std::string::size_type end) {
         std::string_view word = text.substr(start, end - start);
-        ++work;
         size_t index = 0;
         while (index < parameters.size() && parameters[index] != word)
             ++index;
-        if (index == parameters.size()) {
-            std::string_view replacement;
-            return !(outer && macroArgumentView(st, word, replacement) && replacement != word);
-        }
-        // An unbound parameter stays as written.
-        if (!call.cBound || call.cArguments[index] == word)
-            return true;
-        int32_t &words = call.cArgumentWords[index];
-        if (words == kArgumentUnknown)
-            words = plainArgumentWords(st, call.cArguments[index]);
-        if (words == kArgumentGeneral)
-            return false;
-        work += words;
-        out.append(text.substr(copied, start - copied));
-        out.append(call.cArguments[index]);
-        copied = end;
-        return true;
+        return quick.putWord(start, end, index == parameters.size() ? -1 : static_cast<int32_t>(index));
     });
-    if (!quick)
-        return false;
-    out.append(text.substr(copied));
-    // Within these the general way meets none of its bounds on the way.
-    if (work > kMaxSubstWork || out.size() > 4 * kMaxSourceLine)
-        return false;
-    st.cSubstWork = work;
-    st.cSubstOverflow = out.size() > kMaxSourceLine;
-    return true;
+    return plain && quick.finish();
 }
 
 // The words of a macro body line's code part, as substitution meets them,
@@ -621,40 +648,11 @@ void findBodyWords(const MacroDef &def, MacroBodyLine &body)
 // found in it beforehand.
 bool substituteBodyLine(AsmState &st, const MacroBodyLine &body, std::string &out)
 {
-    MacroCall &call = st.cMacroStack.back();
-    const bool outer = st.cMacroStack.size() > 1;
-    const std::string_view text = body.cCode;
-    int32_t work = static_cast<int32_t>(body.cWords.size());
-    out.clear();
-    std::string::size_type copied = 0;
-    for (const MacroBodyLine::Word &found : body.cWords) {
-        std::string_view word = text.substr(found.cStart, found.cSize);
-        if (found.cParameter < 0) {
-            std::string_view replacement;
-            if (outer && macroArgumentView(st, word, replacement) && replacement != word)
-                return false;
-            continue;
-        }
-        size_t index = static_cast<size_t>(found.cParameter);
-        // An unbound parameter stays as written.
-        if (!call.cBound || call.cArguments[index] == word)
-            continue;
-        int32_t &words = call.cArgumentWords[index];
-        if (words == kArgumentUnknown)
-            words = plainArgumentWords(st, call.cArguments[index]);
-        if (words == kArgumentGeneral)
+    QuickSubstitution quick(st, body.cCode, out);
+    for (const MacroBodyLine::Word &found : body.cWords)
+        if (!quick.putWord(found.cStart, found.cStart + found.cSize, found.cParameter))
             return false;
-        work += words;
-        out.append(text.substr(copied, found.cStart - copied));
-        out.append(call.cArguments[index]);
-        copied = found.cStart + found.cSize;
-    }
-    out.append(text.substr(copied));
-    if (work > kMaxSubstWork || out.size() > 4 * kMaxSourceLine)
-        return false;
-    st.cSubstWork = work;
-    st.cSubstOverflow = out.size() > kMaxSourceLine;
-    return true;
+    return quick.finish();
 }
 
 // A whole line's substitution in place: Error[106] past 7 levels,
