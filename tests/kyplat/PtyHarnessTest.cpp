@@ -25,10 +25,12 @@ TEST(PtyHarness, TheChildSeesTheFixedSizeAndUtcWhateverTheTestsEnvironment)
                      std::string(), {"TZ=Europe/Paris", "LINES=99", "X=given"});
     EXPECT_TRUE(shell.waitFor("12 54"));
     EXPECT_TRUE(shell.waitFor("TZ=UTC TERM=xterm X=given"));
-    EXPECT_EQ(shell.screen().row(2).rfind("12 54 ", 0), 0u) << shell.screen().text();
+    // The last line reads like the first, so only the end of the program
+    // tells that it has been written.
     int status = -1;
     EXPECT_TRUE(shell.waitForExit(status));
     EXPECT_EQ(status, 0);
+    EXPECT_EQ(shell.screen().row(2).rfind("12 54 ", 0), 0u) << shell.screen().text();
 }
 
 TEST(PtyHarness, AWaitThatCannotSucceedFailsTheTestWithoutHanging)
