@@ -131,15 +131,12 @@ void assembleLines(AsmState &st)
 {
     std::string listLine;
     std::string codeLine;
-    nextSourceLine(st, listLine, codeLine);
-    while (!st.cStop && !st.cEndOfMain && !st.cEndSeen) {
-        processLine(st, listLine, codeLine);
+    while (assembleNextLine(st, listLine, codeLine)) {
         if (st.cAbortPoll.abortRequested()) {
             st.cUserAbort = true;
             st.cStop = true;
             break;
         }
-        nextSourceLine(st, listLine, codeLine);
     }
 }
 

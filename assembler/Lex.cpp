@@ -17,9 +17,31 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // ---- Line supply ----
+
+// Where the line that starts at pos ends: its newline, or the text's end.
+// Lines are short, so whole blocks of 16 are searched inline and only the
+// last few characters through the library.
+std::string::size_type lineEnd(const std::string &text, std::string::size_type pos)
+{
+#if defined(__SSE2__)
+    const __m128i newlines = _mm_set1_epi8('\n');
+    for (; pos + 16 <= text.size(); pos += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + pos));
+        uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, newlines)));
+        if (found != 0)
+            return pos + static_cast<std::string::size_type>(std::countr_zero(found));
+    }
+#endif
+    std::string::size_type end = text.find('\n', pos);
+    return end == std::string::npos ? text.size() : end;
+}
 
 // The next line of the innermost open file, a view into its text (which
 // its source-file record keeps); false at its end.
@@ -28,9 +50,7 @@ bool readFileLine(OpenSource &source, std::string_view &line)
     const std::string &text = *source.cText;
     if (source.cPos >= text.size())
         return false;
-    std::string::size_type end = text.find('\n', source.cPos);
-    if (end == std::string::npos)
-        end = text.size();
+    std::string::size_type end = lineEnd(text, source.cPos);
     line = std::string_view(text).substr(source.cPos, end - source.cPos);
     source.cPos = end + 1;
     if (!line.empty() && line.back() == '\r')
@@ -772,8 +792,10 @@ struct Word
 };
 
 // The word that starts at pos (a symbol start), looked up; pos is left
-// after it.
-[[gnu::always_inline]] inline Word scanWord(std::string_view line, std::string::size_type &pos)
+// after it. readable characters can be read from the line's start (at
+// least its length; the bytes past its end only fill the key's masked part).
+[[gnu::always_inline]] inline Word scanWord(std::string_view line, std::string::size_type &pos,
+                                           std::string::size_type readable)
 {
     std::string::size_type start = pos;
     ++pos;
@@ -784,7 +806,7 @@ struct Word
     // Symbol characters hold no NUL, so the key is the word's own.
     if (word.cText.size() <= kLongestWord) {
         WordKey key;
-        makeTokenKey(line.data() + start, word.cText.size(), line.size() - start, key);
+        makeTokenKey(line.data() + start, word.cText.size(), readable - start, key);
         word.cRows = findWordKey(key);
     }
     return word;
@@ -827,10 +849,68 @@ int32_t findAnyInstruction(const AsmState &st, const WordRows *rows, uint16_t &r
     return 0;
 }
 
+// How the split finds a line's text: a prepared code part, or a raw one,
+// a file line's code part as read (no quote, no "#", short of the column
+// limit) with its letters already upper-cased unless case matters, whose
+// tabs inside an operand are expanded at their columns as it is copied out.
+struct RawCode
+{
+    int32_t cTabSize = 8;
+    // Where the line's last tab is (npos for none), and how many characters
+    // can be read from its start.
+    std::string::size_type cLastTab = std::string::npos;
+    std::string::size_type cReadable = 0;
+};
+
+// out made text: what assign does, without its care for text inside out.
+inline void assignView(std::string &out, std::string_view text)
+{
+    out.clear();
+    out.append(text.data(), text.size());
+}
+
+// The operand from first to last (blanks trimmed on both sides), as the
+// prepared line would show it; the raw line is short of the limit, so the
+// field limit is never reached there.
+template <bool Raw>
+inline void takeOperand(std::string &out, std::string_view line, std::string::size_type first,
+                        std::string::size_type last, const RawCode &raw)
+{
+    if constexpr (!Raw) {
+        out.assign(line.substr(first, std::min(last - first, kMaxField)));
+    } else {
+        std::string_view text = line.substr(first, last - first);
+        if (raw.cLastTab == std::string::npos || raw.cLastTab < first
+            || std::memchr(text.data(), '\t', text.size()) == nullptr) {
+            assignView(out, text);
+            return;
+        }
+        // A tab stops at the next multiple of the tab size counted from the
+        // start of the line.
+        std::string::size_type size = raw.cTabSize > 0 ? static_cast<std::string::size_type>(raw.cTabSize) : 1;
+        std::string::size_type column = 0;
+        for (char c : line.substr(0, first))
+            column += c == '\t' ? size - column % size : 1;
+        out.clear();
+        for (char c : text) {
+            if (c == '\t') {
+                std::string::size_type blanks = size - column % size;
+                out.append(blanks, ' ');
+                column += blanks;
+            } else {
+                out += c;
+                ++column;
+            }
+        }
+    }
+}
+
 // The kind of an opcode word (0 when it is none) with its row; in column 1
 // the kind's warning. The operand is the rest of the line from restAt.
+template <bool Raw>
 [[gnu::always_inline]] inline int32_t classifyWord(AsmState &st, const Word &word, bool column1, bool hashLine,
-                                                   std::string_view line, std::string::size_type restAt, int32_t &row)
+                                                   std::string_view line, std::string::size_type restAt, int32_t &row,
+                                                   const RawCode &raw)
 {
     const WordRows *rows = word.cRows;
     bool required = false;
@@ -878,7 +958,7 @@ int32_t findAnyInstruction(const AsmState &st, const WordRows *rows, uint16_t &r
     if (!kind) {
         if (column1 && st.cColumn1Warnings)
             reportWarning(st, 6);
-        st.cOperand.assign(line.substr(first, std::min(last - first, kMaxField)));
+        takeOperand<Raw>(st.cOperand, line, first, last, raw);
         row = 0;
         return kLineMacroCall;
     }
@@ -886,7 +966,7 @@ int32_t findAnyInstruction(const AsmState &st, const WordRows *rows, uint16_t &r
         if (last > first)
             reportWarning(st, 11);
     } else if (last > first) {
-        st.cOperand.assign(line.substr(first, std::min(last - first, kMaxField)));
+        takeOperand<Raw>(st.cOperand, line, first, last, raw);
     } else if (required) {
         reportError(st, 28);
         return -1;
@@ -911,12 +991,8 @@ bool isConditionalWord(std::string_view word)
 }
 
 // Keeps __CONFIG and __IDLOCS lines together in object mode.
-void checkContiguity(AsmState &st)
+void followContiguity(AsmState &st)
 {
-    // Only a directive can start either kind of line; until one has, no
-    // other line changes anything here.
-    if (st.cLineKind != kLineDirective && !st.cConfigSeen && !st.cIdSeen)
-        return;
     bool config = false;
     bool idlocs = false;
     bool output = st.cLineKind == kLineInstruction || st.cLineKind == kLinePseudoOp;
@@ -946,6 +1022,14 @@ void checkContiguity(AsmState &st)
     } else if (output && st.cIdSeen) {
         st.cIdMark = true;
     }
+}
+
+inline void checkContiguity(AsmState &st)
+{
+    // Only a directive can start either kind of line; until one has, no
+    // other line changes anything here.
+    if (st.cLineKind == kLineDirective || st.cConfigSeen || st.cIdSeen)
+        followContiguity(st);
 }
 
 void dispatchLine(AsmState &st)
@@ -1057,27 +1141,28 @@ bool prepareBodyLine(const AsmState &st, MacroBodyLine &body)
     return body.cPrepared == MacroBodyLine::Prepared::Yes;
 }
 
-} // namespace
+// A line as the innermost supply gives it, before it is prepared: a view
+// into the file's text or into a body line.
+struct SourceLine
+{
+    std::string_view cText;
+    Origin cOrigin = Origin::File;
+    MacroBodyLine *cBody = nullptr;
+};
 
-void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
+// Reads the next line and sets where it comes from and what every line
+// starts from; false at the end of the main file.
+bool readSourceLine(AsmState &st, SourceLine &line)
 {
     st.cRelocatable = false;
     st.cCodeTooLong = false;
-    // The line is a view into the file's text or into a body line; the list
-    // and code buffers live on from line to line.
-    std::string_view raw;
-    Origin origin = Origin::File;
     uint32_t lineNumber = 0;
     uint16_t fileNumber = 0;
-    MacroBodyLine *body = nullptr;
-    if (!readRawLine(st, raw, origin, lineNumber, fileNumber, body)) {
+    if (!readRawLine(st, line.cText, line.cOrigin, lineNumber, fileNumber, line.cBody)) {
         st.cEndOfMain = true;
-        listLine.clear();
-        codeLine.clear();
-        return;
+        return false;
     }
-    const bool fromFile = origin == Origin::File;
-    if (fromFile) {
+    if (line.cOrigin == Origin::File) {
         SourceFileRecord &record = st.cSourceFiles[st.cOpenSources.back().cRecord];
         ++record.cLinesRead;
         st.cCurrentFile = record.cNumber;
@@ -1090,6 +1175,16 @@ void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
     }
     st.cListLocation = st.cCoreType == 7 ? st.cLocation : st.cLocation / 2;
     st.cLineFlags = kLineFirstNoCode;
+    return true;
+}
+
+// Prepares a line read: its listed form and its code part, substituted.
+// The list and code buffers live on from line to line.
+void prepareSourceLine(AsmState &st, const SourceLine &line, std::string &listLine, std::string &codeLine)
+{
+    const std::string_view raw = line.cText;
+    const bool fromFile = line.cOrigin == Origin::File;
+    MacroBodyLine *body = line.cBody;
 
     // The listed form of the line is read only by a listing, a macro
     // definition and a WHILE body; elsewhere the code part is taken from
@@ -1175,6 +1270,19 @@ void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
     }
 }
 
+} // namespace
+
+void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
+{
+    SourceLine line;
+    if (!readSourceLine(st, line)) {
+        listLine.clear();
+        codeLine.clear();
+        return;
+    }
+    prepareSourceLine(st, line, listLine, codeLine);
+}
+
 // ---- Substitution ----
 
 std::string substituteLine(AsmState &st, const std::string &text, std::string::size_type limit, bool evaluateV)
@@ -1194,14 +1302,18 @@ std::string substituteText(AsmState &st, const std::string &text, std::string::s
 
 // ---- Split ----
 
-bool splitSourceLine(AsmState &st, const std::string &codeLine)
+namespace {
+
+// Splits a code line into st's label, opcode word, operand, line kind and
+// row (see splitSourceLine), from a prepared or a raw code part.
+template <bool Raw>
+bool splitLine(AsmState &st, std::string_view line, const RawCode &raw)
 {
     st.cLabel.clear();
     st.cOpcode.clear();
     st.cOperand.clear();
     st.cLineKind = kLineEmpty;
     st.cRow = 0;
-    std::string_view line(codeLine);
     bool hashLine = !line.empty() && line[0] == '#';
 
     std::string::size_type pos = skipLineBlanks(line, 0);
@@ -1221,19 +1333,19 @@ bool splitSourceLine(AsmState &st, const std::string &codeLine)
     }
 
     bool column1 = pos == 0;
-    Word first = scanWord(line, pos);
+    Word first = scanWord(line, pos, Raw ? raw.cReadable : line.size());
     int32_t row = 0;
-    int32_t kind = classifyWord(st, first, column1, hashLine, line, pos, row);
+    int32_t kind = classifyWord<Raw>(st, first, column1, hashLine, line, pos, row, raw);
     if (kind < 0)
         return false;
     if (kind > 0) {
-        st.cOpcode.assign(first.cText.substr(0, kMaxSymbolName));
+        assignView(st.cOpcode, first.cText.substr(0, kMaxSymbolName));
         st.cLineKind = kind;
         st.cRow = row;
         return true;
     }
 
-    st.cLabel.assign(first.cText);
+    assignView(st.cLabel, first.cText);
     if (!column1 && st.cColumn1Warnings)
         reportWarning(st, 7, st.cLabel);
     if (st.cLabel.size() > kMaxSymbolName) {
@@ -1258,7 +1370,7 @@ bool splitSourceLine(AsmState &st, const std::string &codeLine)
         std::string::size_type end = line.size();
         while (end > start && (line[end - 1] == ' ' || line[end - 1] == '\t'))
             --end;
-        st.cOperand.assign(line.substr(start, std::min(end - start, kMaxField)));
+        takeOperand<Raw>(st.cOperand, line, start, end, raw);
         if (st.cOperand.empty() && op != "++" && op != "--") {
             reportError(st, 28);
             return false;
@@ -1268,18 +1380,25 @@ bool splitSourceLine(AsmState &st, const std::string &codeLine)
     case TokenKind::Word:
         break;
     }
-    Word second = scanWord(line, pos);
-    kind = classifyWord(st, second, false, hashLine, line, pos, row);
+    Word second = scanWord(line, pos, Raw ? raw.cReadable : line.size());
+    kind = classifyWord<Raw>(st, second, false, hashLine, line, pos, row, raw);
     if (kind < 0)
         return false;
     if (kind == 0) {
         reportError(st, 22, std::string(second.cText));
         return false;
     }
-    st.cOpcode.assign(second.cText.substr(0, kMaxSymbolName));
+    assignView(st.cOpcode, second.cText.substr(0, kMaxSymbolName));
     st.cLineKind = kind;
     st.cRow = row;
     return true;
+}
+
+} // namespace
+
+bool splitSourceLine(AsmState &st, const std::string &codeLine)
+{
+    return splitLine<false>(st, codeLine, RawCode());
 }
 
 // ---- Dispatch ----
@@ -1306,6 +1425,165 @@ void processLine(AsmState &st, const std::string &listLine, const std::string &c
         }
     }
     listSourceLine(st, listLine);
+}
+
+// ---- Assembling from the raw line ----
+
+namespace {
+
+// Room for a raw code part short of the column limit, for the last block of
+// 16 characters stored whole and for a block of NULs after it.
+using RawCodeBuffer = std::array<char, kMaxSourceLine + 32>;
+
+// A raw file line's code part (up to its first ";"), copied to buffer with
+// its letters upper-cased when fold, when the line needs no preparation to
+// be split: no quote or "#" before the comment, and the code part short of
+// the column limit however its tabs are expanded. Its length, or npos for
+// any other line (buffer then undefined).
+std::string::size_type takeQuickCode(std::string_view text, int32_t tabSize, bool fold, RawCodeBuffer &buffer,
+                                     std::string::size_type &lastTab)
+{
+    lastTab = std::string::npos;
+    const char *data = text.data();
+    const std::string::size_type count = text.size();
+    std::string::size_type end = count;
+    std::string::size_type tabs = 0;
+#if defined(__SSE2__)
+    const __m128i semicolons = _mm_set1_epi8(';');
+    const __m128i doubleQuotes = _mm_set1_epi8('"');
+    const __m128i singleQuotes = _mm_set1_epi8('\'');
+    const __m128i hashes = _mm_set1_epi8('#');
+    const __m128i tabChars = _mm_set1_epi8('\t');
+    const __m128i beforeA = _mm_set1_epi8('a' - 1);
+    const __m128i afterZ = _mm_set1_epi8('z' + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    for (std::string::size_type i = 0; i < count; i += 16) {
+        if (i >= kMaxSourceLine)
+            return std::string::npos;
+        // The last block, short of 16 characters, padded with NULs.
+        char tail[16];
+        const char *at = data + i;
+        if (count - i < 16) {
+            std::memset(tail, 0, sizeof tail);
+            std::memcpy(tail, at, count - i);
+            at = tail;
+        }
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        uint32_t semicolon = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, semicolons)));
+        uint32_t marks = static_cast<uint32_t>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, doubleQuotes), _mm_cmpeq_epi8(block, singleQuotes)),
+                         _mm_cmpeq_epi8(block, hashes))));
+        uint32_t tab = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, tabChars)));
+        if (semicolon != 0) {
+            uint32_t before = (semicolon & (0u - semicolon)) - 1;
+            marks &= before;
+            tab &= before;
+            end = i + static_cast<std::string::size_type>(std::countr_zero(semicolon));
+        }
+        if (marks != 0)
+            return std::string::npos;
+        if (tab != 0)
+            lastTab = i + 31 - static_cast<std::string::size_type>(std::countl_zero(tab));
+        for (; tab != 0; tab &= tab - 1)
+            ++tabs;
+        // Bytes past 0x7F compare as negative, so only a to z are folded.
+        if (fold) {
+            __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(block, beforeA), _mm_cmpgt_epi8(afterZ, block));
+            block = _mm_sub_epi8(block, _mm_and_si128(lower, caseBit));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer.data() + i), block);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer.data() + i + 16), _mm_setzero_si128());
+        if (semicolon != 0)
+            break;
+    }
+#else
+    buffer.fill('\0');
+    for (std::string::size_type i = 0; i < count; ++i) {
+        char c = data[i];
+        if (c == ';') {
+            end = i;
+            break;
+        }
+        if (c == '"' || c == '\'' || c == '#' || i >= kMaxSourceLine)
+            return std::string::npos;
+        if (c == '\t') {
+            ++tabs;
+            lastTab = i;
+        }
+        buffer[i] = fold && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+#endif
+    // A tab takes at most the tab size in columns.
+    if (tabs != 0) {
+        uint64_t size = tabSize > 0 ? static_cast<uint64_t>(tabSize) : 1;
+        if (uint64_t(end) + uint64_t(tabs) * (size - 1) >= kMaxSourceLine)
+            return std::string::npos;
+    } else if (end >= kMaxSourceLine) {
+        return std::string::npos;
+    }
+    return end;
+}
+
+// Assembles a file line straight from its raw text where preparing it
+// could change nothing but its case and tabs: no listing reads its listed
+// form, nothing is substituted (no #define, no macro running, no "#"), and
+// it is not stored (a macro or WHILE being defined) or taken whole (a
+// CBLOCK). False, with nothing done, for any other line.
+bool assembleRawLine(AsmState &st, const SourceLine &line)
+{
+    if (line.cOrigin != Origin::File || !st.cRawLinesAllowed || st.cDefiningMacro || st.cCollectingWhile || st.cInsideCblock
+        || (!st.cPass1 && st.cListSwitch) || !st.cDefineTable.empty() || !st.cMacroStack.empty())
+        return false;
+    RawCodeBuffer buffer;
+    RawCode raw;
+    const std::string::size_type end =
+        takeQuickCode(line.cText, st.cTabSize, !st.cCaseSensitive, buffer, raw.cLastTab);
+    if (end == std::string::npos)
+        return false;
+    const std::string_view code(buffer.data(), end);
+    const std::string::size_type lead = skipLineBlanks(code, 0);
+    if (mayBeSpecialLine(code, lead)) {
+        std::string symbol;
+        if (classifyForSubstitution(code, lead, symbol) != LineClass::Ordinary)
+            return false;
+    }
+
+    // What processLine does with a prepared line.
+    static const std::string kNothingListed;
+    st.cSubstEffects = false;
+    st.cCodeText.clear();
+    st.cMacroCallLine = false;
+    st.cExitmLine = false;
+    raw.cTabSize = st.cTabSize;
+    raw.cReadable = buffer.size();
+    if (splitLine<true>(st, code, raw)) {
+        bool assembled = conditionTrue(st) || (st.cIfDepth > 0 && isConditionalWord(st.cOpcode));
+        if (assembled) {
+            checkContiguity(st);
+            dispatchLine(st);
+        }
+    }
+    listSourceLine(st, kNothingListed);
+    return true;
+}
+
+} // namespace
+
+bool assembleNextLine(AsmState &st, std::string &listLine, std::string &codeLine)
+{
+    SourceLine line;
+    if (!readSourceLine(st, line)) {
+        listLine.clear();
+        codeLine.clear();
+        return false;
+    }
+    if (!st.cStop && !st.cEndOfMain && !st.cEndSeen && assembleRawLine(st, line))
+        return true;
+    prepareSourceLine(st, line, listLine, codeLine);
+    if (st.cStop || st.cEndOfMain || st.cEndSeen)
+        return false;
+    processLine(st, listLine, codeLine);
+    return true;
 }
 
 void runAssignment(AsmState &st, const std::string &label, const std::string &op, const std::string &operand)

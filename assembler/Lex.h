@@ -24,6 +24,11 @@ void rewindMainSource(AsmState &st);
 void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine);
 // Assembles one line and lists it.
 void processLine(AsmState &st, const std::string &listLine, const std::string &codeLine);
+// Reads, prepares, assembles and lists the next line, as nextSourceLine and
+// processLine would (the buffers are theirs); false, with the line only
+// read and prepared, when the run has stopped, reached END or run out of
+// lines.
+bool assembleNextLine(AsmState &st, std::string &listLine, std::string &codeLine);
 
 // Splits a code line into st's label, opcode word, operand, line kind and
 // row; false when the line is rejected (the error is reported).

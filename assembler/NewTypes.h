@@ -436,6 +436,11 @@ public:
     // kept from line to line for its capacity.
     std::string cSubstituted;
 
+    // File lines that need no preparation are assembled straight from their
+    // raw text; the tests and the fuzzing that hold this way against the
+    // general one turn it off.
+    bool cRawLinesAllowed = true;
+
     // Source-file records by path, so a file included again keeps its number.
     std::unordered_map<std::string, size_t> cSourceRecords;
     // INCLUDE names as pass 1 found them: pass 2 takes the file from its

@@ -9,6 +9,7 @@
 #include "Lex.h"
 #include "Macro.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace {
 
 class LineSupplyTest : public AsmFixture
 {
+public:
+    AsmState &state() { return st(); }
+    std::string errorText() { return errText(); }
+
 protected:
     // What one run over text shows: each code line with its too-long flag,
     // then the error file. listed picks the general way.
@@ -81,6 +86,76 @@ TEST_F(LineSupplyTest, QuickWayMatchesTheGeneralWay)
             std::vector<std::string> general = supply(text, true, caseSensitive);
             EXPECT_EQ(quick, general) << text << (caseSensitive ? "" : " (case folded)");
         }
+}
+
+// What assembling text line by line leaves: each line's split, then the
+// error file and every symbol with its value. raw takes the lines the way
+// a run does (file lines assembled straight from their raw text where they
+// can be); otherwise each is prepared first.
+std::vector<std::string> assembleText(LineSupplyTest &test, bool raw, bool caseSensitive, int32_t tabSize)
+{
+    std::vector<std::string> seen;
+    std::string list;
+    std::string code;
+    AsmState &st = test.state();
+    st.cListSwitch = false;
+    st.cListingOn = false;
+    st.cCaseSensitive = caseSensitive;
+    st.cTabSize = tabSize;
+    for (int32_t guard = 0; guard < 5000; ++guard) {
+        if (raw) {
+            if (!assembleNextLine(st, list, code))
+                break;
+        } else {
+            nextSourceLine(st, list, code);
+            if (st.cEndOfMain || st.cEndSeen)
+                break;
+            processLine(st, list, code);
+        }
+        seen.push_back(st.cLabel + "|" + st.cOpcode + "|" + st.cOperand + "|" + std::to_string(st.cLineKind) + "|"
+                       + std::to_string(st.cLocation));
+    }
+    seen.push_back(test.errorText());
+    std::vector<std::string> symbols;
+    for (const auto &[name, symbol] : st.cSymbols)
+        symbols.push_back(name + "=" + std::to_string(symbol.cValue));
+    std::sort(symbols.begin(), symbols.end());
+    seen.insert(seen.end(), symbols.begin(), symbols.end());
+    return seen;
+}
+
+TEST_F(LineSupplyTest, RawFileLinesAssembleAsPreparedOnes)
+{
+    const std::string tabs24(24, '\t');
+    const std::string cases[] = {
+        // Tabs inside operands, around words and before the comment.
+        "\tmovlw\t1 +\t2\t; c\nlbl:\taddlw\t0x1f\t\t\n\tDT 1,\t2 , 3\nx\t=\t3\nx\t+=\t 2\n\tnop\t\n",
+        // Case: labels, opcodes, hex digits, macro names.
+        "mac macro p\n nop\n endm\n\tmac 1\nlbl mac 2\nLbl\tMovLW 0xAb\n\tgoto lbl\n",
+        // Labels after column 1, too long, with a colon, alone with blanks.
+        "\tlate\n" + std::string(40, 'n') + " nop\nend1:\nalone   \n  \n\n\t\t; only a comment\n",
+        // What the split refuses: illegal characters, unknown words, assignments with nothing.
+        "\t$\nlbl * 3\nlbl foo bar\nx =\n\t=3\n\tmovlw\nlbl nop 5\n",
+        // Lines the raw way leaves to the preparation: quotes, "#", IFDEF,
+        // DEFINE, too wide once tabs are expanded, a CBLOCK.
+        "\tDT \"a\"\n#define Q 1\n\tIFDEF Q\n\tENDIF\n" + tabs24 + "NOP\n" + tabs24 + "\tNOP\n" + std::string(199, ' ') + "\n"
+            + std::string(190, ' ') + "NOP 1234\n\tCBLOCK 0x20\na, b\n\tENDC\n\tmovlw a+b\n",
+        // Skipped blocks, non-ASCII names and odd characters.
+        "\tIF 0\n\tmovlw 1\n\tELSE\n\tmovlw 2\n\tENDIF\n\xC5QU EQU 1\n\tmovlw \xC5QU\n\tnop\f\n\tnop\v x\n",
+    };
+    for (const std::string &text : cases)
+        for (bool caseSensitive : {false, true})
+            for (int32_t tabSize : {8, 3, 1, 0}) {
+                std::vector<std::string> seen[2];
+                for (bool raw : {false, true}) {
+                    cState.reset();
+                    openFiles();
+                    selectProcessor(st(), testparts::P14);
+                    openMainSource(st(), text);
+                    seen[raw] = assembleText(*this, raw, caseSensitive, tabSize);
+                }
+                EXPECT_EQ(seen[1], seen[0]) << text << " case " << caseSensitive << " tab " << tabSize;
+            }
 }
 
 TEST_F(LineSupplyTest, QuickWayCodeLines)

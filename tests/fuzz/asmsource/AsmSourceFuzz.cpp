@@ -1,23 +1,27 @@
 // The assembler's line engine on any source text: both passes over it, in
 // absolute and object mode, with or without case folding. No file is read
-// or written.
+// or written. Each text is assembled twice, file lines once straight from
+// their raw text and once prepared first, and both must leave the same.
 #include "fuzz/AsmFuzzRig.h"
 #include "AsmInit.h"
 #include "KYASM.h"
 #include "ObjFile.h"
+#include "UtAssert.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+namespace {
+
+// What the two passes leave that the way lines are taken could change.
+std::vector<std::string> assemble(uint8_t mode, const std::string &text, bool rawLines)
 {
-    if (size == 0 || size > 65536)
-        return 0;
     AsmFuzzRig rig;
     AsmState &st = rig.cState;
-    uint8_t mode = data[0];
-    std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
+    st.cRawLinesAllowed = rawLines;
     st.cListSwitch = false;
     st.cCaseSensitive = (mode & 0x01) == 0;
     st.cTabSize = 1 + (mode >> 4);
@@ -32,5 +36,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     tokenizeOptionText(text);
     runPass1(st);
     runPass2(st);
+
+    std::vector<std::string> seen;
+    for (const auto &[name, symbol] : st.cSymbols)
+        seen.push_back(name + " " + std::to_string(symbol.cKind) + " " + std::to_string(symbol.cValue));
+    std::sort(seen.begin(), seen.end());
+    seen.push_back(std::to_string(st.cErrors) + " " + std::to_string(st.cWarnings) + " "
+                   + std::to_string(st.cMessages) + " " + std::to_string(st.cWarningsSuppressed) + " "
+                   + std::to_string(st.cMessagesSuppressed) + " " + std::to_string(st.cLocation) + " "
+                   + std::to_string(st.cStop) + " " + std::to_string(st.cEndSeen) + " "
+                   + std::to_string(st.cSourceFiles[0].cLineCount));
+    seen.insert(seen.end(), rig.cBoxes.cErrors.begin(), rig.cBoxes.cErrors.end());
+    seen.insert(seen.end(), rig.cBoxes.cWarnings.begin(), rig.cBoxes.cWarnings.end());
+    return seen;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0 || size > 65536)
+        return 0;
+    std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
+    KY_ASSERT(assemble(data[0], text, true) == assemble(data[0], text, false));
     return 0;
 }
