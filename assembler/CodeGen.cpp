@@ -179,6 +179,13 @@ bool passOneSkips(const AsmState &st, std::string_view text)
 
 } // namespace
 
+bool passOneSkipsWhole(const AsmState &st, std::string_view text)
+{
+    // Every piece holds only bytes of text, so a text without any "$", "S"
+    // or "s" gives no piece a mark.
+    return st.cPass1 && !st.cSectionOperand && !textMayHoldMark(text);
+}
+
 namespace {
 
 // The widest word and the lowest negative value a word of each core type

@@ -54,5 +54,9 @@ int32_t evaluateView(AsmState &st, std::string_view text, bool relocationAllowed
 // mode) and the section operators (symbols) have any; without them the
 // text is not evaluated in pass 1, and 0 stands in for the value.
 int32_t evaluateCodeOperand(AsmState &st, std::string_view text, bool relocationAllowed);
+// True when pass 1 evaluates no part of text: no piece an encoder cuts from
+// it (a field, a literal, an offset without its brackets) can then hold "$"
+// or a section operator. False may also mean "cannot tell".
+bool passOneSkipsWhole(const AsmState &st, std::string_view text);
 
 #endif

@@ -60,7 +60,22 @@ void nextOperand(std::string &text, std::string &first);
 // The same on views into the operand text, which stays unchanged: they
 // give exactly the texts the functions above give, without copies.
 Operand evalOperand(AsmState &st, std::string_view text, uint16_t relocType);
-std::string_view literalView(std::string_view text);
+// Trimmed in place, and once more after a "#": every literal comes here.
+inline std::string_view literalView(std::string_view text)
+{
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && (text[first] == ' ' || text[first] == '\t'))
+        ++first;
+    while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t'))
+        --last;
+    if (first < last && text[first] == '#') {
+        ++first;
+        while (first < last && (text[first] == ' ' || text[first] == '\t'))
+            ++first;
+    }
+    return text.substr(first, last - first);
+}
 std::string_view nextOperandView(std::string_view &text);
 // evalOperand for an operand of an instruction, whose word count never
 // depends on its value: pass 1 may skip it (see evaluateCodeOperand).

@@ -73,24 +73,10 @@ Operand evalOperand(AsmState &st, std::string_view text, uint16_t relocType)
 
 Operand codeOperand(AsmState &st, std::string_view text, uint16_t relocType)
 {
+    // Only pass 1 may pass an operand over; pass 2 evaluates it straight.
+    if (!st.cPass1)
+        return operandWith(st, relocType, [&](bool relocation) { return evaluate(st, text, relocation); });
     return operandWith(st, relocType, [&](bool relocation) { return evaluateCodeOperand(st, text, relocation); });
-}
-
-std::string_view literalView(std::string_view text)
-{
-    // Trimmed in place, and once more after a "#": every literal comes here.
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && isBlankOrTab(text[first]))
-        ++first;
-    while (last > first && isBlankOrTab(text[last - 1]))
-        --last;
-    if (first < last && text[first] == '#') {
-        ++first;
-        while (first < last && isBlankOrTab(text[first]))
-            ++first;
-    }
-    return text.substr(first, last - first);
 }
 
 std::string_view nextOperandView(std::string_view &text)

@@ -18,6 +18,18 @@ bool named(const OpcodeRow &row, const char *name)
     return row.cName[0] == name[0] && row.cName[1] == name[1] && std::strcmp(row.cName, name) == 0;
 }
 
+// The K-form rows with an encoding of their own; their opcodes tell them
+// from the literal rows before their names are compared.
+bool movlbRow(const OpcodeRow &row)
+{
+    return row.cBase == 0x0100 && named(row, "MOVLB");
+}
+
+bool ulnkRow(const OpcodeRow &row)
+{
+    return (row.cBase & 0xFEC0) == 0xE8C0 && (named(row, "ADDULNK") || named(row, "SUBULNK"));
+}
+
 // Removes the brackets of an indexed operand into stripped and points text
 // at it; true when it had any.
 bool stripBrackets(AsmState &st, std::string_view &text, std::string &stripped)
@@ -277,12 +289,12 @@ void encodeFsrArithmetic(AsmState &st, uint32_t base, std::string_view operand)
 
 void encodeKForm(AsmState &st, const OpcodeRow &row, std::string_view operand)
 {
-    if (named(row, "MOVLB")) {
+    if (movlbRow(row)) {
         Operand k = codeOperand(st, literalView(operand), kRtMovlb);
         if (!k.cRelocatable)
             checkRangeTruncate(st, k.cValue, 0, 15);
         emitCoded(st, int32_t(row.cBase) + k.cValue, k.cRelocatable, kRtMovlb);
-    } else if (named(row, "ADDULNK") || named(row, "SUBULNK")) {
+    } else if (ulnkRow(row)) {
         int32_t k = codeOperand(st, literalView(operand), kRtNone).cValue;
         checkRange(st, k, 0, 63);
         emitCoded(st, int32_t(row.cBase) + (k & 0x3F));
@@ -291,10 +303,90 @@ void encodeKForm(AsmState &st, const OpcodeRow &row, std::string_view operand)
     }
 }
 
+// The relocation types of an instruction's words, as its encoder attaches
+// them; false for the forms that evaluate in pass 1 all the same (section
+// operands) or that no row of this core has.
+bool wordTypes(const OpcodeRow &row, uint16_t &first, uint16_t &second, int32_t &words)
+{
+    words = 1;
+    second = kRtNone;
+    switch (row.cForm) {
+    case OpForm::None:
+    case OpForm::S:
+    case OpForm::Table:
+        first = kRtNone;
+        return true;
+    case OpForm::K:
+        first = movlbRow(row) ? kRtMovlb : ulnkRow(row) ? kRtNone : kRtLow;
+        return true;
+    case OpForm::FDA:
+    case OpForm::FA:
+    case OpForm::FBA:
+        first = kRtF;
+        return true;
+    case OpForm::N:
+        first = kRtCondbra;
+        return true;
+    case OpForm::NLong:
+        first = kRtBra;
+        return true;
+    case OpForm::KLong:
+    case OpForm::KS:
+        first = row.cForm == OpForm::KS ? kRtCall : kRtGoto;
+        second = kRtCall2;
+        break;
+    case OpForm::F:
+        first = kRtFf1;
+        return true;
+    case OpForm::FF:
+        first = kRtFf1;
+        second = kRtFf2;
+        break;
+    case OpForm::ZF:
+        first = kRtNone;
+        second = kRtFf2;
+        break;
+    case OpForm::ZZ:
+        first = kRtNone;
+        break;
+    case OpForm::FK:
+        if (!named(row, "LFSR")) {
+            first = kRtNone;
+            return true;
+        }
+        first = kRtLfsr1;
+        second = kRtLfsr2;
+        break;
+    default:
+        return false;
+    }
+    words = 2;
+    return true;
+}
+
+// Pass 1 wants of an instruction only its words' places: where no operand
+// is evaluated, the values are all 0 and every check of them is a report,
+// which pass 1 does not keep, so its words go out at once, as the encoder
+// would emit them.
+bool placePassOne(AsmState &st, const OpcodeRow &row, const std::string &operand)
+{
+    uint16_t first;
+    uint16_t second;
+    int32_t words;
+    if (!passOneSkipsWhole(st, operand) || !wordTypes(row, first, second, words))
+        return false;
+    emitCoded(st, 0, false, first);
+    if (words == 2)
+        emitCoded(st, 0, false, second);
+    return true;
+}
+
 } // namespace
 
 void encodeEnhanced(AsmState &st, const OpcodeRow &row, const std::string &operand)
 {
+    if (st.cPass1 && placePassOne(st, row, operand))
+        return;
     std::string_view rest = operand;
     std::string_view first;
     std::string_view second;

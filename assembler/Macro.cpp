@@ -301,8 +301,18 @@ const MacroDef *findMacro(const AsmState &st, std::string_view name)
 
 bool storeMacroLine(AsmState &st, const std::string &listLine)
 {
-    std::string_view field = trimView(std::string_view(listLine).substr(0, commentPosition(listLine)));
-    if (startsWithWord(field, "ENDM")) {
+    // The code part, when it holds anything, starts at the line's first
+    // non-blank: only a line whose first non-blank is an "E" needs its
+    // comment found.
+    size_t first = 0;
+    while (first < listLine.size() && isBlankOrTab(listLine[first]))
+        ++first;
+    bool endm = false;
+    if (first < listLine.size() && (listLine[first] | 0x20) == 'e') {
+        std::string_view field = trimView(std::string_view(listLine).substr(0, commentPosition(listLine)));
+        endm = startsWithWord(field, "ENDM");
+    }
+    if (endm) {
         st.cDefiningMacro = false;
         st.cEndmSeen = true;
         st.cMacroDefining.reset();
@@ -329,21 +339,27 @@ void callMacro(AsmState &st, const std::string &name, const std::string &operand
     auto found = st.cMacros.find(std::string_view(name).substr(0, kMaxSymbolName));
     if (found == st.cMacros.end())
         return;
-    MacroCall call;
-    call.cDef = found->second;
-    call.cNumber = ++st.cMacroCalls;
+    int32_t number = ++st.cMacroCalls;
+    const std::shared_ptr<MacroDef> &def = found->second;
     static thread_local std::vector<std::string_view> fields;
     commaFieldViews(operand, fields);
-    if (fields.size() != call.cDef->cParameters.size()) {
-        reportError(st, fields.size() > call.cDef->cParameters.size() ? 27 : 28);
-    } else {
-        std::vector<std::string> arguments;
+    bool bound = fields.size() == def->cParameters.size();
+    if (!bound)
+        reportError(st, fields.size() > def->cParameters.size() ? 27 : 28);
+    // The call is built where it stays; what the arguments look up is the
+    // stack as it was before.
+    bool nested = !st.cMacroStack.empty();
+    MacroCall &call = st.cMacroStack.emplace_back();
+    call.cDef = def;
+    call.cNumber = number;
+    if (bound) {
+        std::vector<std::string> &arguments = call.cArguments;
         arguments.reserve(fields.size());
         // A LOCAL name of the calling expansion goes in under its own name.
         int32_t caller = st.cMacroCallNumber;
         for (std::string_view field : fields) {
             std::string &argument = arguments.emplace_back(field.substr(0, kMaxSourceLine));
-            if (st.cMacroStack.empty())
+            if (!nested)
                 continue;
             std::string result;
             std::string::size_type i = 0;
@@ -363,11 +379,9 @@ void callMacro(AsmState &st, const std::string &name, const std::string &operand
             }
             argument = result;
         }
-        call.cArguments = std::move(arguments);
         call.cArgumentWords.assign(call.cArguments.size(), kArgumentUnknown);
         call.cBound = true;
     }
-    st.cMacroStack.push_back(std::move(call));
     st.cNesting.push_back(kNestMacro);
     setMacroDepth(st);
     st.cMacroCallLine = st.cMacroDepth == 1;

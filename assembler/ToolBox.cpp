@@ -6,8 +6,10 @@
 #include "Lister.h"
 #include "UtAssert.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -301,17 +303,9 @@ namespace {
 // strict. Compared in place: a name is checked on every definition.
 bool isReservedWord(std::string_view name, bool strict)
 {
-    static const char *const reserved[] = {
-        "UPPER",         "HIGH",        "PAGE",         "BANK",          "SCNSZ_LOW",
-        "SCNSZ_HIGH",    "SCNSZ_UPPER", "SCNEND_LOW",   "SCNEND_HIGH",   "SCNEND_UPPER",
-        "SCNSTART_LOW",  "SCNSTART_HIGH", "SCNSTART_UPPER",
-    };
     if (name.size() < 3 || name.size() > 14)
         return false;
     auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    char head = upper(name[0]);
-    if (head != 'U' && head != 'H' && head != 'P' && head != 'B' && head != 'S' && head != 'L')
-        return false;
     auto equalsUpper = [name, upper](const char *word) {
         size_t i = 0;
         for (; i < name.size() && word[i] != '\0'; ++i)
@@ -319,10 +313,31 @@ bool isReservedWord(std::string_view name, bool strict)
                 return false;
         return i == name.size() && word[i] == '\0';
     };
-    for (const char *word : reserved)
+    // The first letter leaves at most one word, or the section operators.
+    switch (upper(name[0])) {
+    case 'U':
+        return equalsUpper("UPPER");
+    case 'H':
+        return equalsUpper("HIGH");
+    case 'P':
+        return equalsUpper("PAGE");
+    case 'B':
+        return equalsUpper("BANK");
+    case 'L':
+        return strict && equalsUpper("LOW");
+    case 'S':
+        break;
+    default:
+        return false;
+    }
+    static const char *const sectionWords[] = {
+        "SCNSZ_LOW",  "SCNSZ_HIGH",   "SCNSZ_UPPER",   "SCNEND_LOW",   "SCNEND_HIGH",
+        "SCNEND_UPPER", "SCNSTART_LOW", "SCNSTART_HIGH", "SCNSTART_UPPER",
+    };
+    for (const char *word : sectionWords)
         if (equalsUpper(word))
             return true;
-    return strict && equalsUpper("LOW");
+    return false;
 }
 
 } // namespace
@@ -341,11 +356,54 @@ bool isLegalSymbolName(std::string_view name, bool strict)
     return true;
 }
 
+namespace {
+
+bool holdsDigit(const char *text, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        if (text[i] >= '0' && text[i] <= '9')
+            return true;
+    return false;
+}
+
+// Whether no instruction, special mnemonic or directive of any core is
+// named with a digit, as the tables stand.
+bool keywordsWithoutDigits()
+{
+    static const bool answer = [] {
+        int32_t count = 0;
+        for (uint8_t core : {1, 2, 3, 4, 7}) {
+            const OpcodeRow *rows = instructionTable(core, count);
+            for (int32_t i = 0; rows && i < count; ++i)
+                if (holdsDigit(rows[i].cName, std::strlen(rows[i].cName)))
+                    return false;
+        }
+        for (uint8_t core : {1, 2}) {
+            const PseudoOpRow *rows = pseudoOpTable(core, count);
+            for (int32_t i = 0; rows && i < count; ++i)
+                if (holdsDigit(rows[i].cName, std::strlen(rows[i].cName)))
+                    return false;
+        }
+        for (int32_t i = 0; i < kDirectiveCount; ++i)
+            if (holdsDigit(kDirectives[i].cName, std::strlen(kDirectives[i].cName)))
+                return false;
+        return true;
+    }();
+    return answer;
+}
+
+} // namespace
+
 bool isLegalSymbolName(const AsmState &st, const std::string &name, bool strict)
 {
     if (!isLegalSymbolName(name, strict))
         return false;
     if (!strict)
+        return true;
+    // Most labels hold a digit, which no keyword does: the three searches
+    // below could find none of them (the directive search reads only the
+    // first 32 characters).
+    if (holdsDigit(name.data(), std::min<size_t>(name.size(), 32)) && keywordsWithoutDigits())
         return true;
     int32_t count = 0;
     const OpcodeRow *instructions = instructionTable(st.cCoreType, count);

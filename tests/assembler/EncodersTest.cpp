@@ -598,4 +598,45 @@ TEST_F(EncodersTest, PassOneKeepsTheSymbolsOperandsDefine)
     }
 }
 
+// Pass 1 places the words of an instruction whose operands it does not
+// evaluate without running its encoder: every row must advance the location
+// as far as the encoder does in pass 2, whatever the operand holds, and
+// leave the same relocation type behind as the last word's.
+TEST_F(EncodersTest, PassOnePlacesAsManyWordsAsTheEncoder)
+{
+    const char *operands[] = {"", "1", "0x10,F", "0x10,1,0", "1,2,3", "[1],2", "[1],[2]", "[2],F,0", "*+", "q,", "((", "#5"};
+    for (bool object : {false, true}) {
+        for (bool extended : {false, true}) {
+            use("ENHAR", extended);
+            int32_t count = 0;
+            const OpcodeRow *table = instructionTable(st().cCoreType, count);
+            ASSERT_GT(count, 0);
+            for (int32_t i = 0; i < count; ++i) {
+                const OpcodeRow &row = table[i];
+                if (row.cOperand >= kOperandRequiredExtended && !extended)
+                    continue;
+                for (const char *operand : operands) {
+                    uint32_t advance[2] = {0, 0};
+                    uint16_t type[2] = {0, 0};
+                    for (bool first : {true, false}) {
+                        if (object)
+                            useObject("ENHAR", extended);
+                        else
+                            use("ENHAR", extended);
+                        AsmState &s = st();
+                        s.cPass1 = first;
+                        s.cWordRelocType = 99;
+                        uint32_t start = s.cLocation;
+                        line(row.cName, operand);
+                        advance[first ? 0 : 1] = s.cLocation - start;
+                        type[first ? 0 : 1] = s.cWordRelocType;
+                    }
+                    EXPECT_EQ(advance[0], advance[1]) << row.cName << " " << operand << " object " << object;
+                    EXPECT_EQ(type[0], type[1]) << row.cName << " " << operand << " object " << object;
+                }
+            }
+        }
+    }
+}
+
 } // namespace

@@ -1,10 +1,15 @@
 #include "AsmFixture.h"
 
+#include "AsmInit.h"
+#include "TestParts.h"
+
 #include "IoFault.h"
 #include "ToolBox.h"
 
 #include <cerrno>
 #include <sys/stat.h>
+
+using namespace testparts;
 
 namespace {
 
@@ -172,6 +177,48 @@ TEST_F(ToolBoxTest, CaseAndSymbolCharacters)
     EXPECT_EQ(operatorPrecedence("||"), 0);
     EXPECT_EQ(operatorPrecedence("!"), -1);
     EXPECT_EQ(operatorPrecedence("="), -1);
+}
+
+// A label may not be named as a keyword of its core, whatever the case;
+// a digit anywhere makes a name no keyword, and the operator words stay
+// reserved with or without one.
+TEST_F(ToolBoxTest, LabelsNamedAsKeywords)
+{
+    for (const char *processor : {"ENHAR", P12, P14, P16, P16M}) {
+        cState.reset();
+        AsmState &s = st();
+        ASSERT_EQ(selectProcessor(s, processor), 1) << processor;
+        s.cExtendedOn = true;
+        int32_t count = 0;
+        const OpcodeRow *rows = instructionTable(s.cCoreType, count);
+        ASSERT_GT(count, 0) << processor;
+        for (int32_t i = 0; i < count; ++i) {
+            std::string name = rows[i].cName;
+            EXPECT_FALSE(isLegalSymbolName(s, name, true)) << processor << " " << name;
+            std::string lower = name;
+            for (char &c : lower)
+                c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            EXPECT_FALSE(isLegalSymbolName(s, lower, true)) << processor << " " << lower;
+            EXPECT_TRUE(isLegalSymbolName(s, name + "1", true)) << processor << " " << name;
+            EXPECT_TRUE(isLegalSymbolName(s, "L2" + name, true)) << processor << " " << name;
+        }
+        const PseudoOpRow *pseudo = pseudoOpTable(s.cCoreType, count);
+        for (int32_t i = 0; pseudo && i < count; ++i)
+            EXPECT_FALSE(isLegalSymbolName(s, pseudo[i].cName, true)) << processor << " " << pseudo[i].cName;
+        for (int32_t i = 0; i < kDirectiveCount; ++i) {
+            std::string name = kDirectives[i].cName;
+            if (isSymbolStart(name[0])) {
+                EXPECT_FALSE(isLegalSymbolName(s, name, true)) << processor << " " << name;
+            }
+            EXPECT_TRUE(isLegalSymbolName(s, "_" + std::to_string(i) + "_", true)) << i;
+        }
+        // Past 32 characters the directive search no longer reads a digit.
+        EXPECT_TRUE(isLegalSymbolName(s, std::string(32, 'A') + "1", true));
+        for (const char *word : {"HIGH", "low", "Scnend_High", "bank", "UPPER", "page"})
+            EXPECT_FALSE(isLegalSymbolName(s, word, true)) << word;
+        EXPECT_TRUE(isLegalSymbolName(s, "HIGH1", true));
+        EXPECT_TRUE(isLegalSymbolName(s, "low", false));
+    }
 }
 
 TEST_F(ToolBoxTest, ConditionTrue)
