@@ -604,7 +604,10 @@ TEST_F(EncodersTest, PassOneKeepsTheSymbolsOperandsDefine)
 // leave the same relocation type behind as the last word's.
 TEST_F(EncodersTest, PassOnePlacesAsManyWordsAsTheEncoder)
 {
-    const char *operands[] = {"", "1", "0x10,F", "0x10,1,0", "1,2,3", "[1],2", "[1],[2]", "[2],F,0", "*+", "q,", "((", "#5"};
+    // Relocatable (EXT in object mode), unknown and broken operands too.
+    const char *operands[] = {"",        "1",       "0x10,F", "0x10,1,0", "1,2,3", "[1],2", "[1],[2]",
+                              "[2],F,0", "*+",      "q,",     "((",       "#5",    "EXT",   "EXT+1, 1",
+                              "high EXT", "EXT,EXT", "[EXT],F"};
     for (bool object : {false, true}) {
         for (bool extended : {false, true}) {
             use("ENHAR", extended);
