@@ -122,6 +122,11 @@ void storeOneByte(AsmState &st, uint8_t byte)
 void storeTwoBytes(AsmState &st, uint8_t first, uint8_t second)
 {
     uint32_t location = st.cLocation;
+    if (st.cObjectSwitch && !st.cPass1) {
+        objWriteTwoBytes(st, first, second);
+        st.cLocation = location + 2;
+        return;
+    }
     if (st.cPass1 || st.cObjectSwitch || (location & 0xFFFF) == 0xFFFF) {
         storeOneByte(st, first);
         storeOneByte(st, second);
