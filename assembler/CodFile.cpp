@@ -122,6 +122,11 @@ void storeOneByte(AsmState &st, uint8_t byte)
 void storeTwoBytes(AsmState &st, uint8_t first, uint8_t second)
 {
     uint32_t location = st.cLocation;
+    if (st.cObjectSwitch && !st.cPass1) {
+        objWriteTwoBytes(st, first, second);
+        st.cLocation = location + 2;
+        return;
+    }
     if (st.cPass1 || st.cObjectSwitch || (location & 0xFFFF) == 0xFFFF) {
         storeOneByte(st, first);
         storeOneByte(st, second);
@@ -393,6 +398,14 @@ bool buildCodBlocks(AsmState &st, std::vector<CodBlock> &blocks)
     identity[kAddrSize] = 4;
     putCounted(identity, kProcessorLen, st.cProcessorName, 8);
 
+    // Room for every block at once: a directory, the code blocks and a
+    // memory map block or two for each page, and the tables.
+    size_t expected = 1 + st.cCodSymbolBlocks.size() + st.cCodLongSymbolBlocks.size() + st.cCodDebugBlocks.size()
+        + st.cSourceFiles.size() / 8 + 1 + (st.cListSwitch ? st.cLineRecords.size() / 85 + 1 : 0);
+    for (const auto &entry : st.cImage)
+        expected += 3 + static_cast<size_t>(std::count(entry.second.cStretches.begin(), entry.second.cStretches.end(), true));
+    blocks.reserve(expected);
+
     std::vector<size_t> directories;
     for (const auto &entry : st.cImage) {
         size_t dir = directories.empty() ? 0 : blocks.size();
@@ -451,8 +464,9 @@ bool writeCodFile(AsmState &st)
         reportFileFailure(st, st.cCodName, "code file");
         return false;
     }
-    for (const CodBlock &block : blocks)
-        out.write(block.data(), block.size());
+    // The blocks lie end to end: the file in one write, not 512 bytes at a time.
+    static_assert(sizeof(CodBlock) == 512, "COD blocks are written as they are held");
+    out.write(blocks.data(), blocks.size() * sizeof(CodBlock));
     errno = 0;
     if (!out.commit())
         throwIoFault(true);

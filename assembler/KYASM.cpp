@@ -242,7 +242,7 @@ void finishAssembly(AsmState &st)
     closeListFile(st);
 
     bool failed = st.cErrors > 0 || !codWritten;
-    if (st.cObjectSwitch && !failed && !writeObjectFile(st, finishObjectFile(st)))
+    if (st.cObjectSwitch && !failed && !finishAndWriteObjectFile(st))
         failed = true;
     if (!failed) {
         // Nothing the hex writer reports is shown.

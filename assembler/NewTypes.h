@@ -111,6 +111,10 @@ struct Symbol
     std::set<std::pair<uint16_t, uint32_t>> cRefLines; // (file, line) already recorded
 };
 
+// One line-number entry of the object file, as the file holds it.
+using ObjLineEntry = std::array<uint8_t, 16>;
+static_assert(sizeof(ObjLineEntry) == 16, "line-number entries are written as they are held");
+
 // One section of the object file being written.
 struct ObjSection
 {
@@ -583,7 +587,7 @@ public:
     int64_t cOverlaySize = -1;   // size of a re-entered overlay section
     std::vector<uint8_t> cObjContents;
     std::vector<uint8_t> cObjRelocs;
-    std::vector<uint8_t> cObjLines;
+    std::vector<ObjLineEntry> cObjLines;
     std::vector<uint8_t> cObjSymbols;
     std::vector<uint8_t> cObjStrings;
     uint32_t cObjSymbolCount = 0;
@@ -596,6 +600,13 @@ public:
     bool cPackedSecondRelocatable = false;
     bool cBytePacking = false;   // data bytes being packed into a word
     uint32_t cPackedByte = 0;    // the packed byte's own position
+
+    // The object writer's line numbers: the source-file record whose
+    // ".file" entry they name, found again only when the file number or the
+    // number of records changes (records are only ever added).
+    uint16_t cLineFileNumber = 0;
+    size_t cLineFileRecords = SIZE_MAX;
+    size_t cLineFileRecord = SIZE_MAX; // SIZE_MAX: no record has that number
 
     // Symbols by name; sorted only for the outputs.
     std::unordered_map<std::string, Symbol, NameHash, std::equal_to<>> cSymbols;

@@ -6,10 +6,14 @@
 #include "OutputFile.h"
 #include "ToolBox.h"
 
+#include <array>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -73,31 +77,43 @@ void encodeSectionHeader(std::vector<uint8_t> &out, const ObjSection &s, uint32_
 
 void encodeReloc(std::vector<uint8_t> &out, uint32_t address, uint32_t symbol, int16_t offset, uint16_t type)
 {
-    put32(out, address);
-    put32(out, symbol);
-    put16(out, static_cast<uint16_t>(offset));
-    put16(out, type);
+    // Built whole and added at once: one per relocatable operand.
+    uint8_t entry[12];
+    putLe32(entry, address);
+    putLe32(entry + 4, symbol);
+    putLe16(entry + 8, static_cast<uint16_t>(offset));
+    putLe16(entry + 10, type);
+    out.insert(out.end(), entry, entry + sizeof entry);
 }
 
-void encodeLineNumber(std::vector<uint8_t> &out, uint32_t fileSymbol, uint16_t line, uint32_t address)
+void encodeLineNumber(std::vector<ObjLineEntry> &out, uint32_t fileSymbol, uint16_t line, uint32_t address)
 {
-    // One entry per code word: built whole and added at once.
-    uint8_t entry[16] = {};
-    putLe32(entry, fileSymbol);
-    putLe16(entry + 4, line);
-    putLe32(entry + 6, address);
-    out.insert(out.end(), entry, entry + sizeof entry);
+    // One entry per code word: on a little-endian host the fields are
+    // copied whole rather than put together byte by byte.
+    ObjLineEntry entry{};
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(entry.data(), &fileSymbol, 4);
+        std::memcpy(entry.data() + 4, &line, 2);
+        std::memcpy(entry.data() + 6, &address, 4);
+    } else {
+        putLe32(entry.data(), fileSymbol);
+        putLe16(entry.data() + 4, line);
+        putLe32(entry.data() + 6, address);
+    }
+    out.push_back(entry);
 }
 
 void encodeSymbol(std::vector<uint8_t> &out, const std::array<uint8_t, 8> &name, uint32_t value, int16_t section,
                   int8_t storageClass, uint8_t auxCount)
 {
-    out.insert(out.end(), name.begin(), name.end());
-    put32(out, value);
-    put16(out, static_cast<uint16_t>(section));
-    put16(out, 0);
-    out.push_back(static_cast<uint8_t>(storageClass));
-    out.push_back(auxCount);
+    uint8_t entry[kEntrySize];
+    std::copy(name.begin(), name.end(), entry);
+    putLe32(entry + 8, value);
+    putLe16(entry + 12, static_cast<uint16_t>(section));
+    putLe16(entry + 14, 0);
+    entry[16] = static_cast<uint8_t>(storageClass);
+    entry[17] = auxCount;
+    out.insert(out.end(), entry, entry + sizeof entry);
 }
 
 void encodeAuxFile(std::vector<uint8_t> &out, uint32_t nameAt, uint32_t includeLine)
@@ -174,6 +190,32 @@ void createSection(AsmState &st, const std::string &name, uint32_t start, uint32
     st.cSections.push_back(section);
     st.cCurrentSection = static_cast<int32_t>(st.cSections.size() - 1);
     st.cSections.back().cSymbol = addObjectSymbol(st, name, kSymSection, start);
+}
+
+size_t lineBytes(const AsmState &st)
+{
+    return st.cObjLines.size() * sizeof(ObjLineEntry);
+}
+
+// Pass 2 fills the contents and line-number spools with what pass 1 sized:
+// room for them once, rather than growing them copy by copy. Only a hint,
+// bounded by the largest program memory, so sizes a broken source made up
+// cost nothing.
+void reserveSpools(AsmState &st)
+{
+    const uint64_t kMostContents = 4u << 20;
+    uint64_t contents = 0;
+    for (const ObjSection &section : st.cSections)
+        if (!(section.cFlags & kUdata))
+            contents += section.cSize;
+    // The last section of pass 1 was never sized: some room to spare.
+    contents += contents / 8 + 4096;
+    if (contents > kMostContents)
+        contents = kMostContents;
+    // A line number for each stored word.
+    uint64_t lines = contents / 2 + 1;
+    st.cObjContents.reserve(static_cast<size_t>(contents) + 1);
+    st.cObjLines.reserve(static_cast<size_t>(lines));
 }
 
 void addDebugSymbol(AsmState &st, const char *name, uint32_t value, int8_t storageClass)
@@ -299,10 +341,12 @@ void switchSection(AsmState &st, const std::string &name, uint32_t start, uint32
     st.cSwitchSection = st.cCurrentSection;
     st.cLastSection = st.cCurrentSection;
     if (!st.cPass1) {
+        if (st.cObjContents.capacity() == 0)
+            reserveSpools(st);
         if (!(section.cFlags & kUdata))
             section.cContentsAt = static_cast<uint32_t>(st.cObjContents.size());
         section.cRelocsAt = static_cast<uint32_t>(st.cObjRelocs.size());
-        section.cLinesAt = static_cast<uint32_t>(st.cObjLines.size());
+        section.cLinesAt = static_cast<uint32_t>(lineBytes(st));
     }
 }
 
@@ -334,6 +378,12 @@ void updateSectionSize(AsmState &st)
 void objWriteByte(AsmState &st, uint8_t byte)
 {
     st.cObjContents.push_back(byte);
+}
+
+void objWriteTwoBytes(AsmState &st, uint8_t first, uint8_t second)
+{
+    st.cObjContents.push_back(first);
+    st.cObjContents.push_back(second);
 }
 
 uint32_t addObjectSymbol(AsmState &st, const std::string &name, uint8_t kind, uint32_t value)
@@ -422,10 +472,16 @@ void addLineNumber(AsmState &st)
     ObjSection *section = currentSection(st);
     if (!section || !countEntry(st, *section, section->cLineCount))
         return;
-    uint32_t fileSymbol = 0;
-    for (const SourceFileRecord &record : st.cSourceFiles)
-        if (record.cNumber == st.cCurrentFile)
-            fileSymbol = record.cFileSymbol;
+    if (st.cLineFileNumber != st.cCurrentFile || st.cLineFileRecords != st.cSourceFiles.size()) {
+        // The last record of that number, as a search from the front finds it.
+        st.cLineFileRecord = SIZE_MAX;
+        for (size_t i = 0; i < st.cSourceFiles.size(); ++i)
+            if (st.cSourceFiles[i].cNumber == st.cCurrentFile)
+                st.cLineFileRecord = i;
+        st.cLineFileNumber = st.cCurrentFile;
+        st.cLineFileRecords = st.cSourceFiles.size();
+    }
+    uint32_t fileSymbol = st.cLineFileRecord == SIZE_MAX ? 0 : st.cSourceFiles[st.cLineFileRecord].cFileSymbol;
     uint32_t address = byteUnit(st) ? st.cLocation : st.cLocation / 2;
     encodeLineNumber(st.cObjLines, fileSymbol, static_cast<uint16_t>(st.cCurrentLine), address);
 }
@@ -455,7 +511,11 @@ void addNolistSymbol(AsmState &st)
     addDebugSymbol(st, ".nolist", st.cCurrentLine, 108);
 }
 
-std::vector<uint8_t> finishObjectFile(AsmState &st)
+namespace {
+
+// Completes the sections and the symbol table and returns the headers; the
+// spools follow them in the file as they stand, then the string table.
+std::vector<uint8_t> finishHeaders(AsmState &st)
 {
     updateSectionSize(st);
     addEofSymbol(st);
@@ -464,33 +524,60 @@ std::vector<uint8_t> finishObjectFile(AsmState &st)
         + kSectionHeaderSize * static_cast<uint32_t>(st.cSections.size());
     uint32_t relocBase = contentsBase + static_cast<uint32_t>(st.cObjContents.size());
     uint32_t lineBase = relocBase + static_cast<uint32_t>(st.cObjRelocs.size());
-    uint32_t symbolBase = lineBase + static_cast<uint32_t>(st.cObjLines.size());
+    uint32_t symbolBase = lineBase + static_cast<uint32_t>(lineBytes(st));
     uint32_t procType = st.cObjectProcType;
     if (st.cExtendedOn && st.cGenericRow)
         procType = kGenericExtendedProcType;
 
-    std::vector<uint8_t> image;
-    encodeFileHeader(image, static_cast<uint16_t>(st.cSections.size()), st.cObjectTime, symbolBase,
+    std::vector<uint8_t> head;
+    head.reserve(contentsBase);
+    encodeFileHeader(head, static_cast<uint16_t>(st.cSections.size()), st.cObjectTime, symbolBase,
                      st.cObjSymbolCount, st.cObjectFlags);
-    encodeOptHeader(image, procType, st.cObjectRomWidth, st.cObjectRamWidth);
+    encodeOptHeader(head, procType, st.cObjectRomWidth, st.cObjectRamWidth);
+    std::vector<uint8_t> entry;
     for (const ObjSection &s : st.cSections) {
         uint32_t contentsAt = s.cSize == 0 || (s.cFlags & kUdata) ? 0 : contentsBase + s.cContentsAt;
         uint32_t relocsAt = s.cRelocCount == 0 ? 0 : relocBase + s.cRelocsAt;
         uint32_t linesAt = s.cLineCount == 0 ? 0 : lineBase + s.cLinesAt;
-        encodeSectionHeader(image, s, contentsAt, relocsAt, linesAt);
+        encodeSectionHeader(head, s, contentsAt, relocsAt, linesAt);
         size_t aux = (static_cast<size_t>(s.cSymbol) + 1) * kEntrySize;
         if (aux + kEntrySize <= st.cObjSymbols.size()) {
-            std::vector<uint8_t> entry;
+            entry.clear();
             encodeAuxSection(entry, s.cSize, static_cast<uint16_t>(s.cRelocCount), static_cast<uint16_t>(s.cLineCount));
             std::copy(entry.begin(), entry.end(), st.cObjSymbols.begin() + static_cast<std::ptrdiff_t>(aux));
         }
     }
-    image.insert(image.end(), st.cObjContents.begin(), st.cObjContents.end());
-    image.insert(image.end(), st.cObjRelocs.begin(), st.cObjRelocs.end());
-    image.insert(image.end(), st.cObjLines.begin(), st.cObjLines.end());
-    image.insert(image.end(), st.cObjSymbols.begin(), st.cObjSymbols.end());
-    put32(image, static_cast<uint32_t>(st.cObjStrings.size() + 4));
-    image.insert(image.end(), st.cObjStrings.begin(), st.cObjStrings.end());
+    return head;
+}
+
+// The pieces of the file in their order, the headers first.
+std::array<std::pair<const uint8_t *, size_t>, 7> filePieces(const AsmState &st, const std::vector<uint8_t> &head,
+                                                              const uint8_t (&stringsSize)[4])
+{
+    return {{{head.data(), head.size()},
+             {st.cObjContents.data(), st.cObjContents.size()},
+             {st.cObjRelocs.data(), st.cObjRelocs.size()},
+             {reinterpret_cast<const uint8_t *>(st.cObjLines.data()), lineBytes(st)},
+             {st.cObjSymbols.data(), st.cObjSymbols.size()},
+             {stringsSize, sizeof stringsSize},
+             {st.cObjStrings.data(), st.cObjStrings.size()}}};
+}
+
+} // namespace
+
+std::vector<uint8_t> finishObjectFile(AsmState &st)
+{
+    std::vector<uint8_t> head = finishHeaders(st);
+    uint8_t stringsSize[4];
+    putLe32(stringsSize, static_cast<uint32_t>(st.cObjStrings.size() + 4));
+    auto pieces = filePieces(st, head, stringsSize);
+    size_t total = 0;
+    for (const auto &piece : pieces)
+        total += piece.second;
+    std::vector<uint8_t> image;
+    image.reserve(total);
+    for (const auto &piece : pieces)
+        image.insert(image.end(), piece.first, piece.first + piece.second);
     return image;
 }
 
@@ -502,6 +589,25 @@ bool writeObjectFile(AsmState &st, const std::vector<uint8_t> &image)
         return false;
     }
     out.write(image.data(), image.size());
+    errno = 0;
+    if (!out.commit())
+        throwIoFault(true);
+    return true;
+}
+
+bool finishAndWriteObjectFile(AsmState &st)
+{
+    // As finishObjectFile and writeObjectFile, without the copy of the spools.
+    std::vector<uint8_t> head = finishHeaders(st);
+    uint8_t stringsSize[4];
+    putLe32(stringsSize, static_cast<uint32_t>(st.cObjStrings.size() + 4));
+    OutputFile out(st.cObjectName);
+    if (!out.isOpen()) {
+        reportFileFailure(st, st.cObjectName, "object file");
+        return false;
+    }
+    for (const auto &piece : filePieces(st, head, stringsSize))
+        out.write(piece.first, piece.second);
     errno = 0;
     if (!out.commit())
         throwIoFault(true);

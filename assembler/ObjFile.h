@@ -31,6 +31,7 @@ void updateSectionSize(AsmState &st);
 // No section is current until the next section directive.
 void leaveNoSection(AsmState &st);
 void objWriteByte(AsmState &st, uint8_t byte);
+void objWriteTwoBytes(AsmState &st, uint8_t first, uint8_t second);
 // The new entry's index, or 0 after Error[150].
 uint32_t addObjectSymbol(AsmState &st, const std::string &name, uint8_t kind, uint32_t value);
 void makeSymbolGlobal(AsmState &st, uint32_t index);
@@ -45,6 +46,8 @@ void addNolistSymbol(AsmState &st);
 std::vector<uint8_t> finishObjectFile(AsmState &st);
 // Writes them under the object file's name; false when that failed.
 bool writeObjectFile(AsmState &st, const std::vector<uint8_t> &image);
+// Both at once, the spools written as they stand.
+bool finishAndWriteObjectFile(AsmState &st);
 void deleteObjectFile(AsmState &st);
 
 #endif

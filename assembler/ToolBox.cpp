@@ -2,6 +2,7 @@
 
 #include "AsciiCase.h"
 #include "AsmInit.h"
+#include "FreshMemory.h"
 #include "IoFault.h"
 #include "Lister.h"
 #include "UtAssert.h"
@@ -103,6 +104,12 @@ bool readTextFile(AsmState &st, const std::string &name, const std::string &role
     // meanwhile is read on to its end.
     struct stat info;
     size_t size = fstat(fileno(in), &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    // A large file's buffer gets its pages in one call rather than a fault
+    // for each page as it is cleared.
+    if (size < content.max_size()) {
+        content.reserve(size + 1);
+        prepareFill(content.data(), content.capacity());
+    }
     content.resize(size + 1);
     size_t have = 0;
     size_t got;

@@ -2,6 +2,7 @@
 // started without arguments in a terminal.
 
 #include "AsmPorts.h"
+#include "FreshMemory.h"
 #include "KYASM.h"
 #include "NewTypes.h"
 #include "WindowAssembly.h"
@@ -43,6 +44,7 @@ public:
 
 int main(int argc, char **argv)
 {
+    reserveHeap(size_t(256) << 20);
     std::vector<std::string> tokens(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (tokens.empty()) {
         if (windowModeAvailable())

@@ -1,12 +1,16 @@
 // kyasmwin /o: the object file of the smallest relocatable program, read
 // field by field from its bytes, and the listing of its relocated GOTO.
 
+#include "Coff.h"
 #include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -85,6 +89,79 @@ TEST(KyasmwinObject, SmallestRelocatableProgram)
     // The GOTO's target is the linker's to fill in.
     const std::string list = kytest::readFile(dir.file("prog.LST"));
     EXPECT_NE(list.find("\r\n0000   2???           00003         GOTO L1\r\n"), std::string::npos) << list;
+}
+
+// Line numbers name the file each word came from, across sections and an
+// include file read twice (whose entries all name its last ".file", as
+// pass 1 left it), and every spool lands where its section header says.
+TEST(KyasmwinObject, LineNumbersFollowTheFileAcrossSections)
+{
+    kytest::TempDir dir;
+    kytest::writeFile(dir.file("part.inc"), "\tMOVLW 1\n\tMOVLW 2\n");
+    kytest::writeFile(dir.file("prog.asm"), "\tPROCESSOR 3D1039LV\n"
+                                            "\tEXTERN far\n"
+                                            "one\tCODE\t0x10\n"
+                                            "\tNOP\n"
+                                            "\tINCLUDE \"part.inc\"\n"
+                                            "\tNOP\n"
+                                            "two\tCODE\t0x40\n"
+                                            "\tDW 0x101, 0x202\n"
+                                            "\tINCLUDE \"part.inc\"\n"
+                                            "\tGOTO far\n"
+                                            "\tEND\n");
+    kytest::RunResult run = kytest::runProgram(kytest::binPath("kyasmwin"), {"/q", "/o", "prog"}, dir.path());
+    ASSERT_EQ(run.status, 0) << kytest::readFile(dir.file("prog.ERR"));
+    std::unique_ptr<Coff> coff = Coff::read(dir.file("prog.O"));
+    ASSERT_NE(coff, nullptr);
+    EXPECT_TRUE(coff->verify());
+
+    // The ".file" entries by index, each with the name in its aux entry.
+    std::vector<std::pair<uint32_t, std::string>> files;
+    const std::vector<syment> &symbols = coff->cSymbolTbl;
+    for (uint32_t i = 0; i + 1 < symbols.size(); ++i) {
+        if (symbols[i].n_sclass != 103)
+            continue;
+        unsigned char bytes[18];
+        encode(symbols[i + 1], bytes);
+        aux_file aux;
+        decode(bytes, aux);
+        files.push_back({i, Coff::getName(aux, coff->cStringTbl)});
+    }
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].first, 0u);
+    const uint32_t main = files[0].first;
+    const uint32_t part = files[2].first;
+    EXPECT_NE(files[2].second.find("part.inc"), std::string::npos);
+
+    struct Expected
+    {
+        uint32_t file;
+        uint16_t line;
+        uint32_t address;
+    };
+    const std::vector<std::pair<std::string, std::vector<Expected>>> sections = {
+        {"one", {{main, 4, 0x10}, {part, 1, 0x11}, {part, 2, 0x12}, {main, 6, 0x13}}},
+        {"two", {{main, 8, 0x40}, {main, 8, 0x41}, {part, 1, 0x42}, {part, 2, 0x43}, {main, 10, 0x44}}},
+    };
+    for (const auto &[name, expected] : sections) {
+        SCOPED_TRACE(name);
+        const std::vector<coff_lineno> &lines = coff->cLineInfo[name];
+        ASSERT_EQ(lines.size(), expected.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].l_srcndx, expected[i].file) << i;
+            EXPECT_EQ(lines[i].l_lnno, expected[i].line) << i;
+            EXPECT_EQ(lines[i].l_paddr, expected[i].address) << i;
+        }
+        EXPECT_EQ(coff->cRawData[name].size(), 2 * expected.size());
+    }
+    ASSERT_EQ(coff->cRawData["two"].size(), 10u);
+    const unsigned char *data = coff->cRawData["two"].bytes();
+    EXPECT_EQ(data[0], 0x01);
+    EXPECT_EQ(data[1], 0x01);
+    EXPECT_EQ(data[2], 0x02);
+    EXPECT_EQ(data[3], 0x02);
+    ASSERT_EQ(coff->cRelocInfo["two"].size(), 1u);
+    EXPECT_EQ(coff->cRelocInfo["two"][0].r_vaddr, 8u);
 }
 
 } // namespace
