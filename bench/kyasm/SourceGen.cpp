@@ -97,21 +97,36 @@ private:
     // the two assemblers rank their operators differently.
     std::string expression()
     {
+        // Built by appending (g++ 12 misreads a literal put in front of a
+        // temporary string as an overlapping copy), the right-hand part
+        // drawn first, as the sources have always been drawn.
+        std::string left;
+        std::string right;
         switch (pick(0, 6)) {
         case 0:
             return hex(pick(0, 0xFF));
         case 1:
             return atom();
         case 2:
-            return "(" + atom() + "+" + atom() + ")";
+            right = atom();
+            left = atom();
+            return std::string("(").append(left).append("+").append(right).append(")");
         case 3:
-            return "((" + atom() + "+" + hex(pick(0, 0x3F)) + ")*2)";
+            right = hex(pick(0, 0x3F));
+            left = atom();
+            return std::string("((").append(left).append("+").append(right).append(")*2)");
         case 4:
-            return "(" + atom() + "^" + hex(pick(0, 0x3F)) + ")";
+            right = hex(pick(0, 0x3F));
+            left = atom();
+            return std::string("(").append(left).append("^").append(right).append(")");
         case 5:
-            return "((" + atom() + "|" + hex(pick(0, 0xFF)) + ")&0x7F)";
+            right = hex(pick(0, 0xFF));
+            left = atom();
+            return std::string("((").append(left).append("|").append(right).append(")&0x7F)");
         default:
-            return "((" + atom() + "<<1)+" + hex(pick(0, 0x3F)) + ")";
+            right = hex(pick(0, 0x3F));
+            left = atom();
+            return std::string("((").append(left).append("<<1)+").append(right).append(")");
         }
     }
 

@@ -39,7 +39,9 @@ std::string header(int32_t count)
 
 double assembleSeconds(const std::filesystem::path &folder, int32_t count)
 {
-    std::filesystem::path source = folder / ("h" + std::to_string(count) + ".asm");
+    std::string name = "h";
+    name.append(std::to_string(count)).append(".asm");
+    std::filesystem::path source = folder / name;
     std::ofstream(source) << header(count);
     RecordingMessageSink boxes;
     RecordingStatusSink status;

@@ -122,7 +122,7 @@ void CWavequillDlg::RefreshSymbolList()
 {
     if (!cHost)
         return;
-    nameLists().cProgramLabels = "|";
+    nameLists().cProgramLabels.assign(1, '|');
     ComPtr<IUnknown> source;
     ComPtr<ISymbolProvider> provider;
     ComPtr<IEnumProgramSymbols> symbols;
