@@ -52,29 +52,46 @@ std::vector<std::string> commaFields(const std::string &text)
     return fields;
 }
 
-// The same fields as views into text, in fields (cleared first).
+// The same fields as views into text, in fields (cleared first), found in
+// one scan: every macro call splits its operand with it.
 void commaFieldViews(std::string_view text, std::vector<std::string_view> &fields)
 {
     fields.clear();
-    if (trimView(text).empty())
+    const char *p = text.data();
+    const char *end = p + text.size();
+    while (p < end && isBlankOrTab(*p))
+        ++p;
+    if (p == end)
         return;
-    std::string_view::size_type start = 0;
-    char quote = 0;
-    for (std::string_view::size_type i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (quote) {
-            if (c == '\\' && i + 1 < text.size())
-                ++i;
-            else if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == ',') {
-            fields.push_back(trimView(text.substr(start, i - start)));
-            start = i + 1;
+    const char *start = p;
+    for (;;) {
+        while (p < end && *p != ',') {
+            char c = *p++;
+            if (c != '"' && c != '\'')
+                continue;
+            // Inside quotes a backslash takes the next character with it.
+            while (p < end) {
+                char d = *p;
+                if (d == '\\' && p + 1 < end) {
+                    p += 2;
+                } else {
+                    ++p;
+                    if (d == c)
+                        break;
+                }
+            }
         }
+        const char *first = start;
+        const char *last = p;
+        while (first < last && isBlankOrTab(*first))
+            ++first;
+        while (last > first && isBlankOrTab(last[-1]))
+            --last;
+        fields.emplace_back(first, static_cast<size_t>(last - first));
+        if (p == end)
+            return;
+        start = ++p;
     }
-    fields.push_back(trimView(text.substr(start)));
 }
 
 // Whether text starts with word (upper case) followed by its end or a
@@ -354,12 +371,20 @@ void callMacro(AsmState &st, const std::string &name, const std::string &operand
     call.cNumber = number;
     if (bound) {
         std::vector<std::string> &arguments = call.cArguments;
-        arguments.reserve(fields.size());
-        // A LOCAL name of the calling expansion goes in under its own name.
+        if (!st.cSpareArguments.empty()) {
+            arguments = std::move(st.cSpareArguments.back());
+            st.cSpareArguments.pop_back();
+        }
+        // Strings kept from an earlier call are overwritten in place.
+        arguments.resize(fields.size());
+        // A LOCAL name of the calling expansion goes in under its own name;
+        // until some name has the LOCAL form, none can.
         int32_t caller = st.cMacroCallNumber;
-        for (std::string_view field : fields) {
-            std::string &argument = arguments.emplace_back(field.substr(0, kMaxSourceLine));
-            if (!nested)
+        bool locals = nested && st.cPrefixedNames;
+        for (size_t f = 0; f < fields.size(); ++f) {
+            std::string &argument = arguments[f];
+            argument.assign(fields[f].substr(0, kMaxSourceLine));
+            if (!locals)
                 continue;
             std::string result;
             std::string::size_type i = 0;
@@ -379,6 +404,10 @@ void callMacro(AsmState &st, const std::string &name, const std::string &operand
             }
             argument = result;
         }
+        if (!st.cSpareArgumentWords.empty()) {
+            call.cArgumentWords = std::move(st.cSpareArgumentWords.back());
+            st.cSpareArgumentWords.pop_back();
+        }
         call.cArgumentWords.assign(call.cArguments.size(), kArgumentUnknown);
         call.cBound = true;
     }
@@ -392,6 +421,11 @@ void endMacroCall(AsmState &st)
 {
     if (st.cMacroStack.empty())
         return;
+    MacroCall &call = st.cMacroStack.back();
+    if (call.cBound) {
+        st.cSpareArguments.push_back(std::move(call.cArguments));
+        st.cSpareArgumentWords.push_back(std::move(call.cArgumentWords));
+    }
     st.cMacroStack.pop_back();
     dropLevel(st, kNestMacro);
     setMacroDepth(st);
@@ -603,8 +637,11 @@ void dirMacro(AsmState &st, const std::string &label, const std::string &operand
     auto def = std::make_shared<MacroDef>();
     def->cName = name;
     def->cFile = st.cCurrentFile;
-    for (const std::string &parameter : commaFields(operand))
-        def->cParameters.push_back(parameter.substr(0, kMaxSymbolName));
+    static thread_local std::vector<std::string_view> fields;
+    commaFieldViews(operand, fields);
+    def->cParameters.reserve(fields.size());
+    for (std::string_view parameter : fields)
+        def->cParameters.emplace_back(parameter.substr(0, kMaxSymbolName));
     st.cMacros.emplace(name, def);
     st.cMacroDefining = def;
     st.cDefiningMacro = true;

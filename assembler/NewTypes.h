@@ -416,6 +416,11 @@ public:
     std::shared_ptr<MacroDef> cMacroDefining;
     bool cEndmSeen = false;
     std::vector<MacroCall> cMacroStack;
+    // Argument storage of ended macro calls, taken back by later calls: a
+    // call allocates nothing once calls this deep with arguments this long
+    // have been made.
+    std::vector<std::vector<std::string>> cSpareArguments;
+    std::vector<std::vector<int32_t>> cSpareArgumentWords;
     // Active WHILE loops, and whether a body is being collected.
     std::vector<WhileFrame> cWhileStack;
     bool cCollectingWhile = false;
