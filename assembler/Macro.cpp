@@ -147,6 +147,24 @@ void pushIf(AsmState &st, bool condition)
     st.cNesting.push_back(kNestIf);
 }
 
+// Pass 1's definition of the macro pass 2 is about to make when it comes
+// next in pass 1's order and nothing holds it; null otherwise. Its body
+// lines become the spare lines.
+std::shared_ptr<MacroDef> spareMacro(AsmState &st, const std::string &name)
+{
+    if (st.cPass1 || st.cNextSpareMacro >= st.cSpareMacros.size())
+        return nullptr;
+    std::shared_ptr<MacroDef> &spare = st.cSpareMacros[st.cNextSpareMacro];
+    if (!spare || spare->cName != name || spare.use_count() != 1)
+        return nullptr;
+    ++st.cNextSpareMacro;
+    std::shared_ptr<MacroDef> def = std::move(spare);
+    std::swap(st.cSpareBody, def->cBody);
+    def->cBody.clear();
+    def->cBody.reserve(st.cSpareBody.size());
+    return def;
+}
+
 bool isFile(const std::string &path)
 {
     struct stat info{};
@@ -219,6 +237,9 @@ void addDefine(AsmState &st, const std::string &name, const std::vector<std::str
 void freeMacros(AsmState &st)
 {
     st.cDefineTable.clear();
+    st.cSpareMacros = std::move(st.cMacroOrder);
+    st.cMacroOrder.clear();
+    st.cNextSpareMacro = 0;
     st.cMacros.clear();
     st.cMacroDefining.reset();
     st.cEndmSeen = false;
@@ -336,8 +357,19 @@ bool storeMacroLine(AsmState &st, const std::string &listLine)
         return true;
     }
     if (st.cMacroDefining) {
-        MacroBodyLine &body = st.cMacroDefining->cBody.emplace_back();
-        body.cText = listLine;
+        std::vector<MacroBodyLine> &lines = st.cMacroDefining->cBody;
+        size_t index = lines.size();
+        MacroBodyLine &body = lines.emplace_back();
+        if (index < st.cSpareBody.size()) {
+            // The buffers of a spare line, none of its content.
+            MacroBodyLine &spare = st.cSpareBody[index];
+            body.cText = std::move(spare.cText);
+            body.cCode = std::move(spare.cCode);
+            body.cWords = std::move(spare.cWords);
+            body.cCode.clear();
+            body.cWords.clear();
+        }
+        body.cText.assign(listLine);
         body.cLine = st.cCurrentLine;
     }
     return false;
@@ -634,14 +666,18 @@ void dirMacro(AsmState &st, const std::string &label, const std::string &operand
         reportError(st, 36, name);
         return;
     }
-    auto def = std::make_shared<MacroDef>();
+    std::shared_ptr<MacroDef> def = spareMacro(st, name);
+    if (!def)
+        def = std::make_shared<MacroDef>();
     def->cName = name;
     def->cFile = st.cCurrentFile;
     static thread_local std::vector<std::string_view> fields;
     commaFieldViews(operand, fields);
-    def->cParameters.reserve(fields.size());
-    for (std::string_view parameter : fields)
-        def->cParameters.emplace_back(parameter.substr(0, kMaxSymbolName));
+    def->cParameters.resize(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i)
+        def->cParameters[i].assign(fields[i].substr(0, kMaxSymbolName));
+    if (st.cPass1)
+        st.cMacroOrder.push_back(def);
     st.cMacros.emplace(name, def);
     st.cMacroDefining = def;
     st.cDefiningMacro = true;
