@@ -52,29 +52,46 @@ std::vector<std::string> commaFields(const std::string &text)
     return fields;
 }
 
-// The same fields as views into text, in fields (cleared first).
+// The same fields as views into text, in fields (cleared first), found in
+// one scan: every macro call splits its operand with it.
 void commaFieldViews(std::string_view text, std::vector<std::string_view> &fields)
 {
     fields.clear();
-    if (trimView(text).empty())
+    const char *p = text.data();
+    const char *end = p + text.size();
+    while (p < end && isBlankOrTab(*p))
+        ++p;
+    if (p == end)
         return;
-    std::string_view::size_type start = 0;
-    char quote = 0;
-    for (std::string_view::size_type i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (quote) {
-            if (c == '\\' && i + 1 < text.size())
-                ++i;
-            else if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == ',') {
-            fields.push_back(trimView(text.substr(start, i - start)));
-            start = i + 1;
+    const char *start = p;
+    for (;;) {
+        while (p < end && *p != ',') {
+            char c = *p++;
+            if (c != '"' && c != '\'')
+                continue;
+            // Inside quotes a backslash takes the next character with it.
+            while (p < end) {
+                char d = *p;
+                if (d == '\\' && p + 1 < end) {
+                    p += 2;
+                } else {
+                    ++p;
+                    if (d == c)
+                        break;
+                }
+            }
         }
+        const char *first = start;
+        const char *last = p;
+        while (first < last && isBlankOrTab(*first))
+            ++first;
+        while (last > first && isBlankOrTab(last[-1]))
+            --last;
+        fields.emplace_back(first, static_cast<size_t>(last - first));
+        if (p == end)
+            return;
+        start = ++p;
     }
-    fields.push_back(trimView(text.substr(start)));
 }
 
 // Whether text starts with word (upper case) followed by its end or a
@@ -128,6 +145,24 @@ void pushIf(AsmState &st, bool condition)
     st.cIfElseAllowed[static_cast<size_t>(st.cIfDepth)] = true;
     ++st.cIfDepth;
     st.cNesting.push_back(kNestIf);
+}
+
+// Pass 1's definition of the macro pass 2 is about to make when it comes
+// next in pass 1's order and nothing holds it; null otherwise. Its body
+// lines become the spare lines.
+std::shared_ptr<MacroDef> spareMacro(AsmState &st, const std::string &name)
+{
+    if (st.cPass1 || st.cNextSpareMacro >= st.cSpareMacros.size())
+        return nullptr;
+    std::shared_ptr<MacroDef> &spare = st.cSpareMacros[st.cNextSpareMacro];
+    if (!spare || spare->cName != name || spare.use_count() != 1)
+        return nullptr;
+    ++st.cNextSpareMacro;
+    std::shared_ptr<MacroDef> def = std::move(spare);
+    std::swap(st.cSpareBody, def->cBody);
+    def->cBody.clear();
+    def->cBody.reserve(st.cSpareBody.size());
+    return def;
 }
 
 bool isFile(const std::string &path)
@@ -202,6 +237,9 @@ void addDefine(AsmState &st, const std::string &name, const std::vector<std::str
 void freeMacros(AsmState &st)
 {
     st.cDefineTable.clear();
+    st.cSpareMacros = std::move(st.cMacroOrder);
+    st.cMacroOrder.clear();
+    st.cNextSpareMacro = 0;
     st.cMacros.clear();
     st.cMacroDefining.reset();
     st.cEndmSeen = false;
@@ -319,8 +357,19 @@ bool storeMacroLine(AsmState &st, const std::string &listLine)
         return true;
     }
     if (st.cMacroDefining) {
-        MacroBodyLine &body = st.cMacroDefining->cBody.emplace_back();
-        body.cText = listLine;
+        std::vector<MacroBodyLine> &lines = st.cMacroDefining->cBody;
+        size_t index = lines.size();
+        MacroBodyLine &body = lines.emplace_back();
+        if (index < st.cSpareBody.size()) {
+            // The buffers of a spare line, none of its content.
+            MacroBodyLine &spare = st.cSpareBody[index];
+            body.cText = std::move(spare.cText);
+            body.cCode = std::move(spare.cCode);
+            body.cWords = std::move(spare.cWords);
+            body.cCode.clear();
+            body.cWords.clear();
+        }
+        body.cText.assign(listLine);
         body.cLine = st.cCurrentLine;
     }
     return false;
@@ -354,12 +403,20 @@ void callMacro(AsmState &st, const std::string &name, const std::string &operand
     call.cNumber = number;
     if (bound) {
         std::vector<std::string> &arguments = call.cArguments;
-        arguments.reserve(fields.size());
-        // A LOCAL name of the calling expansion goes in under its own name.
+        if (!st.cSpareArguments.empty()) {
+            arguments = std::move(st.cSpareArguments.back());
+            st.cSpareArguments.pop_back();
+        }
+        // Strings kept from an earlier call are overwritten in place.
+        arguments.resize(fields.size());
+        // A LOCAL name of the calling expansion goes in under its own name;
+        // until some name has the LOCAL form, none can.
         int32_t caller = st.cMacroCallNumber;
-        for (std::string_view field : fields) {
-            std::string &argument = arguments.emplace_back(field.substr(0, kMaxSourceLine));
-            if (!nested)
+        bool locals = nested && st.cPrefixedNames;
+        for (size_t f = 0; f < fields.size(); ++f) {
+            std::string &argument = arguments[f];
+            argument.assign(fields[f].substr(0, kMaxSourceLine));
+            if (!locals)
                 continue;
             std::string result;
             std::string::size_type i = 0;
@@ -379,6 +436,10 @@ void callMacro(AsmState &st, const std::string &name, const std::string &operand
             }
             argument = result;
         }
+        if (!st.cSpareArgumentWords.empty()) {
+            call.cArgumentWords = std::move(st.cSpareArgumentWords.back());
+            st.cSpareArgumentWords.pop_back();
+        }
         call.cArgumentWords.assign(call.cArguments.size(), kArgumentUnknown);
         call.cBound = true;
     }
@@ -392,6 +453,11 @@ void endMacroCall(AsmState &st)
 {
     if (st.cMacroStack.empty())
         return;
+    MacroCall &call = st.cMacroStack.back();
+    if (call.cBound) {
+        st.cSpareArguments.push_back(std::move(call.cArguments));
+        st.cSpareArgumentWords.push_back(std::move(call.cArgumentWords));
+    }
     st.cMacroStack.pop_back();
     dropLevel(st, kNestMacro);
     setMacroDepth(st);
@@ -600,11 +666,18 @@ void dirMacro(AsmState &st, const std::string &label, const std::string &operand
         reportError(st, 36, name);
         return;
     }
-    auto def = std::make_shared<MacroDef>();
+    std::shared_ptr<MacroDef> def = spareMacro(st, name);
+    if (!def)
+        def = std::make_shared<MacroDef>();
     def->cName = name;
     def->cFile = st.cCurrentFile;
-    for (const std::string &parameter : commaFields(operand))
-        def->cParameters.push_back(parameter.substr(0, kMaxSymbolName));
+    static thread_local std::vector<std::string_view> fields;
+    commaFieldViews(operand, fields);
+    def->cParameters.resize(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i)
+        def->cParameters[i].assign(fields[i].substr(0, kMaxSymbolName));
+    if (st.cPass1)
+        st.cMacroOrder.push_back(def);
     st.cMacros.emplace(name, def);
     st.cMacroDefining = def;
     st.cDefiningMacro = true;

@@ -420,6 +420,19 @@ public:
     std::shared_ptr<MacroDef> cMacroDefining;
     bool cEndmSeen = false;
     std::vector<MacroCall> cMacroStack;
+    // Argument storage of ended macro calls, taken back by later calls: a
+    // call allocates nothing once calls this deep with arguments this long
+    // have been made.
+    std::vector<std::vector<std::string>> cSpareArguments;
+    std::vector<std::vector<int32_t>> cSpareArgumentWords;
+    // Pass 2 makes again the macros pass 1 made: pass 1's definitions in
+    // the order they were made, lent to pass 2 as storage for the same
+    // definitions (each filled afresh), and the body lines of the one taken
+    // last, whose buffers the lines stored next take over.
+    std::vector<std::shared_ptr<MacroDef>> cMacroOrder;
+    std::vector<std::shared_ptr<MacroDef>> cSpareMacros;
+    size_t cNextSpareMacro = 0;
+    std::vector<MacroBodyLine> cSpareBody;
     // Active WHILE loops, and whether a body is being collected.
     std::vector<WhileFrame> cWhileStack;
     bool cCollectingWhile = false;

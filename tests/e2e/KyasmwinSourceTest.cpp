@@ -147,6 +147,33 @@ TEST(KyasmwinSource, MacroListingAndLocalNames)
     EXPECT_EQ(table.find("lp "), std::string::npos) << table;
 }
 
+// Pass 2 makes its macros again, here not all as pass 1 made them (LATER
+// is known only in pass 2), and calls reuse the storage of ended calls:
+// nothing of an earlier definition or call may show through.
+TEST(KyasmwinSource, MacrosMadeAgainAndCallsInTurn)
+{
+    Outcome outcome = assemble("\tIFNDEF LATER\nONE\tMACRO x, yy\n; a comment line of the first pass only\n"
+                               "\tDW x\n\tDW yy\n\tENDM\n\tENDIF\nTWO\tMACRO longparameter\n\tDW longparameter\n"
+                               "\tENDM\n\tIFDEF LATER\nONE\tMACRO p\n\tDW p*2\n\tDW p+0x100\n\tENDM\n\tENDIF\n"
+                               "\tONE 3\n\tTWO 4\n\tONE 5\n"
+                               "IN\tMACRO a, b, c\n\tDW a+b+c\n\tENDM\nOUT\tMACRO q\n\tIN q, q*2, 0x100\n"
+                               "\tIN 1, 2, 3\n\tENDM\n\tOUT 0x10\n\tIN 0x1000, 0x0200, 0x0030\n\tIN 1\n\tOUT 5\n"
+                               "LATER\n");
+    for (const char *line :
+         {"0000   0006               M         DW 3*2", "0001   0103               M         DW 3+0x100",
+          "0002   0004               M         DW 4", "0003   000A               M         DW 5*2",
+          "0004   0105               M         DW 5+0x100", "0005   0130               M         DW 0x10+0x10*2+0x100",
+          "0006   0006               M         DW 1+2+3", "0007   1230               M         DW 0x1000+0x0200+0x0030",
+          "0008   0000               M         DW a+b+c", "                          M         IN 5, 5*2, 0x100",
+          "0009   010F               M         DW 5+5*2+0x100", "000A   0006               M         DW 1+2+3",
+          "000B                  00032 LATER"})
+        EXPECT_TRUE(lists(outcome, line)) << line << "\n" << outcome.cLst;
+    EXPECT_EQ(reports(outcome), (std::vector<std::string>{"Error[128] : Missing argument(s)",
+                                                          "Error[113] : Symbol not previously defined (a)",
+                                                          "Error[113] : Symbol not previously defined (b)",
+                                                          "Error[113] : Symbol not previously defined (c)"}));
+}
+
 TEST(KyasmwinSource, WhileLoops)
 {
     Outcome loop = assemble("i = 0\n\tWHILE i < 3\n\tDW i\ni += 1\n\tENDW\n");
