@@ -283,20 +283,7 @@ private:
             char c = cText[pos];
             if (c == ',')
                 return pos;
-            ++pos;
-            if (c != '"' && c != '\'')
-                continue;
-            // Inside quotes a backslash takes the next character with it.
-            while (pos < size) {
-                char d = cText[pos];
-                if (d == '\\' && pos + 1 < size) {
-                    pos += 2;
-                } else {
-                    ++pos;
-                    if (d == c)
-                        break;
-                }
-            }
+            pos = c == '"' || c == '\'' ? pastQuoted(cText, pos) : pos + 1;
         }
         return size;
     }

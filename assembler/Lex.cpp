@@ -516,16 +516,6 @@ void substituteInto(AsmState &st, std::string_view text, std::string::size_type 
         st.cSubstOverflow = true;
 }
 
-// The position after the quoted stretch that opens at pos, as
-// substitution skips it.
-std::string::size_type pastQuoted(std::string_view text, std::string::size_type pos)
-{
-    char quote = text[pos++];
-    while (pos < text.size() && text[pos] != quote)
-        pos += text[pos] == '\\' ? 2 : 1;
-    return std::min(pos + 1, text.size());
-}
-
 // Calls visit(start, end) for each word of text outside quotes, as
 // substitution meets them; false as soon as visit says to stop.
 template <class Visit>

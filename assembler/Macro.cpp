@@ -67,19 +67,8 @@ void commaFieldViews(std::string_view text, std::vector<std::string_view> &field
     for (;;) {
         while (p < end && *p != ',') {
             char c = *p++;
-            if (c != '"' && c != '\'')
-                continue;
-            // Inside quotes a backslash takes the next character with it.
-            while (p < end) {
-                char d = *p;
-                if (d == '\\' && p + 1 < end) {
-                    p += 2;
-                } else {
-                    ++p;
-                    if (d == c)
-                        break;
-                }
-            }
+            if (c == '"' || c == '\'')
+                p = text.data() + pastQuoted(text, static_cast<std::string::size_type>(p - 1 - text.data()));
         }
         const char *first = start;
         const char *last = p;

@@ -3,6 +3,7 @@
 
 #include "NewTypes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -108,6 +109,15 @@ bool conditionTrue(const AsmState &st);
 void skipBlanks(const std::string &text, std::string::size_type &pos);
 // From the opening quote at pos, the position of its closing quote.
 std::string::size_type skipQuoted(std::string_view text, std::string::size_type pos);
+// From the opening quote at pos, the position past its closing quote (or
+// the text's end), a backslash inside taking the next character with it.
+inline std::string::size_type pastQuoted(std::string_view text, std::string::size_type pos)
+{
+    char quote = text[pos++];
+    while (pos < text.size() && text[pos] != quote)
+        pos += text[pos] == '\\' ? 2 : 1;
+    return std::min(pos + 1, text.size());
+}
 // From "(" at pos, the position of its matching ")".
 std::string::size_type skipParentheses(std::string_view text, std::string::size_type pos);
 // The text inside the parentheses that open at open, with pos set past
