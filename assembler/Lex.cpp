@@ -1141,8 +1141,9 @@ struct SourceLine
 };
 
 // Reads the next line and sets where it comes from and what every line
-// starts from; false at the end of the main file.
-bool readSourceLine(AsmState &st, SourceLine &line)
+// starts from; false, with the list and code buffers emptied, at the end
+// of the main file.
+bool readSourceLine(AsmState &st, SourceLine &line, std::string &listLine, std::string &codeLine)
 {
     st.cRelocatable = false;
     st.cCodeTooLong = false;
@@ -1150,6 +1151,8 @@ bool readSourceLine(AsmState &st, SourceLine &line)
     uint16_t fileNumber = 0;
     if (!readRawLine(st, line.cText, line.cOrigin, lineNumber, fileNumber, line.cBody)) {
         st.cEndOfMain = true;
+        listLine.clear();
+        codeLine.clear();
         return false;
     }
     if (line.cOrigin == Origin::File) {
@@ -1265,11 +1268,8 @@ void prepareSourceLine(AsmState &st, const SourceLine &line, std::string &listLi
 void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine)
 {
     SourceLine line;
-    if (!readSourceLine(st, line)) {
-        listLine.clear();
-        codeLine.clear();
+    if (!readSourceLine(st, line, listLine, codeLine))
         return;
-    }
     prepareSourceLine(st, line, listLine, codeLine);
 }
 
@@ -1562,11 +1562,8 @@ bool assembleRawLine(AsmState &st, const SourceLine &line)
 bool assembleNextLine(AsmState &st, std::string &listLine, std::string &codeLine)
 {
     SourceLine line;
-    if (!readSourceLine(st, line)) {
-        listLine.clear();
-        codeLine.clear();
+    if (!readSourceLine(st, line, listLine, codeLine))
         return false;
-    }
     if (!st.cStop && !st.cEndOfMain && !st.cEndSeen && assembleRawLine(st, line))
         return true;
     prepareSourceLine(st, line, listLine, codeLine);

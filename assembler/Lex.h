@@ -25,9 +25,9 @@ void nextSourceLine(AsmState &st, std::string &listLine, std::string &codeLine);
 // Assembles one line and lists it.
 void processLine(AsmState &st, const std::string &listLine, const std::string &codeLine);
 // Reads, prepares, assembles and lists the next line, as nextSourceLine and
-// processLine would (the buffers are theirs); false, with the line only
-// read and prepared, when the run has stopped, reached END or run out of
-// lines.
+// processLine would (the buffers are theirs). False when the lines have run
+// out (both buffers emptied) or when the run has stopped or reached END
+// (the line that showed it read and prepared, not assembled).
 bool assembleNextLine(AsmState &st, std::string &listLine, std::string &codeLine);
 
 // Splits a code line into st's label, opcode word, operand, line kind and
