@@ -220,7 +220,7 @@ void addDefine(AsmState &st, const std::string &name, const std::vector<std::str
     // The symbol table lists a #define with its text.
     auto symbol = st.cSymbols.find(key);
     if (symbol != st.cSymbols.end())
-        symbol->second.cText = entry.cText;
+        symbol->second.notes().cText = entry.cText;
 }
 
 void freeMacros(AsmState &st)

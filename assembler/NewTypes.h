@@ -2,6 +2,7 @@
 #define KY_NEWTYPES_H
 
 #include "AsmPorts.h"
+#include "NameTable.h"
 #include "TextOut.h"
 
 #include <array>
@@ -58,57 +59,43 @@ struct SymbolRef
     uint32_t cLine = 0;
 };
 
-// The hash of the symbol, #define and macro tables: names are short, so a
-// few 8-byte steps, the last one and any name under 8 bytes read as
-// overlapping loads from within the name; any std::string_view looks a name
-// up without making a std::string of it. No table's output order follows
-// it: every listing of names is sorted.
-// Not noexcept, which has the table keep each entry's hash rather than
-// compute it again while walking a bucket.
-struct NameHash
+// What few symbols carry: a #define's text and the cross-reference file's
+// references. Held apart so that a symbol's entry stays one cache line.
+struct SymbolNotes
 {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const
-    {
-        const char *p = name.data();
-        size_t n = name.size();
-        uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-        uint64_t w = 0;
-        if (n >= 8) {
-            for (; n > 8; p += 8, n -= 8) {
-                std::memcpy(&w, p, 8);
-                h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
-                h ^= h >> 31;
-            }
-            std::memcpy(&w, p + n - 8, 8);
-        } else if (n >= 4) {
-            uint32_t head;
-            uint32_t tail;
-            std::memcpy(&head, p, 4);
-            std::memcpy(&tail, p + n - 4, 4);
-            w = head | uint64_t(tail) << 32;
-        } else if (n > 0) {
-            const unsigned char *u = reinterpret_cast<const unsigned char *>(p);
-            w = u[0] | uint64_t(u[n / 2]) << 8 | uint64_t(u[n - 1]) << 16;
-        }
-        h = (h ^ w) * 0x94D049BB133111EBull;
-        return static_cast<size_t>(h ^ (h >> 29));
-    }
+    std::string cText; // a #define's replacement text
+    std::vector<SymbolRef> cRefs;
+    std::set<std::pair<uint16_t, uint32_t>> cRefLines; // (file, line) already recorded
 };
 
 struct Symbol
 {
-    uint8_t cKind = 0;
     int32_t cValue = 0;
     int32_t cSection = 0;   // object mode: the section current at its definition
     int32_t cObjIndex = -1; // object mode: its entry in the object file
+    uint8_t cKind = 0;
     bool cLocalMade = false; // entered by LOCAL inside a macro expansion
     // Non-zero once the name passed the label check under the processor and
     // mode this key names (see defineSymbol), which it then needs no more.
     uint8_t cLegalKey = 0;
-    std::string cText;      // a #define's replacement text
-    std::vector<SymbolRef> cRefs;
-    std::set<std::pair<uint16_t, uint32_t>> cRefLines; // (file, line) already recorded
+    std::unique_ptr<SymbolNotes> cNotes; // made when first needed
+
+    SymbolNotes &notes()
+    {
+        if (!cNotes)
+            cNotes = std::make_unique<SymbolNotes>();
+        return *cNotes;
+    }
+    const std::string &text() const
+    {
+        static const std::string none;
+        return cNotes ? cNotes->cText : none;
+    }
+    const std::vector<SymbolRef> &refs() const
+    {
+        static const std::vector<SymbolRef> none;
+        return cNotes ? cNotes->cRefs : none;
+    }
 };
 
 // One line-number entry of the object file, as the file holds it.
@@ -414,9 +401,9 @@ public:
     bool cIdMark = false;
 
     // #defines by name (the "/D" ones and the source's).
-    std::unordered_map<std::string, DefineEntry, NameHash, std::equal_to<>> cDefineTable;
+    NameTable<DefineEntry> cDefineTable;
     // Macros by name, the one being defined, and the active calls.
-    std::unordered_map<std::string, std::shared_ptr<MacroDef>, NameHash, std::equal_to<>> cMacros;
+    NameTable<std::shared_ptr<MacroDef>> cMacros;
     std::shared_ptr<MacroDef> cMacroDefining;
     bool cEndmSeen = false;
     std::vector<MacroCall> cMacroStack;
@@ -622,7 +609,7 @@ public:
     size_t cLineFileRecord = SIZE_MAX; // SIZE_MAX: no record has that number
 
     // Symbols by name; sorted only for the outputs.
-    std::unordered_map<std::string, Symbol, NameHash, std::equal_to<>> cSymbols;
+    NameTable<Symbol> cSymbols;
     // Some symbol's name is "_" and a digit, so a name may resolve to a
     // LOCAL form; until then every name resolves to itself.
     bool cPrefixedNames = false;

@@ -262,8 +262,10 @@ void clearSymbolTable(AsmState &st)
         uint8_t kind = it->second.cKind;
         bool keep = kind == kKindAddress || kind == kKindConstant || kind == kKindExtern || kind == kKindSegment;
         if (keep) {
-            it->second.cRefs.clear();
-            it->second.cRefLines.clear();
+            if (it->second.cNotes) {
+                it->second.cNotes->cRefs.clear();
+                it->second.cNotes->cRefLines.clear();
+            }
             ++it;
         } else {
             it = st.cSymbols.erase(it);
@@ -273,6 +275,10 @@ void clearSymbolTable(AsmState &st)
 
 void removeLocalNames(AsmState &st)
 {
+    // A LOCAL name has the "_" and digit form: with no such name there is
+    // nothing to remove and no need to walk the table.
+    if (!st.cPrefixedNames)
+        return;
     for (auto it = st.cSymbols.begin(); it != st.cSymbols.end();)
         it = it->second.cLocalMade ? st.cSymbols.erase(it) : std::next(it);
 }
@@ -289,9 +295,10 @@ void addReference(AsmState &st, std::string_view name, int32_t mark)
     Symbol *symbol = find(st, name);
     if (!symbol)
         return;
-    if (!symbol->cRefLines.insert({st.cCurrentFile, st.cCurrentLine}).second)
+    SymbolNotes &notes = symbol->notes();
+    if (!notes.cRefLines.insert({st.cCurrentFile, st.cCurrentLine}).second)
         return;
-    symbol->cRefs.push_back({st.cCurrentFile, mark == 1 ? '*' : '.', st.cCurrentLine});
+    notes.cRefs.push_back({st.cCurrentFile, mark == 1 ? '*' : '.', st.cCurrentLine});
 }
 
 namespace {
@@ -432,11 +439,12 @@ void writeXrefFile(AsmState &st)
     for (const SymbolEntry *entry : sortedSymbols(st)) {
         const std::string &name = entry->first;
         const Symbol &symbol = entry->second;
+        const std::vector<SymbolRef> &refs = symbol.refs();
         std::string text = padded(name, 33) + " " + kindLetter(symbol.cKind) + "   ";
         bool first = true;
         for (const SourceFileRecord *file : files) {
             bool any = false;
-            for (const SymbolRef &ref : symbol.cRefs)
+            for (const SymbolRef &ref : refs)
                 any = any || ref.cFile == file->cNumber;
             if (!any)
                 continue;
@@ -446,7 +454,7 @@ void writeXrefFile(AsmState &st)
             }
             first = false;
             text += padded(upperCase(fileNameOnly(file->cPath)), 33);
-            for (const SymbolRef &ref : symbol.cRefs) {
+            for (const SymbolRef &ref : refs) {
                 if (ref.cFile != file->cNumber)
                     continue;
                 if (text.size() > width - 6) {
@@ -480,7 +488,7 @@ void listSymbolTable(AsmState &st)
         const std::string &name = entry->first;
         const Symbol &symbol = entry->second;
         bool macro = symbol.cKind >= kKindMacroS && symbol.cKind <= kKindMacroC;
-        listText(st, padded(name, 34) + (macro ? symbol.cText : hexLong(static_cast<uint32_t>(symbol.cValue))));
+        listText(st, padded(name, 34) + (macro ? symbol.text() : hexLong(static_cast<uint32_t>(symbol.cValue))));
     }
     st.cLineFlags = flags;
 }

@@ -359,7 +359,7 @@ protected:
             const Symbol &symbol = s.cSymbols.at(name);
             out << name << ' ' << static_cast<int32_t>(symbol.cKind) << ' ' << symbol.cValue << ' '
                 << symbol.cObjIndex;
-            for (const SymbolRef &ref : symbol.cRefs)
+            for (const SymbolRef &ref : symbol.refs())
                 out << ' ' << ref.cFile << ':' << ref.cLine << ref.cMark;
             out << '\n';
         }

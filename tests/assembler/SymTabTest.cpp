@@ -264,7 +264,7 @@ TEST_F(SymTabTest, ListingAndCodTables)
     defineSymbol(st(), "a_rather_long_symbol_name", kKindAddress, 0x12345);
     defineSymbol(st(), "NEG", kKindConstant, -2);
     defineSymbol(st(), "MAC", kKindMacroC, 0);
-    st().cSymbols.at("MAC").cText = "0x10 + 1";
+    st().cSymbols.at("MAC").notes().cText = "0x10 + 1";
     listSymbolTable(st());
     std::vector<std::string> lst = lines(lstText());
     ASSERT_EQ(lst.size(), 6u + 6u + 3u);

@@ -24,7 +24,7 @@ std::string outcome(AsmState &st, int32_t value)
     for (const std::string &name : sortedSymbolNames(st)) {
         const Symbol &symbol = st.cSymbols.at(name);
         text += '\n' + name + ' ' + std::to_string(symbol.cKind) + ' ' + std::to_string(symbol.cValue);
-        for (const SymbolRef &ref : symbol.cRefs)
+        for (const SymbolRef &ref : symbol.refs())
             text += ' ' + std::to_string(ref.cLine) + ref.cMark;
     }
     return text;
