@@ -7,6 +7,7 @@
 #include "Lister.h"
 #include "UtAssert.h"
 
+#include <array>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -100,26 +101,23 @@ bool readTextFile(AsmState &st, const std::string &name, const std::string &role
         reportError(st, 5, role + " \"" + name + "\"");
         return false;
     }
-    // Read in one piece at the size the file has; a file that grows
-    // meanwhile is read on to its end.
+    // Room for the size the file has; a file that grows meanwhile is read
+    // on to its end.
     struct stat info;
     size_t size = fstat(fileno(in), &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
     // A large file's buffer gets its pages in one call rather than a fault
-    // for each page as it is cleared.
+    // for each page as it is filled.
     if (size < content.max_size()) {
         content.reserve(size + 1);
         prepareFill(content.data(), content.capacity());
     }
-    content.resize(size + 1);
-    size_t have = 0;
+    // Read through a small buffer that stays in the cache: the text's own
+    // buffer is written once, not cleared first and then read into.
+    static thread_local std::array<char, 64 * 1024> chunk;
     size_t got;
     errno = 0;
-    while ((got = std::fread(&content[have], 1, content.size() - have, in)) > 0) {
-        have += got;
-        if (have == content.size())
-            content.resize(content.size() * 2);
-    }
-    content.resize(have);
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0)
+        content.append(chunk.data(), got);
     bool failed = std::ferror(in) != 0;
     int error = errno;
     std::fclose(in);
