@@ -3,7 +3,8 @@
 // 400,000 lines: kyasmwin absolute (LST, ERR, COD, HEX) and object mode
 // (LST, ERR, .O) against as with a listing and an object file, and the same
 // with listings off on both sides. The runs are interleaved, so both sides
-// meet the same load; each time is the best of five. After every run it
+// meet the same load, and each starts once the files of the one before are
+// on the disk; each time is the best of five. After every run it
 // checks that neither side reported an error and that both wrote their
 // files. Exit status 1 when kyasmwin is not twice as fast as as in lines
 // per second at 200,000 lines, or when 400,000 lines take more than 2.2
@@ -152,6 +153,9 @@ bool runCase(const Case &c, const std::filesystem::path &folder, double &seconds
     for (const auto *list : {&c.cOutputs, &c.cEmpty, &c.cAbsent})
         for (const std::string &name : *list)
             std::filesystem::remove(folder / name);
+    // The files the last run wrote (a listing of tens of megabytes) go to
+    // the disk now, not while this run is timed.
+    sync();
     RunResult result = timeRun(c.cArgs, folder);
     bool good = result.cStatus == 0;
     if (!good)
