@@ -193,6 +193,7 @@ std::vector<CodBlock> lineInfoBlocks(const AsmState &st)
     std::vector<CodBlock> table;
     if (!st.cListSwitch)
         return table;
+    table.reserve(st.cLineRecords.size() / 85 + 1);
     for (size_t i = 0; i < st.cLineRecords.size(); ++i) {
         const LineRecord &record = st.cLineRecords[i];
         if (i % 85 == 0)

@@ -12,6 +12,7 @@
 #include "SymTab.h"
 #include "ToolBox.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -142,6 +143,9 @@ void assembleLines(AsmState &st)
 
 void resetPass(AsmState &st, int32_t pass)
 {
+    // The lines pass 1 read and expanded: about as many list lines as
+    // pass 2 writes, each with its line record.
+    const size_t pass1Lines = pass == 2 ? size_t(countSourceLines(st)) + size_t(st.cExpandedLines) : 0;
     // Everything a pass builds up starts from nothing.
     st.cLocation = 0;
     resetSectionBookkeeping(st);
@@ -194,6 +198,8 @@ void resetPass(AsmState &st, int32_t pass)
         for (int32_t i = 1; i <= st.cDefines.cCount && i < DefineTable::kSlots; ++i)
             addDefine(st, st.cDefines.cNames[static_cast<size_t>(i)], {}, st.cDefines.cValues[static_cast<size_t>(i)]);
         st.cLineRecords.clear();
+        if (st.cListSwitch)
+            st.cLineRecords.reserve(std::min(pass1Lines + pass1Lines / 8 + 64, size_t(1) << 24));
         st.cPageNumber = 0;
         st.cLinesOnPage = 0;
     }
