@@ -188,23 +188,25 @@ std::vector<CodBlock> sourceNameBlocks(AsmState &st)
     return table;
 }
 
-std::vector<CodBlock> lineInfoBlocks(const AsmState &st)
+// The line table, one entry of six bytes a list line and 85 a block, put
+// straight after the blocks so far (the caller has reserved the room) and
+// entered in the first directory, as appendTable would.
+void appendLineInfo(const AsmState &st, std::vector<CodBlock> &blocks)
 {
-    std::vector<CodBlock> table;
-    if (!st.cListSwitch)
-        return table;
-    table.reserve(st.cLineRecords.size() / 85 + 1);
+    if (!st.cListSwitch || st.cLineRecords.empty())
+        return;
+    put16(blocks[0], kLineTab, static_cast<uint32_t>(blocks.size()));
     for (size_t i = 0; i < st.cLineRecords.size(); ++i) {
         const LineRecord &record = st.cLineRecords[i];
         if (i % 85 == 0)
-            table.push_back(CodBlock{});
-        uint8_t *p = &table.back()[(i % 85) * 6];
+            blocks.push_back(CodBlock{});
+        uint8_t *p = &blocks.back()[(i % 85) * 6];
         p[0] = static_cast<uint8_t>(record.cFile);
         p[1] = record.cFlags;
         putLe16(p + 2, static_cast<uint16_t>(record.cLine));
         putLe16(p + 4, static_cast<uint16_t>(record.cLocation));
     }
-    return table;
+    put16(blocks[0], kLineEnd, static_cast<uint32_t>(blocks.size() - 1));
 }
 
 } // namespace
@@ -445,7 +447,7 @@ bool buildCodBlocks(AsmState &st, std::vector<CodBlock> &blocks)
     appendTable(blocks, st.cCodLongSymbolBlocks, kLSymTab, kLSymEnd);
     appendTable(blocks, st.cCodDebugBlocks, kMessTab, kMessEnd);
     appendTable(blocks, sourceNameBlocks(st), kNamTab, kNamEnd);
-    appendTable(blocks, lineInfoBlocks(st), kLineTab, kLineEnd);
+    appendLineInfo(st, blocks);
 
     if (blocks.size() > kMaxBlocks) {
         reportError(st, 2, "COD file");
