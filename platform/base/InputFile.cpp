@@ -1,5 +1,7 @@
 #include "InputFile.h"
 
+#include "RunFiles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +27,36 @@ FILE *openInputFile(const std::string &name)
         return nullptr;
     }
     FILE *stream = fdopen(fd, "rb");
-    if (!stream)
+    if (!stream) {
         close(fd);
+        return nullptr;
+    }
+    RunFiles::noteInput(name, uint64_t(st.st_dev), uint64_t(st.st_ino));
     return stream;
+}
+
+bool readInputFile(const std::string &name, std::string &bytes, uint64_t limit)
+{
+    bytes.clear();
+    FILE *stream = openInputFile(name);
+    if (!stream)
+        return false;
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, stream);
+        if (got > limit - bytes.size()) {
+            ok = false;
+            break;
+        }
+        bytes.append(buffer, got);
+        if (got < sizeof buffer) {
+            ok = !std::ferror(stream);
+            break;
+        }
+    }
+    std::fclose(stream);
+    if (!ok)
+        bytes.clear();
+    return ok;
 }

@@ -1,13 +1,20 @@
 #ifndef KY_INPUTFILE_H
 #define KY_INPUTFILE_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 // Opens a named input for binary reading, or returns null. Only a regular
 // file opens: a folder, a FIFO, a device or a socket is refused as a file
 // that cannot be opened, and opening never waits for a writer to appear at
-// the other end of a FIFO.
+// the other end of a FIFO. Every file opened is noted as an input of the
+// run (RunFiles), so the run's outputs are judged against it.
 FILE *openInputFile(const std::string &name);
+
+// Reads a whole named input, opened as above, into `bytes`. False when it
+// cannot be opened, a read fails, or it holds more than `limit` bytes (then
+// `bytes` holds nothing of it).
+bool readInputFile(const std::string &name, std::string &bytes, uint64_t limit = UINT64_MAX);
 
 #endif

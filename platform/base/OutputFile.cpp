@@ -6,11 +6,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "FileIdentity.h"
 #include "UtAssert.h"
 
 namespace {
@@ -38,6 +40,9 @@ void installHandlers()
     if (installed)
         return;
     installed = true;
+    // A file-size limit reached while writing must be a write error like a
+    // full disk, reported and cleaned up, not a silent death by signal.
+    std::signal(SIGXFSZ, SIG_IGN);
     for (int signal : gSignals) {
         struct sigaction old {};
         if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
@@ -94,26 +99,6 @@ private:
     sigset_t cOld;
 };
 
-// The file that replacing `target` must replace: a symbolic link is followed
-// to the file it names, which need not exist yet. Empty for a loop of links.
-std::string followLinks(const std::string &target)
-{
-    std::string path = target;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        std::vector<char> link(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
-        const ssize_t length = readlink(path.c_str(), link.data(), link.size());
-        if (length < 0 || size_t(length) >= link.size())
-            return std::string();
-        const std::string next(link.data(), size_t(length));
-        std::string::size_type sep = path.find_last_of('/');
-        path = next.front() == '/' || sep == std::string::npos ? next : path.substr(0, sep + 1) + next;
-    }
-    return std::string();
-}
-
 mode_t newFileMode()
 {
     mode_t mask = umask(0);
@@ -151,13 +136,20 @@ void OutputFile::installSignalHandlers()
 
 OutputFile::OutputFile(const std::string &target) : cTarget(target)
 {
-    cDestination = followLinks(target);
+    cDestination = linkDestination(target);
     struct stat old {};
     const bool replacing = !cDestination.empty() && stat(cDestination.c_str(), &old) == 0;
-    if (cDestination.empty() || (replacing && S_ISDIR(old.st_mode)))
+    // Only a regular file is ever replaced: a folder, a device node, a FIFO
+    // or a socket at the path cannot be opened as an output.
+    if (cDestination.empty() || (replacing && !S_ISREG(old.st_mode)))
         return;
     std::string::size_type sep = cDestination.find_last_of('/');
     std::string folder = sep == std::string::npos ? std::string() : cDestination.substr(0, sep + 1);
+    // A name the rename could never create fails now, as a file that
+    // cannot be opened, not after the whole output has been written.
+    const long nameMax = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    if (cDestination.size() >= PATH_MAX || (nameMax > 0 && cDestination.size() - folder.size() > size_t(nameMax)))
+        return;
     std::string pattern = folder + ".ky-tmp-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -169,7 +161,7 @@ OutputFile::OutputFile(const std::string &target) : cTarget(target)
     enter(name.data());
     // mkstemp makes the file private; give it the mode the file it replaces
     // had, or the one an ordinary new file has.
-    fchmod(fd, replacing && S_ISREG(old.st_mode) ? keptMode(fd, old) : newFileMode());
+    fchmod(fd, replacing ? keptMode(fd, old) : newFileMode());
     cTempName = name.data();
     cFile = fdopen(fd, "wb");
     if (!cFile) {

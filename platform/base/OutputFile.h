@@ -31,7 +31,10 @@ public:
     // file, so a program can put its own handler over one of them.
     static void installSignalHandlers();
 
-    // A target that is a folder cannot be opened.
+    // A target that is anything but a regular file (a folder, a device
+    // node, a FIFO, a socket) cannot be opened, nor one whose name is too
+    // long. Installing the handlers also makes a file-size limit a write
+    // error (SIGXFSZ is ignored).
     explicit OutputFile(const std::string &target);
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
