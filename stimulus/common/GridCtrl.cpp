@@ -221,6 +221,7 @@ void GridCtrl::editCell()
     checkCol(cCol);
     cEditing = true;
     cEditText = textMatrix(cRow, cCol);
+    cEditSelected = true;
 }
 
 void GridCtrl::select(int row, int col)
@@ -229,6 +230,7 @@ void GridCtrl::select(int row, int col)
     checkCol(col);
     cRow = row;
     cCol = col;
+    leaveFixed();
     ensureVisible();
 }
 

@@ -182,8 +182,16 @@ public:
     int topRow() const { return cTopRow; }
     int leftCol() const { return cLeftCol; }
 
-    // The interactive editor and list of the keyboard.
+    // The interactive editor and list of the keyboard. A text just put in
+    // the editor is selected: the first key typed replaces it.
     const std::string &editText() const { return cEditText; }
+    bool editTextSelected() const { return cEditing && cEditSelected; }
+    // The keyboard's cursor may rest on a fixed cell (a row's button, a
+    // column's title) to press it with Space or Enter as a click does; the
+    // current cell stays where it was. The cell under the cursor is the
+    // fixed one while it rests there, else the current cell.
+    bool cursorOnFixed() const;
+    bool cursorAt(int row, int col) const;
     bool listOpen() const { return cListOpen; }
     int listIndex() const { return cListIndex; }
 
@@ -213,6 +221,13 @@ private:
     bool onKey(uint32_t key);
     bool onEditKey(uint32_t key);
     bool onListKey(uint32_t key);
+    bool onFixedKey(uint32_t key);
+    // A click on a cell made from the keyboard; the pointer is elsewhere after it.
+    void pressFromKeyboard(int row, int col);
+    bool rowEmpty(int row) const;
+    // Whether Tab (or Shift-Tab) moves to another cell rather than out of the grid.
+    bool tabStaysInside(bool back) const;
+    void leaveFixed() { cKeyRow = cKeyCol = -1; }
     void mouseAt(int row, int col, kp::ui::Point &centre);
 
     GridEvents cDefaultSink;
@@ -229,6 +244,11 @@ private:
     int cComboIndex = -1;
     bool cEditing = false;
     std::string cEditText;
+    bool cEditSelected = false;
+    // The blank typed with a Space that pressed a cell is not text.
+    bool cDropSpace = false;
+    int cKeyRow = -1;
+    int cKeyCol = -1;
     bool cListOpen = false;
     int cListIndex = 0;
     int cTopRow = 1;

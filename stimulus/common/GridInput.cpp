@@ -29,6 +29,7 @@ bool GridCtrl::userMove(int row, int col)
         return false;
     cRow = row;
     cCol = col;
+    leaveFixed();
     ensureVisible();
     return true;
 }
@@ -50,12 +51,14 @@ bool GridCtrl::beginEdit(int row, int col, bool startEdit)
     // A handler may have moved the current cell; the edit follows it.
     cEditing = true;
     cEditText = textMatrix(cRow, cCol);
+    cEditSelected = true;
     return true;
 }
 
 void GridCtrl::endEdit()
 {
     cEditing = false;
+    cEditSelected = false;
     cListOpen = false;
     cEditText.clear();
 }
@@ -260,11 +263,115 @@ bool GridCtrl::onEditKey(uint32_t key)
         return true;
     }
     if (key == VK_BACK) {
-        if (!cEditText.empty())
+        if (cEditSelected)
+            cEditText.clear();
+        else if (!cEditText.empty())
             cEditText.pop_back();
+        cEditSelected = false;
         return true;
     }
     return false;
+}
+
+bool GridCtrl::cursorOnFixed() const
+{
+    return cKeyRow >= 0 && cKeyRow < rows() && cKeyCol >= 0 && cKeyCol < cols() &&
+           (cKeyRow < cFixedRows || cKeyCol < cFixedCols);
+}
+
+bool GridCtrl::cursorAt(int row, int col) const
+{
+    if (cursorOnFixed())
+        return row == cKeyRow && col == cKeyCol;
+    return row == cRow && col == cCol;
+}
+
+void GridCtrl::pressFromKeyboard(int row, int col)
+{
+    userMouseDown(row, col);
+    userMouseUp(row, col);
+    // The pointer is not over the cell: handlers that ask where it is
+    // must not take the key for the mouse.
+    userMouseLeave();
+}
+
+bool GridCtrl::rowEmpty(int row) const
+{
+    if (row < 0 || row >= rows())
+        return true;
+    for (int c = cFixedCols; c < cols(); ++c)
+        if (!cellAt(row, c).text.empty())
+            return false;
+    return true;
+}
+
+// Tab walks the cells, row after row, and leaves the grid past the last
+// cell of an empty row (the end of what is filled) or of the last row, so
+// the controls around the grid stay in reach; Shift-Tab the same way back.
+bool GridCtrl::tabStaysInside(bool back) const
+{
+    if (cursorOnFixed())
+        return true;
+    if (!movable(cRow, cCol))
+        return false;
+    if (!back)
+        return cCol + 1 < cols() || (cRow + 1 < rows() && !rowEmpty(cRow));
+    return cCol - 1 >= cFixedCols || (cRow - 1 >= cFixedRows && !rowEmpty(cRow));
+}
+
+// The cursor on a fixed cell: the arrows move along the fixed row or
+// column (taking the current cell with them) and back into the cells;
+// Space and Enter press it.
+bool GridCtrl::onFixedKey(uint32_t key)
+{
+    const bool titleRow = cKeyRow < cFixedRows;
+    const int keyRow = cKeyRow, keyCol = cKeyCol;
+    auto follow = [&](int row, int col) {
+        userMove(row, col);
+        cKeyRow = titleRow ? keyRow : cRow;
+        cKeyCol = titleRow ? cCol : keyCol;
+    };
+    switch (key) {
+    case VK_SPACE:
+    case VK_RETURN:
+        pressFromKeyboard(cKeyRow, cKeyCol);
+        cDropSpace = key == VK_SPACE;
+        return true;
+    case VK_UP:
+        if (titleRow)
+            cKeyRow = std::max(0, cKeyRow - 1);
+        else if (cRow > cFixedRows)
+            follow(cRow - 1, cCol);
+        return true;
+    case VK_DOWN:
+        if (titleRow) {
+            if (++cKeyRow >= cFixedRows)
+                leaveFixed();
+        } else {
+            follow(cRow + 1, cCol);
+        }
+        return true;
+    case VK_LEFT:
+        if (titleRow)
+            follow(cRow, cCol - 1);
+        else
+            cKeyCol = std::max(0, cKeyCol - 1);
+        return true;
+    case VK_RIGHT:
+        if (titleRow)
+            follow(cRow, cCol + 1);
+        else if (++cKeyCol >= cFixedCols)
+            leaveFixed();
+        return true;
+    case VK_TAB:
+        leaveFixed();
+        return true;
+    case VK_F2:
+    case VK_F4:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool GridCtrl::onListKey(uint32_t key)
@@ -301,18 +408,36 @@ bool GridCtrl::onListKey(uint32_t key)
 
 bool GridCtrl::onKey(uint32_t key)
 {
+    if (key != VK_SPACE)
+        cDropSpace = false;
     if (cListOpen)
         return onListKey(key);
     if (cEditing && onEditKey(key))
         return true;
+    if (!cEditing && cursorOnFixed())
+        return onFixedKey(key);
     switch (key) {
     case VK_UP:
+        if (cRow == cFixedRows && cFixedRows > 0 && movable(cRow, cCol)) {
+            // Up from the first row onto the column's title.
+            endEdit();
+            cKeyRow = cFixedRows - 1;
+            cKeyCol = cCol;
+            return true;
+        }
         userMove(cRow - 1, cCol);
         return true;
     case VK_DOWN:
         userMove(cRow + 1, cCol);
         return true;
     case VK_LEFT:
+        if (cCol == cFixedCols && cFixedCols > 0 && movable(cRow, cCol)) {
+            // Left from the first column onto the row's fixed cell.
+            endEdit();
+            cKeyRow = cRow;
+            cKeyCol = cFixedCols - 1;
+            return true;
+        }
         userMove(cRow, cCol - 1);
         return true;
     case VK_RIGHT:
@@ -351,8 +476,10 @@ bool GridCtrl::onKey(uint32_t key)
         return true;
     }
     case VK_SPACE:
-        userMouseDown(cRow, cCol);
-        userMouseUp(cRow, cCol);
+        if (cEditing)
+            return false; // a blank in the text
+        pressFromKeyboard(cRow, cCol);
+        cDropSpace = true;
         return true;
     default:
         return false;
@@ -362,17 +489,36 @@ bool GridCtrl::onKey(uint32_t key)
 LRESULT GridCtrl::defaultProc(uint32_t message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_GETDLGCODE:
-        return (cEditing || cListOpen) ? DLGC_WANTALLKEYS | DLGC_WANTCHARS
-                                       : DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: {
+        if (cEditing || cListOpen)
+            return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+        LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        const auto *key = reinterpret_cast<const Message *>(lParam);
+        if (!key || key->message != WM_KEYDOWN)
+            return code | DLGC_WANTTAB;
+        // Enter edits the cell (or presses a fixed one) rather than the
+        // dialog's default button; Tab stays only while it has a cell to go to.
+        if (key->wParam == VK_RETURN)
+            code |= DLGC_WANTALLKEYS;
+        else if (key->wParam == VK_TAB && tabStaysInside(isKeyDown(VK_SHIFT)))
+            code |= DLGC_WANTTAB;
+        return code;
+    }
     case WM_KEYDOWN:
         if (onKey(static_cast<uint32_t>(wParam)))
             return 0;
         break;
     case WM_CHAR: {
         const auto c = static_cast<unsigned char>(wParam);
+        if (c == ' ' && cDropSpace) {
+            cDropSpace = false;
+            return 0;
+        }
+        cDropSpace = false;
         if (c < 0x20 || c == 0x7F)
             return 0;
+        if (cursorOnFixed())
+            return 0; // nothing to type into
         // Typing on a cell opens its editor with the typed text in place of the old.
         if (!cEditing && !cListOpen) {
             if (!beginEdit(cRow, cCol, true)) {
@@ -381,8 +527,12 @@ LRESULT GridCtrl::defaultProc(uint32_t message, WPARAM wParam, LPARAM lParam)
             }
             cEditText.clear();
         }
-        if (cEditing && !cListOpen)
+        if (cEditing && !cListOpen) {
+            if (cEditSelected)
+                cEditText.clear();
+            cEditSelected = false;
             cEditText += static_cast<char>(c);
+        }
         return 0;
     }
     case WM_LBUTTONDOWN:
@@ -395,6 +545,7 @@ LRESULT GridCtrl::defaultProc(uint32_t message, WPARAM wParam, LPARAM lParam)
         }
         if (message == WM_LBUTTONDOWN) {
             setFocus(this);
+            leaveFixed();
             userMouseDown(r, c);
             userMove(r, c);
         } else if (message == WM_LBUTTONUP) {

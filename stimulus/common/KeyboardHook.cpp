@@ -49,6 +49,11 @@ kp::ui::Window *lastTabStop(kp::ui::Window &window)
     return kp::ui::nextTabStop(window, nullptr, true);
 }
 
+kp::ui::Window *firstTabStop(kp::ui::Window &window)
+{
+    return kp::ui::nextTabStop(window, nullptr, false);
+}
+
 } // namespace
 
 kp::com::HRESULT InstallKeyboardHook(kp::ui::Window *window, KeyboardHookProc proc)
@@ -136,10 +141,21 @@ void BuilderKeyboardHook(int code, kp::ui::WPARAM removed, kp::ui::Message &mess
                 swallow = kp::ui::isDialogMessage(*r.dialog, message);
             }
         } else if (focusParent == window) {
-            if (tab && !kp::ui::isKeyDown(kp::ui::VK_SHIFT) && focus == lastTabStop(*window)) {
-                // Off the page's last control, back to the builder's own.
-                if (live(r.dialog))
-                    kp::ui::setFocus(r.dialog);
+            const bool back = kp::ui::isKeyDown(kp::ui::VK_SHIFT);
+            // A control that walks its own parts with Tab (a grid) keeps it
+            // until it has none left.
+            const bool wanted =
+                tab && (focus->send(kp::ui::WM_GETDLGCODE, message.wParam, reinterpret_cast<kp::ui::LPARAM>(&message)) &
+                        (kp::ui::DLGC_WANTTAB | kp::ui::DLGC_WANTALLKEYS));
+            const bool leaving = window != r.dialog && live(r.dialog) &&
+                                 focus == (back ? firstTabStop(*window) : lastTabStop(*window));
+            if (tab && !wanted && leaving) {
+                // Off the page's last (or first) control to the builder's own
+                // next one, so its buttons are in reach; at the end the
+                // dialog wraps round to the tabs.
+                kp::ui::Window *next = kp::ui::nextTabStop(*r.dialog, focus, back);
+                kp::ui::setFocusMovedByKeyboard(true);
+                kp::ui::setFocus(next ? next : r.dialog);
                 swallow = true;
             } else if (keyDown) {
                 swallow = kp::ui::isDialogMessage(*window, message);

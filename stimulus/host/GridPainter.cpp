@@ -98,7 +98,7 @@ void paint(Screen &screen, kp::ui::Window &window, const CellRect &area, bool fo
                 break;
             const int width = std::min(cellsOf(grid.colWidth(c)), right - column);
             const bool fixed = r < grid.fixedRows() || c < grid.fixedCols();
-            const bool current = r == grid.row() && c == grid.col();
+            const bool current = grid.cursorAt(r, c);
             uint8_t attributes = fixed ? kBold : 0;
             if (current)
                 attributes |= focused ? kReverse : kBold;
@@ -109,7 +109,7 @@ void paint(Screen &screen, kp::ui::Window &window, const CellRect &area, bool fo
             if (grid.drawCell(r, c, context)) {
                 shown = ownerDrawn(context, width, attributes);
                 textWidth = width;
-            } else if (current && grid.editing() && !grid.listOpen()) {
+            } else if (current && !fixed && grid.editing() && !grid.listOpen()) {
                 shown = grid.editText() + "_";
                 if (static_cast<int>(shown.size()) > width)
                     shown = shown.substr(shown.size() - static_cast<size_t>(width));

@@ -87,7 +87,7 @@ bool shownFrom(const TerminalScreen &screen, const std::string &text, int column
 }
 
 // A press and release of the left button in the middle of `text`.
-bool clickOn(PtyProgram &program, const std::string &text)
+[[maybe_unused]] bool clickOn(PtyProgram &program, const std::string &text)
 {
     if (!program.waitFor(text))
         return false;
@@ -238,9 +238,9 @@ TEST(TerminalRuns, KyasmwinAssemblesWithTheEditedSettingsAndSavesThem)
 }
 
 // Both stimulus components, registered with the real kyregsvr and hosted by
-// kyhost: the builder writes an SCL file and keeps its workbook in the
-// host's storage; the controller attaches that file and fires a row it was
-// given with the keyboard.
+// kyhost and driven by the keyboard alone: the builder writes an SCL file
+// and keeps its workbook in the host's storage; the controller attaches that
+// file and fires a row.
 class KyhostRuns : public ::testing::Test
 {
 protected:
@@ -277,7 +277,10 @@ TEST_F(KyhostRuns, TheBuilderGeneratesAnSclFileThatTheControllerFires)
     {
         auto builder = host("Wavequill.WavequillDlg.1", builderSpace);
         ASSERT_TRUE(builder->waitFor("Repeat"));
-        ASSERT_TRUE(clickOn(*builder, "Click her"));
+        // The tabs have the focus; Tab goes into the page's grid, Up from
+        // its first row reaches the titles, and Space presses one.
+        builder->send(kTab + kUp);
+        builder->send(" ");
         ASSERT_TRUE(builder->waitFor("Available Signals"));
         const int selected = find(builder->screen(), "Selected Signal(s)").column;
         // The first available signal is chosen; one down is RB0.
@@ -291,7 +294,8 @@ TEST_F(KyhostRuns, TheBuilderGeneratesAnSclFileThatTheControllerFires)
         builder->send(kTab + kEnter);
         ASSERT_TRUE(builder->waitUntil([&](const TerminalScreen &s) { return shownFrom(s, "RC2", selected); },
                                        "RC2 among the selected signals"));
-        ASSERT_TRUE(clickOn(*builder, "<OK>"));
+        // Back in the list, Enter is the dialog's default button, OK.
+        builder->send(kBackTab + kEnter);
         ASSERT_TRUE(builder->waitUntil(
             [](const TerminalScreen &s) { return !s.contains("Available Signals") && s.contains("(bin)"); },
             "the two signal columns"));
@@ -299,7 +303,7 @@ TEST_F(KyhostRuns, TheBuilderGeneratesAnSclFileThatTheControllerFires)
         EXPECT_EQ(cellUnder(builder->screen(), "RC2", 1), "(bin)");
 
         // A row typed in: the time, then a value per signal.
-        builder->send(kLeft + kLeft + kLeft);
+        builder->send(kDown + kLeft + kLeft + kLeft);
         ASSERT_TRUE(builder->waitUntil([](const TerminalScreen &s) { return currentUnder(s, "Time", 2); },
                                        "the first time cell current"));
         builder->send("10" + kEnter + kRight);
@@ -314,7 +318,12 @@ TEST_F(KyhostRuns, TheBuilderGeneratesAnSclFileThatTheControllerFires)
         EXPECT_EQ(cellUnder(builder->screen(), "Time", 2), "10");
         EXPECT_EQ(cellUnder(builder->screen(), "RB0", 2), "1");
 
-        ASSERT_TRUE(clickOn(*builder, "[Generate SCL"));
+        // Tab walks the row's last cell and the empty row below, then the
+        // unit grid and "Repeat after", to the builder's own buttons.
+        builder->send(kTab + kTab + kTab + kTab + kTab + kTab + kTab + kTab);
+        ASSERT_TRUE(builder->waitUntil([](const TerminalScreen &s) { return chosen(s, "[Generate SCL"); },
+                                       "the focus on Generate"));
+        builder->send(kEnter);
         ASSERT_TRUE(builder->waitFor("File name:"));
         builder->send("stim.scl" + kEnter);
         // The workbook is named after the SCL file, and the title shows it.
@@ -375,7 +384,12 @@ TEST_F(KyhostRuns, TheBuilderGeneratesAnSclFileThatTheControllerFires)
     const std::string controllerSpace = cFolder + "/controller";
     auto controller = host("Cadencer.StimCtrlDlg.1", controllerSpace);
     ASSERT_TRUE(controller->waitFor("Opt Edit"));
-    ASSERT_TRUE(clickOn(*controller, "[Attach"));
+    // The grid has the focus; back from it is Attach (Detach and
+    // Import/Merge are off while nothing is attached).
+    controller->send(kBackTab);
+    ASSERT_TRUE(controller->waitUntil([](const TerminalScreen &s) { return chosen(s, "[Attach"); },
+                                      "the focus on Attach"));
+    controller->send(kEnter);
     ASSERT_TRUE(controller->waitFor("File name:"));
     controller->send(scl + kEnter);
     ASSERT_TRUE(controller->waitUntil(
@@ -401,16 +415,18 @@ TEST_F(KyhostRuns, TheBuilderGeneratesAnSclFileThatTheControllerFires)
     ASSERT_TRUE(controller->waitUntil(
         [](const TerminalScreen &s) { return !s.contains("Pulse Low") && cellUnder(s, "Action", 1) == "Toggle"; },
         "Toggle chosen"));
-    // The Fire buttons sit in the grid's fixed first column, out of the
-    // keyboard's reach: the row is fired by pressing its button.
+    // The Fire buttons sit in the grid's fixed first column: Left from the
+    // pin reaches the row's button, and Space presses it.
     ASSERT_TRUE(controller->waitFor("[         >         ]"));
-    ASSERT_TRUE(clickOn(*controller, "[         >         ]"));
+    controller->send(kLeft + kLeft);
+    ASSERT_TRUE(controller->waitUntil([](const TerminalScreen &s) { return chosen(s, "[         >         ]"); },
+                                      "the cursor on row 1's button"));
+    controller->send(" ");
     const std::string log = controllerSpace + "/simulator.log";
     ASSERT_TRUE(waitForFileText(log, "end testbench;\n)"));
 
+    // The host keeps the scenario in its storage: closing asks nothing.
     controller->send(kF10);
-    ASSERT_TRUE(controller->waitFor("Do you want to save the current scenario?"));
-    controller->send(kTab + kEnter); // No
     int status = -1;
     ASSERT_TRUE(controller->waitForExit(status));
     EXPECT_EQ(status, 0);
