@@ -121,9 +121,14 @@ public:
 
     std::string storageFolder() const { return cOptions.workspace + "/storage"; }
 
-    // What a function key asks of the component.
+    // What a function key asks of the component. While one of the
+    // component's dialogs (or the host's own) is open, the window belongs
+    // to that dialog: a call now would stack another dialog on it, or take
+    // the component away under it.
     void hostCall(uint32_t key)
     {
+        if (dialogOpen())
+            return;
         switch (key - ui::VK_F1 + 1) {
         case 5:
             report("Load", cHost.setMode(1));
@@ -154,10 +159,14 @@ public:
             break;
         }
         case 10:
-            // Detached, a component has no site to ask for its removal: its
-            // Close may fail, and the host takes the window away itself.
+            // As a host saves its workspace: the storage first, while the
+            // component still shows what the user left in it, then the
+            // question whether it may close (whose No may empty it).
+            report("Saving the storage", cHost.saveStorage(storageFolder()));
             if (cHost.queryClose() == S_OK) {
-                leave();
+                leave(false);
+                // Detached, a component has no site to ask for its removal:
+                // its Close may fail, and the host takes the window away itself.
                 cHost.close();
                 ui::postMessage(cHost.frame(), kHostEnd);
             }
@@ -167,14 +176,25 @@ public:
         }
     }
 
-    // The component's window is going: its state is kept and the host lets go.
-    void leave()
+    // The component's window is going: its state is kept (unless that was
+    // just done) and the host lets go.
+    void leave(bool save = true)
     {
         if (cLeft)
             return;
         cLeft = true;
-        report("Saving the storage", cHost.saveStorage(storageFolder()));
+        if (save)
+            report("Saving the storage", cHost.saveStorage(storageFolder()));
         cHost.detachHost();
+    }
+
+    // A window on top of the host's frame: a message box or a dialog.
+    bool dialogOpen() const
+    {
+        for (ui::Window *window : ui::topLevelWindows())
+            if (window != cHost.frame() && ui::isWindow(window) && window->isVisible())
+                return true;
+        return false;
     }
 
     void end()
@@ -243,12 +263,15 @@ int hostComponent(const Options &options)
         }
         return *previous ? (*previous)(window, message, wParam, lParam) : window.defaultProc(message, wParam, lParam);
     });
-    const ui::HookHandle hook = ui::setGetMessageHook([&host](int code, ui::WPARAM removed, ui::Message &message) {
+    const ui::HookHandle hook = ui::setGetMessageHook([&host, &session](int code, ui::WPARAM removed,
+                                                                        ui::Message &message) {
         if (code < 0 || removed != ui::PM_REMOVE || message.message != ui::WM_KEYDOWN)
             return;
         if (message.wParam < ui::VK_F1 + 4 || message.wParam > ui::VK_F1 + 9)
             return;
-        ui::postMessage(host.frame(), kHostCall, message.wParam);
+        // The host's keys are the host's alone: an open dialog never sees them.
+        if (!session.dialogOpen())
+            ui::postMessage(host.frame(), kHostCall, message.wParam);
         message = ui::Message{};
     });
 
