@@ -294,8 +294,11 @@ void CWavequillDlg::SaveCommand()
         return;
     }
     std::string path;
-    if (ChooseWorkbookToSave("", true, path) && SaveWorkbook(path))
-        SetTitle(path);
+    if (!ChooseWorkbookToSave("", true, path))
+        return;
+    // A failed save has still made the path the workbook's: the title shows it.
+    SaveWorkbook(path);
+    SetTitle(cWorkbookPath);
 }
 
 void CWavequillDlg::LoadCommand()
@@ -333,10 +336,9 @@ int CWavequillDlg::PromptSave(bool withCancel)
     std::string path;
     if (!ChooseWorkbookToSave("", false, path))
         return kAnswerCancel;
-    if (!SaveWorkbook(path))
-        return failedSave;
-    SetTitle(path);
-    return kAnswerSaved;
+    const bool saved = SaveWorkbook(path);
+    SetTitle(cWorkbookPath);
+    return saved ? kAnswerSaved : failedSave;
 }
 
 } // namespace ky::stim

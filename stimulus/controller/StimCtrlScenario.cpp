@@ -82,16 +82,12 @@ bool CStimCtrlDlg::ChooseScenarioToSave(std::string &path)
 
 void CStimCtrlDlg::OnSaveScenario()
 {
-    if (!cScenarioPath.empty()) {
-        if (SaveScenario(cScenarioPath))
-            SetTitle(cScenarioPath);
-    } else {
-        std::string path;
-        if (!ChooseScenarioToSave(path))
-            return;
-        if (SaveScenario(path))
-            SetTitle(path);
-    }
+    std::string path = cScenarioPath;
+    if (path.empty() && !ChooseScenarioToSave(path))
+        return;
+    // A failed save has still made the path the scenario's: the caption shows it.
+    SaveScenario(path);
+    SetTitle(cScenarioPath);
     if (cDialog)
         if (kp::ui::Window *button = cDialog->item(IDC_SAVE_SCENARIO))
             kp::ui::setFocus(button);
@@ -108,8 +104,10 @@ int CStimCtrlDlg::AskSaveScenario(bool withCancel)
     std::string path = cScenarioPath;
     if (path.empty() && !ChooseScenarioToSave(path))
         return kAnswerCancel;
+    const bool saved = SaveScenario(path);
+    SetTitle(cScenarioPath);
     // A save that fails must not let the caller empty the window.
-    return SaveScenario(path) ? kAnswerYes : kAnswerCancel;
+    return saved ? kAnswerYes : kAnswerCancel;
 }
 
 } // namespace ky::stim
