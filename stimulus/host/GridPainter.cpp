@@ -41,6 +41,19 @@ std::string ownerDrawn(const DrawContext &context, int width, uint8_t &attribute
     return shown;
 }
 
+// Character cells of a column as drawn: its width, widened where a title
+// in the fixed rows would not fit whole.
+int columnCells(const GridCtrl &grid, int col)
+{
+    int cells = cellsOf(grid.colWidth(col));
+    for (int r = 0; r < grid.fixedRows(); ++r) {
+        const GridCell &cell = grid.cellAt(r, col);
+        const int title = static_cast<int>(cell.text.size()) + (cell.checked ? 4 : 0) + 1;
+        cells = std::max(cells, title);
+    }
+    return cells;
+}
+
 // The rows and columns shown, in screen order: the fixed ones, then the
 // scrolled rest, as far down as the grid's own rows reach, so that a click
 // on any row drawn falls inside the grid.
@@ -66,7 +79,7 @@ bool hit(kp::ui::Window &window, const CellRect &area, int line, int column, kp:
         return false;
     int left = area.column;
     for (int c : cols) {
-        const int width = cellsOf(grid.colWidth(c));
+        const int width = columnCells(grid, c);
         if (column >= left && column < left + width) {
             const kp::ui::Rect cell = grid.cellRect(rows[rowIndex], c);
             const kp::ui::Rect own = grid.rect();
@@ -96,7 +109,7 @@ void paint(Screen &screen, kp::ui::Window &window, const CellRect &area, bool fo
             const int right = area.column + area.columns;
             if (column >= right)
                 break;
-            const int width = std::min(cellsOf(grid.colWidth(c)), right - column);
+            const int width = std::min(columnCells(grid, c), right - column);
             const bool fixed = r < grid.fixedRows() || c < grid.fixedCols();
             const bool current = grid.cursorAt(r, c);
             uint8_t attributes = fixed ? kBold : 0;

@@ -91,6 +91,44 @@ TEST(GridPainter, DrawsCellsCurrentCellButtonsAndLists)
     resetUi();
 }
 
+// A column narrower than its title is drawn wide enough for it, and a
+// click still lands on the cell drawn where it falls.
+TEST(GridPainter, ATitleWiderThanItsColumnShowsWhole)
+{
+    resetUi();
+    registerGridPainter();
+    DialogTemplate frame;
+    frame.caption = "Grid";
+    frame.cx = 300;
+    frame.cy = 100;
+    Dialog *dialog = createModeless(frame, nullptr, {});
+    auto *grid = dialog->create<GridCtrl>(dialog, 262, WS_VISIBLE, Rect{0, 0, 500, 120});
+    grid->setCols(3);
+    grid->setRows(3);
+    for (int col = 0; col < 3; ++col)
+        grid->setColWidth(col, 540); // 6 cells
+    grid->setTextMatrix(0, 0, "Enable");
+    grid->setTextMatrix(0, 1, "Click here to Add Signals");
+    grid->setTextMatrix(0, 2, "Next");
+    grid->setTextMatrix(1, 2, "v12");
+
+    kp::tui::Screen screen;
+    screen.resize(30, 100);
+    kp::tui::Renderer renderer;
+    renderer.render(screen);
+    const int header = findRow(screen, "Enable Click here to Add Signals Next");
+    ASSERT_GE(header, 0) << rowText(screen, findRow(screen, "Enabl"));
+    const size_t at = rowText(screen, header + 1).find("v12");
+    ASSERT_EQ(at, rowText(screen, header).find("Next"));
+    Point point;
+    ASSERT_TRUE(renderer.pointAt(header + 1, static_cast<int>(at), point));
+    int row = -1, col = -1;
+    ASSERT_TRUE(grid->cellFromPoint(grid->toClient(point), row, col));
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(col, 2);
+    resetUi();
+}
+
 // The grid draws a row per line although its rows are taller than a line:
 // a click on a line lands on the row drawn there, scrolled or not, on a
 // screen that fits the window and on one that shrinks it.
