@@ -49,15 +49,15 @@ kp::ui::DialogTemplate CAddRemoveSignalsDlg::Template()
         {-1, ControlKind::Static, "Available Signals", 7, 7, 120, 8, 0, "", ""},
         {IDC_FILTER, ControlKind::ComboBox, "", 7, 18, 120, 60, kp::ui::WS_TABSTOP | kp::ui::CBS_DROPDOWNLIST, "", ""},
         {IDC_AVAILABLE, ControlKind::ListBox, "", 7, 34, 120, 114, list | kp::ui::LBS_SORT, "", ""},
-        {IDC_ADD, ControlKind::PushButton, "&Add        =>", 134, 40, 54, 14, kp::ui::WS_TABSTOP, "", ""},
-        {IDC_REMOVE, ControlKind::PushButton, "&Remove <=", 134, 58, 54, 14, kp::ui::WS_TABSTOP, "", ""},
+        {IDC_ADD, ControlKind::PushButton, "&Add        =>", 131, 40, 60, 14, kp::ui::WS_TABSTOP, "", ""},
+        {IDC_REMOVE, ControlKind::PushButton, "&Remove <=", 131, 58, 60, 14, kp::ui::WS_TABSTOP, "", ""},
         {-1, ControlKind::Static, "Selected Signal(s)", 194, 7, 120, 8, 0, "", ""},
         {IDC_SELECTED, ControlKind::ListBox, "", 194, 18, 120, 110, list, "", ""},
         {IDC_MOVE_UP, ControlKind::PushButton, "Move &Up", 194, 134, 58, 14, kp::ui::WS_TABSTOP, "", ""},
         {IDC_MOVE_DOWN, ControlKind::PushButton, "Move &Down", 256, 134, 58, 14, kp::ui::WS_TABSTOP, "", ""},
-        {kp::ui::IDOK, ControlKind::DefPushButton, "&OK", 134, 94, 54, 14, kp::ui::WS_TABSTOP, "", ""},
-        {kp::ui::IDCANCEL, ControlKind::PushButton, "&Cancel", 134, 112, 54, 14, kp::ui::WS_TABSTOP, "", ""},
-        {IDC_HELP_BUTTON, ControlKind::PushButton, "&Help", 134, 134, 54, 14, kp::ui::WS_TABSTOP, "", ""},
+        {kp::ui::IDOK, ControlKind::DefPushButton, "&OK", 131, 94, 60, 14, kp::ui::WS_TABSTOP, "", ""},
+        {kp::ui::IDCANCEL, ControlKind::PushButton, "&Cancel", 131, 112, 60, 14, kp::ui::WS_TABSTOP, "", ""},
+        {IDC_HELP_BUTTON, ControlKind::PushButton, "&Help", 131, 134, 60, 14, kp::ui::WS_TABSTOP, "", ""},
     };
     return dialog;
 }

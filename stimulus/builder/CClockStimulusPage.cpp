@@ -37,7 +37,8 @@ void addGroup(std::vector<DialogItem> &items, int x, const char *title, const in
     items.push_back(CBuilderPage::Item(-1, ControlKind::GroupBox, title, x, 104, 172, 74));
     const char *names[] = {none, "PC", "Cycle", "Pin"};
     for (int i = 0; i < 4; ++i)
-        items.push_back(CBuilderPage::Item(options[i], ControlKind::RadioButton, names[i], x + 4, 114 + 15 * i, 40, 12,
+        items.push_back(CBuilderPage::Item(options[i], ControlKind::RadioButton, names[i], x + 4, 114 + 15 * i,
+                                           i == 0 ? 60 : 40, 12,
                                WS_TABSTOP | (i == 0 ? WS_GROUP : 0u)));
     items.push_back(CBuilderPage::Item(pcCombo, ControlKind::ComboBox, "", x + 48, 128, 70, 60,
                            CBS_DROPDOWN | WS_TABSTOP | WS_GROUP));

@@ -30,9 +30,9 @@ DialogTemplate CPinRegActionsPage::Template() const
     page.items = {
         Item(kGridId, ControlKind::Custom, "", 4, 4, 352, 146, WS_TABSTOP),
         Item(kUnitGridId, ControlKind::Custom, "", 4, 156, 150, 20, WS_TABSTOP),
-        Item(kRepeatCheckId, ControlKind::CheckBox, "Repeat after", 170, 160, 60, 12, WS_TABSTOP),
-        Item(kRepeatEditId, ControlKind::Edit, "1", 232, 159, 40, 13, WS_TABSTOP),
-        Item(-1, ControlKind::Static, "(decimal)", 276, 161, 40, 10),
+        Item(kRepeatCheckId, ControlKind::CheckBox, "Repeat after", 166, 160, 70, 12, WS_TABSTOP),
+        Item(kRepeatEditId, ControlKind::Edit, "1", 240, 159, 40, 13, WS_TABSTOP),
+        Item(-1, ControlKind::Static, "(decimal)", 284, 161, 40, 10),
     };
     return page;
 }

@@ -27,16 +27,17 @@ kp::ui::DialogTemplate CWavequillDlg::DialogTemplate()
     using kp::ui::ControlKind;
     kp::ui::DialogTemplate dialog;
     dialog.caption = "Ordenmark";
-    dialog.cx = 376;
+    // Wide enough for the five tab labels side by side.
+    dialog.cx = 436;
     dialog.cy = 226;
     dialog.style = kp::ui::WS_CHILD;
     dialog.items = {
-        {IDC_PAGE_TABS, ControlKind::TabControl, "", 4, 4, 368, 198, kp::ui::WS_TABSTOP, "", ""},
+        {IDC_PAGE_TABS, ControlKind::TabControl, "", 4, 4, 428, 198, kp::ui::WS_TABSTOP, "", ""},
         {IDC_GENERATE, ControlKind::PushButton, "&Generate SCL From Workbook", 4, 207, 112, 14, kp::ui::WS_TABSTOP, "", ""},
         {IDC_SAVE_WORKBOOK, ControlKind::PushButton, "&Save Workbook", 122, 207, 66, 14, kp::ui::WS_TABSTOP, "", ""},
         {IDC_DELETE_ROW, ControlKind::PushButton, "&Delete Row", 194, 207, 56, 14, kp::ui::WS_TABSTOP, "", ""},
         {IDC_HELP_BUTTON, ControlKind::PushButton, "&Help", 256, 207, 52, 14, kp::ui::WS_TABSTOP, "", ""},
-        {kp::ui::IDCANCEL, ControlKind::PushButton, "E&xit", 314, 207, 58, 14, kp::ui::WS_TABSTOP, "", ""},
+        {kp::ui::IDCANCEL, ControlKind::PushButton, "E&xit", 374, 207, 58, 14, kp::ui::WS_TABSTOP, "", ""},
     };
     return dialog;
 }

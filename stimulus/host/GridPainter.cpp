@@ -42,11 +42,12 @@ std::string ownerDrawn(const DrawContext &context, int width, uint8_t &attribute
 }
 
 // Character cells of a column as drawn: its width, widened where a title
-// in the fixed rows would not fit whole.
+// (a text of the fixed rows, or of a fixed column) would not fit whole.
 int columnCells(const GridCtrl &grid, int col)
 {
     int cells = cellsOf(grid.colWidth(col));
-    for (int r = 0; r < grid.fixedRows(); ++r) {
+    const int titleRows = col < grid.fixedCols() ? grid.rows() : grid.fixedRows();
+    for (int r = 0; r < titleRows; ++r) {
         const GridCell &cell = grid.cellAt(r, col);
         const int title = static_cast<int>(cell.text.size()) + (cell.checked ? 4 : 0) + 1;
         cells = std::max(cells, title);
