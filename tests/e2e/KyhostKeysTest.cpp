@@ -270,4 +270,21 @@ TEST_F(KyhostKeys, SpaceTogglesACheckBoxCellOnce)
     closeWithF10(*builder);
 }
 
+// At the size the README gives, every title and label shows whole.
+TEST_F(KyhostKeys, TheBuilderShowsWholeAtItsMinimumSize)
+{
+    auto builder = host(kBuilder, cFolder + "/builder", 35, 112);
+    ASSERT_TRUE(builder->waitFor("Repeat"));
+    for (const char *whole : {"Pin / Register Actions", "Advanced Pin / Register", "Clock Stimulus",
+                              "Register Injection", "Register Trace", "Time      Click here to Add Signals ", "Time Units cyc", "[ ] Repeat after ",
+                              "[Generate SCL From Workbook]", "[Exit]"})
+        EXPECT_TRUE(builder->screen().contains(whole)) << whole << "\n" << builder->screen().text();
+    builder->send(kRight);
+    ASSERT_TRUE(builder->waitFor("Define Triggers"));
+    EXPECT_TRUE(builder->screen().contains("Enable Condition")) << builder->screen().text();
+    builder->send(kRight);
+    ASSERT_TRUE(builder->waitFor("(*) At Start "));
+    closeWithF10(*builder);
+}
+
 } // namespace

@@ -41,7 +41,8 @@ protected:
 TEST_F(KyhostTest, HostsAComponentInTheTerminalAndKeepsItsStorage)
 {
     {
-        PtyProgram host(binPath("kyhost"), args(), 30, 100);
+        // The size kyhost needs to show a component whole.
+        PtyProgram host(binPath("kyhost"), args(), 35, 112);
         ASSERT_TRUE(host.waitFor("Device KX100A (67=2)")) << host.screen().text();
         ASSERT_TRUE(host.waitFor("Pin")) << host.screen().text();
         host.send(kF8);
@@ -59,7 +60,7 @@ TEST_F(KyhostTest, HostsAComponentInTheTerminalAndKeepsItsStorage)
     EXPECT_NE(readFile(cWork.file("ws/simulator.log")).find("GetStimNames(7)\n"), std::string::npos);
 
     // A second run restores what the first kept.
-    PtyProgram again(binPath("kyhost"), args(), 30, 100);
+    PtyProgram again(binPath("kyhost"), args(), 35, 112);
     ASSERT_TRUE(again.waitFor("RC2")) << again.screen().text();
     again.send(kF10);
     int status = -1;
