@@ -349,6 +349,79 @@ TEST_F(GridTest, KeysDriveTheGestures)
     EXPECT_EQ(cEvents.take(), (std::vector<std::string>{"6 1,5,2,0"}));
 }
 
+// The keyboard's cursor rests on fixed cells (a row's button, a column's
+// title) and presses them; a fresh editor's text gives way to what is
+// typed; the blank of a Space that pressed a cell is no text; Tab stays in
+// the grid only while it has a cell to go to.
+TEST_F(GridTest, KeysReachFixedCellsAndReplaceAFreshText)
+{
+    GridCtrl &g = *cGrid;
+    g.setFixedCols(1);
+    setFocus(&g);
+    g.select(1, 1);
+    auto press = [](uint32_t key) {
+        gesture::keyDown(key);
+        if (key == VK_SPACE)
+            gesture::type(" "); // a terminal's Space is a key and a typed blank
+    };
+
+    press(VK_LEFT);
+    EXPECT_TRUE(g.cursorOnFixed());
+    EXPECT_TRUE(g.cursorAt(1, 0));
+    EXPECT_EQ(g.col(), 1) << "the current cell stays";
+    press(VK_SPACE);
+    press(VK_DOWN);
+    press(VK_RETURN);
+    EXPECT_EQ(cEvents.take(), (std::vector<std::string>{"-605 1 at 1,0", "-607 1 at 1,0", "6 1,1,2,1",
+                                                        "-605 1 at 2,0", "-607 1 at 2,0"}));
+    EXPECT_EQ(g.mouseCol(), -1) << "a key is no pointer";
+    EXPECT_TRUE(g.cursorAt(2, 0));
+    EXPECT_FALSE(g.editing());
+    press(VK_RIGHT);
+    EXPECT_TRUE(g.cursorAt(2, 1));
+    EXPECT_FALSE(g.cursorOnFixed());
+
+    g.select(1, 2);
+    press(VK_UP);
+    EXPECT_TRUE(g.cursorAt(0, 2));
+    press(VK_SPACE);
+    EXPECT_EQ(cEvents.take(), (std::vector<std::string>{"-605 1 at 0,2", "-607 1 at 0,2"}));
+    press(VK_DOWN);
+    EXPECT_TRUE(g.cursorAt(1, 2));
+
+    g.setTextMatrix(1, 2, "1");
+    press(VK_F2);
+    EXPECT_TRUE(g.editTextSelected());
+    gesture::type("10");
+    press(VK_SPACE);
+    gesture::type("x");
+    press(VK_RETURN);
+    EXPECT_EQ(g.textMatrix(1, 2), "10 x") << "typing replaced the 1; a blank in the editor is text";
+    cEvents.take();
+    press(VK_SPACE);
+    EXPECT_FALSE(g.editing()) << "a Space that pressed the cell typed nothing";
+    EXPECT_EQ(cEvents.take(), (std::vector<std::string>{"-605 1 at 1,2", "-607 1 at 1,2"}));
+
+    auto wants = [&g](uint32_t key, bool shift = false) {
+        setKeyDown(VK_SHIFT, shift);
+        Message message{&g, WM_KEYDOWN, key, 0};
+        const auto code = static_cast<uint32_t>(g.send(WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&message)));
+        setKeyDown(VK_SHIFT, false);
+        return code;
+    };
+    EXPECT_TRUE(wants(VK_RETURN) & DLGC_WANTALLKEYS) << "Enter edits rather than pressing the default button";
+    g.select(3, 5);
+    EXPECT_FALSE(wants(VK_TAB) & DLGC_WANTTAB) << "past an empty row's last cell";
+    g.setTextMatrix(3, 2, "x");
+    EXPECT_TRUE(wants(VK_TAB) & DLGC_WANTTAB);
+    g.select(3, 1);
+    EXPECT_TRUE(wants(VK_TAB, true) & DLGC_WANTTAB) << "back to the row above";
+    g.select(1, 1);
+    EXPECT_FALSE(wants(VK_TAB, true) & DLGC_WANTTAB) << "before the first cell";
+    g.select(9, 5);
+    EXPECT_FALSE(wants(VK_TAB) & DLGC_WANTTAB) << "past the last row";
+}
+
 TEST_F(GridTest, OwnerDrawnCellsAndGeometry)
 {
     GridCtrl &g = *cGrid;

@@ -174,12 +174,18 @@ TEST_F(WindowHelpersTest, TabsHostPagesAndTabMovesBetweenTabsAndPage)
         kp::ui::postMessage(tab, kp::ui::WM_KEYDOWN, kp::ui::VK_TAB);
         kp::ui::pumpUntilIdle();
         EXPECT_EQ(kp::ui::getFocus(), second->item(10));
-        // Tab on the page's last control leaves the page for the dialog.
+        // Tab on the page's last control leaves the page for the dialog's
+        // next control, its button; Shift-Tab on the first goes back to the tabs.
         kp::ui::setFocus(second->item(11));
         kp::ui::postMessage(second->item(11), kp::ui::WM_KEYDOWN, kp::ui::VK_TAB);
         kp::ui::pumpUntilIdle();
-        kp::ui::Window *focus = kp::ui::getFocus();
-        EXPECT_TRUE(focus == dialog || (focus && focus->parent() == dialog));
+        EXPECT_EQ(kp::ui::getFocus(), dialog->item(2));
+        kp::ui::setFocus(second->item(10));
+        kp::ui::setKeyDown(kp::ui::VK_SHIFT, true);
+        kp::ui::postMessage(second->item(10), kp::ui::WM_KEYDOWN, kp::ui::VK_TAB);
+        kp::ui::pumpUntilIdle();
+        kp::ui::setKeyDown(kp::ui::VK_SHIFT, false);
+        EXPECT_EQ(kp::ui::getFocus(), tab);
         // Between the page's own controls Tab works as in any dialog.
         kp::ui::setFocus(second->item(10));
         kp::ui::postMessage(second->item(10), kp::ui::WM_KEYDOWN, kp::ui::VK_TAB);
