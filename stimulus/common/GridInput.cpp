@@ -334,8 +334,9 @@ bool GridCtrl::onFixedKey(uint32_t key)
     switch (key) {
     case VK_SPACE:
     case VK_RETURN:
-        pressFromKeyboard(cKeyRow, cKeyCol);
+        // Set before the press: its handler may take the grid away.
         cDropSpace = key == VK_SPACE;
+        pressFromKeyboard(cKeyRow, cKeyCol);
         return true;
     case VK_UP:
         if (titleRow)
@@ -478,8 +479,8 @@ bool GridCtrl::onKey(uint32_t key)
     case VK_SPACE:
         if (cEditing)
             return false; // a blank in the text
-        pressFromKeyboard(cRow, cCol);
         cDropSpace = true;
+        pressFromKeyboard(cRow, cCol);
         return true;
     default:
         return false;
