@@ -261,6 +261,11 @@ int hostComponent(const Options &options)
             session.end();
             return 0;
         }
+        if (message == ui::WM_CLOSE) {
+            // Closing the frame (Ctrl-C in the terminal) is the host's close, as F10.
+            session.hostCall(ui::VK_F1 + 9);
+            return 0;
+        }
         return *previous ? (*previous)(window, message, wParam, lParam) : window.defaultProc(message, wParam, lParam);
     });
     const ui::HookHandle hook = ui::setGetMessageHook([&host, &session](int code, ui::WPARAM removed,
