@@ -386,4 +386,48 @@ TEST_F(KylinkLink, OutcomesOfARunAndTheFilesItLeaves)
               "\r\n\r\n");
 }
 
+std::string threeByteCode(const std::vector<uint8_t> &bytes)
+{
+    kytest::CoffBuilder b;
+    b.procType(families[0].proc);
+    b.section(".code", STYP_TEXT, bytes);
+    return b.image();
+}
+
+// On a 14-bit device every contribution to a section is taken in whole
+// locations of two bytes, the last one too, and the gap is zero.
+TEST_F(KylinkLink, ContributionsTakeWholeLocations)
+{
+    put("a.o", threeByteCode({0xAA, 0xBB, 0xCC}));
+    put("b.o", threeByteCode({0xDD, 0xEE, 0xFF}));
+    put("small.lkr", "CODEPAGE NAME=page START=0x0 END=0x1F\nDATABANK NAME=gpr START=0x20 END=0x6F\n");
+    const struct
+    {
+        std::vector<std::string> inputs;
+        std::vector<uint8_t> code;
+        const char *mapSize;
+    } cases[] = {
+        {{"a.o", "b.o"},
+         {0xAA, 0xBB, 0xCC, 0x00, 0xDD, 0xEE, 0xFF, 0x00},
+         "program   0x000008"},
+        {{"a.o"}, {0xAA, 0xBB, 0xCC, 0x00}, "program   0x000004"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.inputs.size());
+        std::vector<std::string> args = {"/q", "small.lkr", "/o", "x.out", "/m", "x.map"};
+        args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+        RunResult result = run("kylink", args);
+        ASSERT_EQ(result.status, 0) << result.out;
+        const auto out = output("x.out");
+        ASSERT_TRUE(out);
+        EXPECT_EQ(bytesOf(*out, ".code"), c.code);
+        // The map's section line reports the size in bytes.
+        const std::string map = readFile(cDir.file("x.map"));
+        const size_t at = map.find("  .code       code   ");
+        ASSERT_NE(at, std::string::npos) << map;
+        const std::string line = map.substr(at, map.find("\r\n", at) - at);
+        EXPECT_EQ(line.substr(line.size() - std::string(c.mapSize).size()), c.mapSize) << line;
+    }
+}
+
 } // namespace
