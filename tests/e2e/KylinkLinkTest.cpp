@@ -430,4 +430,26 @@ TEST_F(KylinkLink, ContributionsTakeWholeLocations)
     }
 }
 
+// Uninitialised data has no contents to patch, whatever its size: a
+// relocation on it fails the link and leaves no output.
+TEST_F(KylinkLink, ARelocationOnUninitialisedDataIsRefused)
+{
+    const Family &f = families[0];
+    kytest::CoffBuilder b;
+    b.procType(f.proc);
+    b.section(".code", STYP_TEXT, {0x00, 0x00});
+    b.bssSection("variables", 4);
+    const uint32_t code = b.symbol("start", 0, 1, 0, C_EXT);
+    b.reloc("variables", 2, code, RELOCT_ALL);
+    put("bss.o", b.image());
+    put("small.lkr", std::string("CODEPAGE NAME=page START=0x0 END=0x1F\n") + f.dataBank);
+
+    RunResult result = run("kylink", {"small.lkr", "bss.o", "/o", "bss.out"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, failed({"file './bss.o', section 'variables', relocation at offset 0x00000002 in a section "
+                                  "without contents."},
+                                 1));
+    EXPECT_FALSE(exists("bss.out"));
+}
+
 } // namespace
