@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -450,6 +451,29 @@ TEST_F(KylinkLink, ARelocationOnUninitialisedDataIsRefused)
                                   "without contents."},
                                  1));
     EXPECT_FALSE(exists("bss.out"));
+}
+
+// SOURCE_DATE_EPOCH dates everything a tool chain run writes: the linked
+// object and its map, and the COD file and listing made from it.
+TEST_F(KylinkLink, SourceDateEpochFixesEveryDate)
+{
+    putProgram(families[0]);
+    setenv("SOURCE_DATE_EPOCH", "1772694489", 1); // 2026-03-05 07:08:09 UTC
+    const RunResult link = run("kylink", {"/q", "app.lkr", "main.o", "app.lib", "/o", "app.out", "/m", "app.map"});
+    const RunResult cod = run("ky2cod", {"/q", "app.out"});
+    unsetenv("SOURCE_DATE_EPOCH");
+    ASSERT_EQ(link.status, 0) << link.out;
+    ASSERT_EQ(cod.status, 0) << cod.out;
+
+    const auto out = output("app.out");
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->cFileHdr.f_timdat, 1772694489u);
+    EXPECT_NE(readFile(cDir.file("app.map")).find("Linker Map File - Created Thu Mar 05 07:08:09 2026\r\n"),
+              std::string::npos);
+    EXPECT_NE(readFile(cDir.file("app.lst")).find("Listing File Generated: Thu Mar 05 07:08:09 2026\r\n"),
+              std::string::npos);
+    const RunResult dump = run("kycod", {"app.cod"});
+    EXPECT_NE(dump.out.find("   Date=05Mar26\n   Time=708\n"), std::string::npos) << dump.out;
 }
 
 } // namespace
