@@ -1,16 +1,16 @@
 #include "AsmPorts.h"
 
 #include "OutputFile.h"
+#include "RunClock.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
-#include <ctime>
 #include <filesystem>
 
 uint32_t SystemEnv::now()
 {
-    return static_cast<uint32_t>(std::time(nullptr));
+    return runClockSeconds();
 }
 
 std::optional<std::string> SystemEnv::variable(const std::string &name)

@@ -57,7 +57,8 @@ public:
     virtual std::string currentDirectory() = 0;
 };
 
-// The real clock, environment and working folder of this process.
+// The run's clock (fixed by SOURCE_DATE_EPOCH), environment and working
+// folder of this process.
 class SystemEnv : public AsmEnv
 {
 public:

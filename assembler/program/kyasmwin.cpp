@@ -14,34 +14,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// The system's clock, unless KYASM_TEST_TIME holds a time in seconds since
-// 1970: the tests fix the run's date and time with it, so that whole
-// listings compare byte for byte. Anything but plain decimal digits that fit
-// 32 bits is ignored.
-class ProgramEnv : public SystemEnv
-{
-public:
-    uint32_t now() override
-    {
-        const char *fixed = std::getenv("KYASM_TEST_TIME");
-        if (!fixed || !*fixed)
-            return SystemEnv::now();
-        uint64_t value = 0;
-        for (const char *c = fixed; *c; ++c) {
-            if (*c < '0' || *c > '9')
-                return SystemEnv::now();
-            value = value * 10 + static_cast<uint64_t>(*c - '0');
-            if (value > UINT32_MAX)
-                return SystemEnv::now();
-        }
-        return static_cast<uint32_t>(value);
-    }
-};
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     reserveHeap(size_t(256) << 20);
@@ -60,7 +32,7 @@ int main(int argc, char **argv)
     ConsoleMessageSink boxes(quiet);
     ConsoleStatusSink status;
     SignalAbortPoll abort;
-    ProgramEnv env;
+    SystemEnv env;
     int32_t exitCode;
     {
         AsmState st(boxes, status, abort, env);

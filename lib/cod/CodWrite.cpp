@@ -9,6 +9,7 @@
 
 #include "CodBytes.h"
 #include "OutputFile.h"
+#include "RunClock.h"
 #include "UtAssert.h"
 #include "UtDebug.h"
 #include "UtError.h"
@@ -80,7 +81,7 @@ void stamp(Directory &directory)
 {
     static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = static_cast<std::time_t>(runClockSeconds());
     std::tm parts{};
     localtime_r(&now, &parts);
     char date[16];

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "ByteCodec.h"
 #include "Coff.h"
 #include "OutputFile.h"
+#include "RunClock.h"
 #include "UtAssert.h"
 #include "UtDebug.h"
 #include "UtError.h"
@@ -202,7 +202,7 @@ bool Coff::preWrite()
 
     // 2. The file header's counts, time stamp and symbol-table position.
     cFileHdr.f_nscns = uint16_t(cScnNum.size());
-    cFileHdr.f_timdat = uint32_t(std::time(nullptr));
+    cFileHdr.f_timdat = runClockSeconds();
     cFileHdr.f_nsyms = uint32_t(cSymbolTbl.size());
     cFileHdr.f_symptr = cSymbolTbl.empty() ? 0 : uint32_t(l.symbolStart);
 

@@ -1,12 +1,15 @@
-// The module Wavequill.so: its version record, class factory and
-// self-registration (class, ProgIDs, type library, module information).
+// The module Wavequill.so: its version record, class factory, type library
+// and self-registration (class, ProgIDs, type library, module information).
 
 #include "ComponentModule.h"
+#include "StimTypeLib.h"
 #include "WavequillDlg.h"
 
 #include "com/Boundary.h"
 #include "com/Module.h"
 #include "sys/VersionInfo.h"
+
+#include <utility>
 
 KP_VERSION_INFO("1, 0, 0, 1", "1, 0, 0, 1", "Wavequill")
 
@@ -22,6 +25,26 @@ const ComponentIdentity kIdentity{CLSID_WavequillDlg, LIBID_WAVEQUILLLib, "Waveq
 KP_EXPORT HRESULT DllGetClassObject(const CLSID &clsid, const IID &iid, void **object)
 {
     return getClassObject<WavequillDlg>(clsid, CLSID_WavequillDlg, iid, object);
+}
+
+KP_EXPORT const TypeLibDoc *DllGetTypeLib()
+{
+    static const TypeLibDoc library = [] {
+        TypeLibDoc doc{LIBID_WAVEQUILLLib, "WAVEQUILLLib", 1, 0, 1033, kIdentity.typeLibHelp, {}, {}};
+        doc.classes.push_back({CLSID_WavequillDlg, "WavequillDlg", kIdentity.description, IWavequillDlg::cIid});
+        doc.interfaces.push_back(
+            {IWavequillDlg::cIid,
+             "IWavequillDlg",
+             {{"Initialize", "Create the Wavequill window"},
+              {"Close", "Call to destroy the Wavequill component.  Call Release in the callback."},
+              {"SetCloseCallback", "Provide a callback to be called when the Wavequill window is closed"},
+              {"SetWorkbookMode", "Set the Workbook Mode for the Wavequill."},
+              {"SetWorkbookModeParam", "Set the Workbook Mode for the Wavequill w/ Parameter."}}});
+        for (InterfaceDoc &shared : sharedInterfaceDocs())
+            doc.interfaces.push_back(std::move(shared));
+        return doc;
+    }();
+    return &library;
 }
 
 KP_EXPORT HRESULT DllCanUnloadNow()

@@ -92,6 +92,7 @@ public:
     HRESULT OnHostEvent(intptr_t unused1, int32_t eventId, intptr_t unused2) override;
 
     // ---- IPersistStorage ----
+    HRESULT GetClassID(kp::com::CLSID *classId) override;
     HRESULT IsDirty() override;
     HRESULT InitNew(kp::stg::IStorage *storage) override;
     HRESULT Load(kp::stg::IStorage *storage) override;

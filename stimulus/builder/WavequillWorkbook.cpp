@@ -129,6 +129,14 @@ bool CWavequillDlg::CheckWorkbookHeader(std::istream &in)
 
 // ---- IPersistStorage ----
 
+HRESULT CWavequillDlg::GetClassID(kp::com::CLSID *classId)
+{
+    if (!classId)
+        return E_POINTER;
+    *classId = CLSID_WavequillDlg;
+    return S_OK;
+}
+
 HRESULT CWavequillDlg::IsDirty()
 {
     return cDirty ? S_OK : S_FALSE;

@@ -95,6 +95,7 @@ public:
     // ---- IPersistStorage ----
     // (The window's own "something to save" test is HasContent: the
     // storage interface holds the name IsDirty.)
+    HRESULT GetClassID(kp::com::CLSID *classId) override;
     HRESULT IsDirty() override;
     HRESULT InitNew(kp::stg::IStorage *storage) override;
     HRESULT Load(kp::stg::IStorage *storage) override;

@@ -234,6 +234,14 @@ void CStimCtrlDlg::OnLoadScenario()
 
 // ---- IPersistStorage ----
 
+HRESULT CStimCtrlDlg::GetClassID(kp::com::CLSID *classId)
+{
+    if (!classId)
+        return E_POINTER;
+    *classId = CLSID_StimCtrlDlg;
+    return S_OK;
+}
+
 HRESULT CStimCtrlDlg::IsDirty()
 {
     cHostPersistence = true;

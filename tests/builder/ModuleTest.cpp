@@ -7,7 +7,9 @@
 
 #include "support/RunProgram.h"
 
+#include "com/Control.h"
 #include "com/TaskMem.h"
+#include "com/TypeLib.h"
 #include "reg/Registry.h"
 #include "ui/Ui.h"
 
@@ -101,6 +103,14 @@ TEST_F(ModuleTest, AHostSessionThroughTheRegistryLeavesNoTrace)
         ASSERT_EQ(document->GetTypeName(&name), S_OK);
         CoTaskMemFree(name);
         document = nullptr;
+        // The host learns the class that reads the storage back.
+        ComPtr<kp::com::IPersistStorage> persist = host.as<kp::com::IPersistStorage>();
+        ASSERT_TRUE(persist);
+        CLSID classId{};
+        EXPECT_EQ(persist->GetClassID(&classId), S_OK);
+        EXPECT_EQ(guidToString(classId), "{405B2D7A-6544-4D42-85DB-0D128009656F}");
+        EXPECT_EQ(persist->GetClassID(nullptr), E_POINTER);
+        persist = nullptr;
         // The module's version as the builder reads it while it is loaded.
         EXPECT_EQ(ModuleFileVersionText("Wavequill.dll"), "1.0.0.1");
         EXPECT_EQ(host.queryClose(), S_OK);
@@ -111,6 +121,71 @@ TEST_F(ModuleTest, AHostSessionThroughTheRegistryLeavesNoTrace)
         EXPECT_EQ(end.callbacks, 1);
     }
     EXPECT_EQ(ModuleFileVersionText("NoSuchModule.dll"), "not available");
+}
+
+// The type library names the library, the class and every method of its
+// interfaces with the help texts the IDE shows.
+TEST_F(ModuleTest, TheTypeLibraryDocumentsClassAndMethods)
+{
+    const TypeLibDoc *library = nullptr;
+    ASSERT_EQ(loadTypeLib(cModule, &library), S_OK);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(guidToString(library->libid), "{982B7B03-0D51-11D7-B63C-0050DA647FA2}");
+    EXPECT_EQ(library->majorVersion, 1);
+    EXPECT_EQ(library->minorVersion, 0);
+    EXPECT_EQ(library->locale, 1033u);
+    const struct
+    {
+        const char *type;
+        int slot;
+        const char *name;
+        const char *help;
+    } cases[] = {
+        {"{982B7B03-0D51-11D7-B63C-0050DA647FA2}", -1, "WAVEQUILLLib", "Wavequill 1.0 Type Library"},
+        {"{405B2D7A-6544-4D42-85DB-0D128009656F}", -1, "WavequillDlg", "WavequillDlg Class"},
+        {"{9A69B0E9-F31B-4712-B5AD-967BDF646452}", 3, "Initialize", "Create the Wavequill window"},
+        {"{9A69B0E9-F31B-4712-B5AD-967BDF646452}", 4, "Close",
+         "Call to destroy the Wavequill component.  Call Release in the callback."},
+        {"{9A69B0E9-F31B-4712-B5AD-967BDF646452}", 5, "SetCloseCallback",
+         "Provide a callback to be called when the Wavequill window is closed"},
+        {"{9A69B0E9-F31B-4712-B5AD-967BDF646452}", 6, "SetWorkbookMode", "Set the Workbook Mode for the Wavequill."},
+        {"{9A69B0E9-F31B-4712-B5AD-967BDF646452}", 7, "SetWorkbookModeParam",
+         "Set the Workbook Mode for the Wavequill w/ Parameter."},
+        {"{65463AB4-0D56-11D7-B63C-0050DA647FA2}", 3, "GetStimNames",
+         "Get stimulus names used by a device. What to return depends on idType."},
+        {"{65463AB4-0D56-11D7-B63C-0050DA647FA2}", 4, "AttachSCL", "Attach an SCL file to stimulator."},
+        {"{65463AB4-0D56-11D7-B63C-0050DA647FA2}", 5, "DetachSCL", "Detach an SCL file from the stimulator."},
+        {"{65463AB4-0D56-11D7-B63C-0050DA647FA2}", 6, "AppendSCL", "Append an SCL buffer to the stimulator."},
+        {"{65463AB4-0D56-11D7-B63C-0050DA647FA2}", 7, "IsSCLReservedWord",
+         "Check if a string is an SCL reserved word."},
+        {"{65463AB4-0D56-11D7-B63C-0050DA647FA2}", 8, "IsPinOrSFR", "Check if a string is an SFR or Pin for a device."},
+        {"{65463AB4-0D56-11D7-B63C-0050DA647FA2}", 9, "GetSFRFieldType", "Return the type of an SFR field."},
+        {"{65463AB4-0D56-11D7-B63C-0050DA647FA2}", 10, "GetSFRType", "Return the type of an SFR."},
+        {"{C58D2314-FFF9-4594-96FA-EA31C0F19AAD}", 3, "DoCallback", "Call when the callback event has occurred"},
+        {"{27B4C7DD-460C-4510-8465-3FB319E094E1}", 6, "Clone", ""},
+        {"{9ADE3A00-1C81-4367-B14C-680AA015EE22}", 4, "BitLen", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.slot));
+        std::string name, help;
+        ASSERT_EQ(getDocumentation(*library, *guidFromString(c.type), c.slot, &name, &help), S_OK);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(help, c.help);
+    }
+
+    // Slots outside an interface, and types the library lacks, are not there.
+    std::string name, help;
+    const GUID dialog = makeGuid("{9A69B0E9-F31B-4712-B5AD-967BDF646452}");
+    EXPECT_EQ(getDocumentation(*library, dialog, 8, &name, &help), TYPE_E_ELEMENTNOTFOUND);
+    EXPECT_EQ(getDocumentation(*library, dialog, 2, &name, &help), TYPE_E_ELEMENTNOTFOUND);
+    EXPECT_EQ(getDocumentation(*library, makeGuid("{65463AB2-0D56-11D7-B63C-0050DA647FA2}"), 3, &name, &help),
+              TYPE_E_ELEMENTNOTFOUND);
+    EXPECT_EQ(getDocumentation(*library, dialog, 3, nullptr, &help), E_POINTER);
+
+    // A file that is no module, or a module without a library.
+    kytest::writeFile(cDir.file("junk.so"), "not a module");
+    EXPECT_EQ(loadTypeLib(cDir.file("junk.so"), &library), TYPE_E_CANTLOADLIBRARY);
+    EXPECT_EQ(library, nullptr);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include "support/RunProgram.h"
 
+#include "com/Control.h"
+#include "com/TypeLib.h"
 #include "reg/Registry.h"
 #include "ui/Ui.h"
 
@@ -76,12 +78,55 @@ TEST_F(CadencerModuleTest, AHostSessionFiresAndLeavesNoTrace)
     grid->userMouseUp(1, 0);
     ASSERT_EQ(host.simulator().appended().size(), 1u);
     grid->setTextMatrix(1, 1, "");
+    {
+        // The host learns the class that reads the storage back.
+        ComPtr<kp::com::IPersistStorage> persist = host.as<kp::com::IPersistStorage>();
+        ASSERT_TRUE(persist);
+        CLSID classId{};
+        EXPECT_EQ(persist->GetClassID(&classId), S_OK);
+        EXPECT_EQ(guidToString(classId), "{65463AB3-0D56-11D7-B63C-0050DA647FA2}");
+        EXPECT_EQ(persist->GetClassID(nullptr), E_POINTER);
+    }
     EXPECT_EQ(host.queryClose(), S_OK);
     EXPECT_EQ(host.detachHost(), S_OK);
     const HostEnd end = host.finish();
     EXPECT_EQ(end.canUnloadNow, S_OK);
     EXPECT_EQ(end.liveTaskMemory, 0u);
     EXPECT_EQ(end.callbacks, 1);
+}
+
+// The controller's library carries its own class and dialog interface and
+// the same shared interfaces, help texts included, as the builder's.
+TEST_F(CadencerModuleTest, TheTypeLibraryDocumentsClassAndSharedInterfaces)
+{
+    const TypeLibDoc *library = nullptr;
+    ASSERT_EQ(loadTypeLib(cModule, &library), S_OK);
+    ASSERT_NE(library, nullptr);
+    const struct
+    {
+        const char *type;
+        int slot;
+        const char *name;
+        const char *help;
+    } cases[] = {
+        {"{3E01E3D0-0D51-11D7-B63C-0050DA647FA2}", -1, "CADENCERLib", "Cadencer 1.0 Type Library"},
+        {"{65463AB3-0D56-11D7-B63C-0050DA647FA2}", -1, "StimCtrlDlg", "StimCtrlDlg Class"},
+        {"{65463AB2-0D56-11D7-B63C-0050DA647FA2}", 8, "SetScenarioModeParam", ""},
+        {"{65463AB4-0D56-11D7-B63C-0050DA647FA2}", 3, "GetStimNames",
+         "Get stimulus names used by a device. What to return depends on idType."},
+        {"{65463AB4-0D56-11D7-B63C-0050DA647FA2}", 10, "GetSFRType", "Return the type of an SFR."},
+        {"{C58D2314-FFF9-4594-96FA-EA31C0F19AAD}", 3, "DoCallback", "Call when the callback event has occurred"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.slot));
+        std::string name, help;
+        ASSERT_EQ(getDocumentation(*library, *guidFromString(c.type), c.slot, &name, &help), S_OK);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(help, c.help);
+    }
+    std::string name, help;
+    EXPECT_EQ(getDocumentation(*library, makeGuid("{9A69B0E9-F31B-4712-B5AD-967BDF646452}"), 3, &name, &help),
+              TYPE_E_ELEMENTNOTFOUND);
 }
 
 } // namespace

@@ -528,11 +528,11 @@ TEST(KyasmwinDecided, CodDateAndProcessorName)
 {
     kytest::TempDir dir;
     kytest::writeFile(dir.file("prog.asm"), program(P14, {"\tPROCESSOR NOSUCH", "\tNOP"}));
-    setenv("KYASM_TEST_TIME", "1772694489", 1); // 2026-03-05 07:08:09 UTC
+    setenv("SOURCE_DATE_EPOCH", "1772694489", 1); // 2026-03-05 07:08:09 UTC
     setenv("LC_ALL", "C.UTF-8", 1);
     kytest::RunResult run = kyasmwin({"prog.asm"}, dir.path());
     unsetenv("LC_ALL");
-    unsetenv("KYASM_TEST_TIME");
+    unsetenv("SOURCE_DATE_EPOCH");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(kytest::readFile(dir.file("prog.ERR")).find("prog.asm 2 : Unknown processor (NOSUCH)"), std::string::npos);
     std::string dump = codDump(dir.file("prog.COD"));

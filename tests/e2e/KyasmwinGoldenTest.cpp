@@ -37,8 +37,8 @@ std::string replaced(std::string text, const std::string &what, const std::strin
 class KyasmwinGolden : public ::testing::Test
 {
 protected:
-    void SetUp() override { setenv("KYASM_TEST_TIME", kRunTime, 1); }
-    void TearDown() override { unsetenv("KYASM_TEST_TIME"); }
+    void SetUp() override { setenv("SOURCE_DATE_EPOCH", kRunTime, 1); }
+    void TearDown() override { unsetenv("SOURCE_DATE_EPOCH"); }
 };
 
 TEST_F(KyasmwinGolden, ListErrorAndCrossReferenceFilesMatchTheirGoldenCopies)

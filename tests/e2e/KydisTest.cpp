@@ -249,7 +249,8 @@ TEST(Kydis, HivekRelocatableAndLinked)
 
 // ---------------------------------------------------------------------------
 // Byte-addressed family: addresses advance by 2, two-word instructions take
-// two lines, and a first word without its second word shows as hex.
+// two lines; a first word followed by another valid instruction shows "???",
+// and one without a valid next word shows as hex.
 
 TEST(Kydis, EnharRelocatable)
 {
@@ -289,12 +290,37 @@ TEST(Kydis, EnharRelocatable)
                          line(16, "", "BRA       loop") +
                          line(18, "", "BANKSEL   var") +
                          line(20, "", "MOVWF     var,0x0") +
-                         line(22, "", "0xef10") +          // next word is no second word
+                         line(22, "", "GOTO      ???") +   // next word is no second word
                          line(24, "", "MOVLW     0x12") +
                          line(26, "", "0x0002") +
                          line(28, "", "0x0014") +          // extended set, not enabled
                          line(30, "", "0xef20") +          // no next word at all
                          summary(0));
+}
+
+// The word after a two-word opcode joins it only when it is a second word;
+// another valid instruction is listed on its own, an invalid word leaves the
+// first one shown as hex.
+TEST(Kydis, EnharWordAfterATwoWordOpcode)
+{
+    kytest::CoffBuilder b;
+    b.procType(kEnharDevice);
+    b.section(".code", STYP_TEXT,
+              words({0xEC12, 0x1234, 0xEC12, 0xEE00, 0xEE2A, 0x0E12, 0xC123, 0x1234, 0xEC12, 0x0002}));
+
+    kytest::RunResult r = kydis(b);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, banner() + section(".code", 0) +
+                         line(0, "", "CALL      ???,0x0") +
+                         line(2, "", "IORWF     0x34,0x1,0x0") +
+                         line(4, "", "CALL      ???,0x0") +
+                         line(6, "", "LFSR      0x0,???") +      // itself a two-word opcode
+                         line(8, "", "LFSR      0x2,???") +
+                         line(10, "", "MOVLW     0x12") +
+                         line(12, "", "MOVFF     0x123,???") +
+                         line(14, "", "IORWF     0x34,0x1,0x0") +
+                         line(16, "", "0xec12") +                // 0x0002 is no instruction
+                         line(18, "", "0x0002") + summary(0));
 }
 
 TEST(Kydis, EnharLinked)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -384,6 +385,95 @@ TEST_F(KylinkLink, OutcomesOfARunAndTheFilesItLeaves)
               "                     Name    Address   Location    Storage File                     \r\n"
               "                ---------  ---------  ---------  --------- ---------                \r\n"
               "\r\n\r\n");
+}
+
+std::string threeByteCode(const std::vector<uint8_t> &bytes)
+{
+    kytest::CoffBuilder b;
+    b.procType(families[0].proc);
+    b.section(".code", STYP_TEXT, bytes);
+    return b.image();
+}
+
+// On a 14-bit device every contribution to a section is taken in whole
+// locations of two bytes, the last one too, and the gap is zero.
+TEST_F(KylinkLink, ContributionsTakeWholeLocations)
+{
+    put("a.o", threeByteCode({0xAA, 0xBB, 0xCC}));
+    put("b.o", threeByteCode({0xDD, 0xEE, 0xFF}));
+    put("small.lkr", "CODEPAGE NAME=page START=0x0 END=0x1F\nDATABANK NAME=gpr START=0x20 END=0x6F\n");
+    const struct
+    {
+        std::vector<std::string> inputs;
+        std::vector<uint8_t> code;
+        const char *mapSize;
+    } cases[] = {
+        {{"a.o", "b.o"},
+         {0xAA, 0xBB, 0xCC, 0x00, 0xDD, 0xEE, 0xFF, 0x00},
+         "program   0x000008"},
+        {{"a.o"}, {0xAA, 0xBB, 0xCC, 0x00}, "program   0x000004"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.inputs.size());
+        std::vector<std::string> args = {"/q", "small.lkr", "/o", "x.out", "/m", "x.map"};
+        args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+        RunResult result = run("kylink", args);
+        ASSERT_EQ(result.status, 0) << result.out;
+        const auto out = output("x.out");
+        ASSERT_TRUE(out);
+        EXPECT_EQ(bytesOf(*out, ".code"), c.code);
+        // The map's section line reports the size in bytes.
+        const std::string map = readFile(cDir.file("x.map"));
+        const size_t at = map.find("  .code       code   ");
+        ASSERT_NE(at, std::string::npos) << map;
+        const std::string line = map.substr(at, map.find("\r\n", at) - at);
+        EXPECT_EQ(line.substr(line.size() - std::string(c.mapSize).size()), c.mapSize) << line;
+    }
+}
+
+// Uninitialised data has no contents to patch, whatever its size: a
+// relocation on it fails the link and leaves no output.
+TEST_F(KylinkLink, ARelocationOnUninitialisedDataIsRefused)
+{
+    const Family &f = families[0];
+    kytest::CoffBuilder b;
+    b.procType(f.proc);
+    b.section(".code", STYP_TEXT, {0x00, 0x00});
+    b.bssSection("variables", 4);
+    const uint32_t code = b.symbol("start", 0, 1, 0, C_EXT);
+    b.reloc("variables", 2, code, RELOCT_ALL);
+    put("bss.o", b.image());
+    put("small.lkr", std::string("CODEPAGE NAME=page START=0x0 END=0x1F\n") + f.dataBank);
+
+    RunResult result = run("kylink", {"small.lkr", "bss.o", "/o", "bss.out"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, failed({"file './bss.o', section 'variables', relocation at offset 0x00000002 in a section "
+                                  "without contents."},
+                                 1));
+    EXPECT_FALSE(exists("bss.out"));
+}
+
+// SOURCE_DATE_EPOCH dates everything a tool chain run writes: the linked
+// object and its map, and the COD file and listing made from it.
+TEST_F(KylinkLink, SourceDateEpochFixesEveryDate)
+{
+    putProgram(families[0]);
+    setenv("SOURCE_DATE_EPOCH", "1772694489", 1); // 2026-03-05 07:08:09 UTC
+    const RunResult link = run("kylink", {"/q", "app.lkr", "main.o", "app.lib", "/o", "app.out", "/m", "app.map"});
+    const RunResult cod = run("ky2cod", {"/q", "app.out"});
+    unsetenv("SOURCE_DATE_EPOCH");
+    ASSERT_EQ(link.status, 0) << link.out;
+    ASSERT_EQ(cod.status, 0) << cod.out;
+
+    const auto out = output("app.out");
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->cFileHdr.f_timdat, 1772694489u);
+    EXPECT_NE(readFile(cDir.file("app.map")).find("Linker Map File - Created Thu Mar 05 07:08:09 2026\r\n"),
+              std::string::npos);
+    EXPECT_NE(readFile(cDir.file("app.lst")).find("Listing File Generated: Thu Mar 05 07:08:09 2026\r\n"),
+              std::string::npos);
+    const RunResult dump = run("kycod", {"app.cod"});
+    EXPECT_NE(dump.out.find("   Date=05Mar26\n   Time=708\n"), std::string::npos) << dump.out;
 }
 
 } // namespace

@@ -33,8 +33,10 @@ TEST(LinkerSectionsTest, MergesSameNameSections)
     const uint32_t OVR = STYP_OVERLAY, ABS = STYP_ABS;
     const std::vector<MergeCase> cases = {
         {"relocatable sizes add up", MIDRO_A, {{STYP_TEXT, 0x10}, {STYP_TEXT, 0x20}}, "", 0x30},
-        // Every contribution but the last is taken in whole locations.
-        {"odd program contributions", MIDRO_A, {{STYP_TEXT, 3}, {STYP_TEXT, 3}}, "", 7},
+        // Every contribution, the last one too, is taken in whole locations.
+        {"odd program contributions", MIDRO_A, {{STYP_TEXT, 3}, {STYP_TEXT, 3}}, "", 8},
+        {"a lone odd program section", MIDRO_A, {{STYP_TEXT, 3}}, "", 4},
+        {"an odd absolute program section", MIDRO_A, {{STYP_TEXT | ABS, 3, 0x10}}, "", 4},
         {"odd contributions on bytes", ENHAR_A, {{STYP_ROMDATA, 3}, {STYP_ROMDATA, 3}}, "", 6},
         {"overlays take the largest", MIDRO_A, {{STYP_BSS | OVR, 0x10}, {STYP_BSS | OVR, 0x20}}, "", 0x20},
         {"a zero-size section", MIDRO_A, {{STYP_BSS, 0}}, "", 0},

@@ -169,4 +169,23 @@ TEST(Clock, FakeClockIsInjectedAndAdvancesThroughTheCalendar)
     EXPECT_NE(&kp::sys::clock(), &fake);
 }
 
+// The wall-clock time ends up in written files, so SOURCE_DATE_EPOCH fixes
+// it; the monotonic time of the timers goes on.
+TEST(Clock, TheSystemClockHonoursSourceDateEpoch)
+{
+    setenv("SOURCE_DATE_EPOCH", "1772694489", 1); // Thu 2026-03-05 07:08:09 UTC
+    const kp::sys::LocalTime now = kp::sys::clock().localTime();
+    const int64_t ms = kp::sys::clock().monotonicMs();
+    unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_EQ(now.year, 2026);
+    EXPECT_EQ(now.month, 3);
+    EXPECT_EQ(now.day, 5);
+    EXPECT_EQ(now.hour, 7);
+    EXPECT_EQ(now.minute, 8);
+    EXPECT_EQ(now.second, 9);
+    EXPECT_EQ(now.millisecond, 0);
+    EXPECT_EQ(now.dayOfWeek, 4);
+    EXPECT_GT(ms, 0);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "Coff.h"
 #include "DateText.h"
+#include "RunClock.h"
 #include "TextFile.h"
 #include "UtError.h"
 #include "Version.h"
@@ -318,7 +319,7 @@ void Coff2Cod::lstBanner(bool first)
 {
     if (first) {
         // Every banner of the run shows the time of the first.
-        cBannerTime = std::time(nullptr);
+        cBannerTime = runClockSeconds();
     } else {
         writeLine("\f");
     }

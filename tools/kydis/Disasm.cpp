@@ -119,11 +119,6 @@ void Disasm::disassembleSection(const Coff &coff, int number, const std::string 
     }
 }
 
-bool Disasm::isSecondWord(uint16_t next) const
-{
-    return isOpcodeValid(next, cFamily, cExtended) && getInstType(next, cFamily) == INST_WORD2;
-}
-
 Disasm::Decoded Disasm::decode(const Coff &coff, uint64_t address, uint16_t word, bool haveNext, uint16_t next,
                                const RelocMap &relocs) const
 {
@@ -132,7 +127,9 @@ Disasm::Decoded Disasm::decode(const Coff &coff, uint64_t address, uint16_t word
 
     const InstType type = getInstType(word, cFamily);
     const bool twoWords = hasWord2(type, cFamily) != 0;
-    if (twoWords && !(haveNext && isSecondWord(next)))
+    // Any valid word may follow: one that carries no second operand gets
+    // the codec's "???" form, and is then decoded as an instruction itself.
+    if (twoWords && !(haveNext && isOpcodeValid(next, cFamily, cExtended)))
         return {hexPrint(word, 2), 1};
 
     static const RelocList none;

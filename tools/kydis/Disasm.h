@@ -54,8 +54,6 @@ private:
     // `number` there.
     static std::map<uint32_t, uint32_t> findLabels(const Coff &coff, int number);
 
-    // A word pair the codec would read as one two-word instruction.
-    bool isSecondWord(uint16_t next) const;
     Decoded decode(const Coff &coff, uint64_t address, uint16_t word, bool haveNext, uint16_t next,
                    const RelocMap &relocs) const;
     Decoded symbolic(const Coff &coff, uint64_t address, int type, uint16_t word, uint16_t next,

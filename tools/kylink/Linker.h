@@ -103,6 +103,9 @@ public:
 
     // --- Phases: sections and symbols -------------------------------------------
     bool buildSectionAttribs(std::string &error);
+    // A contribution's size in bytes taken in whole locations of the memory
+    // a section of its kind lives in.
+    uint64_t wholeLocations(Coff::ScnType type, uint32_t size) const;
     bool verifySectionDesc(std::string &error);
     // The program-memory image holding an initialised-data section's values.
     uint64_t getInitImageSize(uint64_t size) const;

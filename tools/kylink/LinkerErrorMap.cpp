@@ -2,11 +2,11 @@
 #include "Linker.h"
 
 #include "DateText.h"
+#include "RunClock.h"
 #include "TextFile.h"
 #include "UtError.h"
 #include "Version.h"
 
-#include <ctime>
 #include <sstream>
 
 namespace {
@@ -31,7 +31,7 @@ void Linker::writeErrorMapFile()
 
     std::ostringstream text;
     text << Version::linker();
-    text << "\nLinker Error Map File - Created " << dateText(uint32_t(std::time(nullptr))) << '\n';
+    text << "\nLinker Error Map File - Created " << dateText(runClockSeconds()) << '\n';
     text << "\n*Warning* - This is only a partial map file due to a link time error.\n";
     text << "   Only sections which were allocated prior to the error are shown below.\n\n";
     displayGroup(text, "CODEPAGES:", cCodePage);

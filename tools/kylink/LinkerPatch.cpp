@@ -240,7 +240,10 @@ bool Linker::patchSections(std::string &error)
             KY_ASSERT((mem = cScnMem.find (scnName)) != cScnMem.end ());
             const uint64_t load = mem->second->getLoadedStart(inputKey(input), scnName);
             auto raw = coff.cRawData.find(scnName);
-            const uint32_t size = raw != coff.cRawData.end() ? raw->second.size() : 0;
+            // Uninitialised data is held as zeros of its size but has no
+            // contents in the file or the output: a patch there would be lost.
+            const bool contents = Coff::getScnType(coff.cScnHdr.at(scnName)) != Coff::bss;
+            const uint32_t size = contents && raw != coff.cRawData.end() ? raw->second.size() : 0;
             for (const reloc &entry : relocs->second) {
                 if (trace) {
                     std::cout << "Linker::patchSections() -  file '" << coff.cName << "', section '" << scnName

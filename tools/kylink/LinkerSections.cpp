@@ -12,6 +12,11 @@ std::string mismatch(const char *what, const std::string &section)
     return std::string("section ") + what + " types for '" + section + "' do not match across input files.";
 }
 
+std::string tooLarge(const std::string &section)
+{
+    return "section '" + section + "' is larger than 0xffffffff bytes.";
+}
+
 bool isFillName(const std::string &name)
 {
     const std::string prefix = ".fill_";
@@ -24,6 +29,15 @@ bool isFillName(const std::string &name)
 }
 
 } // namespace
+
+uint64_t Linker::wholeLocations(Coff::ScnType type, uint32_t size) const
+{
+    // Each contribution is loaded on a whole location, the last one too, so
+    // a section counts every contribution in whole locations.
+    const bool program = type == Coff::text || type == Coff::romdata;
+    const uint64_t perLocation = program ? uint64_t(bytesPerLocation(rom)) : 1;
+    return (uint64_t(size) + perLocation - 1) / perLocation * perLocation;
+}
 
 bool Linker::buildSectionAttribs(std::string &error)
 {
@@ -47,14 +61,19 @@ bool Linker::buildSectionAttribs(std::string &error)
                     return false;
                 }
                 firstHolder[name] = &coff;
-                cScnSize[name] = header.s_size;
+                const uint64_t whole = wholeLocations(type, header.s_size);
+                if (whole > UINT32_MAX) {
+                    error = tooLarge(name);
+                    return false;
+                }
+                cScnSize[name] = uint32_t(whole);
                 cScnType[name] = type;
                 cScnAbs[name] = Coff::isAbs(header);
                 cScnShare[name] = Coff::isShared(header);
                 cScnAccess[name] = Coff::isAccess(header);
                 if (Coff::isAbs(header)) {
                     cScnAbsStart[name] = header.s_paddr;
-                    cScnAbsSize[name] = header.s_size;
+                    cScnAbsSize[name] = cScnSize[name];
                 }
                 cScnOverlay[name] = Coff::isOverlay(header);
                 continue;
@@ -67,8 +86,13 @@ bool Linker::buildSectionAttribs(std::string &error)
             }
             if (cScnOverlay[name]) {
                 // Overlaid occurrences share storage: the largest one counts.
-                if (header.s_size > size)
-                    size = header.s_size;
+                const uint64_t whole = wholeLocations(cScnType[name], header.s_size);
+                if (whole > UINT32_MAX) {
+                    error = tooLarge(name);
+                    return false;
+                }
+                if (whole > size)
+                    size = uint32_t(whole);
                 if (Coff::isAbs(header) != cScnAbs[name]) {
                     error = mismatch("absolute", name);
                     return false;
@@ -82,14 +106,9 @@ bool Linker::buildSectionAttribs(std::string &error)
                     cScnAbsSize[name] = size;
                 }
             } else {
-                // Each contribution is loaded on a whole location, so the
-                // section takes the earlier ones in whole locations.
-                const bool program = cScnType[name] == Coff::text || cScnType[name] == Coff::romdata;
-                const uint64_t perLocation = program ? uint64_t(bytesPerLocation(rom)) : 1;
-                const uint64_t whole = (uint64_t(size) + perLocation - 1) / perLocation * perLocation;
-                const uint64_t total = whole + header.s_size;
+                const uint64_t total = uint64_t(size) + wholeLocations(cScnType[name], header.s_size);
                 if (total > UINT32_MAX) {
-                    error = "section '" + name + "' is larger than 0xffffffff bytes.";
+                    error = tooLarge(name);
                     return false;
                 }
                 size = uint32_t(total);

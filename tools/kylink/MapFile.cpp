@@ -1,6 +1,7 @@
 #include "MapFile.h"
 
 #include "DateText.h"
+#include "RunClock.h"
 #include "TextFile.h"
 #include "UtAssert.h"
 #include "UtDebug.h"
@@ -10,7 +11,6 @@
 #include "qdproc.h"
 
 #include <algorithm>
-#include <ctime>
 #include <iostream>
 #include <vector>
 
@@ -248,7 +248,7 @@ std::string MapFile::format(const Coff &output, uint64_t progMemSize, uint32_t n
 
 bool MapFile::write(const std::string &name, const Coff &output, uint64_t progMemSize)
 {
-    const std::string text = format(output, progMemSize, uint32_t(std::time(nullptr)));
+    const std::string text = format(output, progMemSize, runClockSeconds());
     // Replaced whole or not at all: a failed write leaves the partial map.
     TextFile file(name);
     if (!file.isOpen() || !file.write(text) || !file.commit()) {

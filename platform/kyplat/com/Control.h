@@ -26,11 +26,13 @@ struct RECT
 constexpr uint32_t DVASPECT_CONTENT = 1;
 
 // What a host needs of a control's persistence: its state kept in a
-// storage the host owns.
+// storage the host owns, and the class that reads it back.
 struct IPersistStorage : IUnknown
 {
     static constexpr IID cIid = makeGuid("{932B39C6-3DD0-42B5-8D59-8AE2D62D5456}");
 
+    // The class identifier of the object; E_POINTER for a null pointer.
+    virtual HRESULT GetClassID(CLSID *classId) = 0;
     virtual HRESULT IsDirty() = 0;
     virtual HRESULT InitNew(stg::IStorage *storage) = 0;
     virtual HRESULT Load(stg::IStorage *storage) = 0;

@@ -1,6 +1,9 @@
 #include "sys/Clock.h"
 
+#include "RunClock.h"
+
 #include <atomic>
+#include <cstdlib>
 #include <ctime>
 
 namespace kp::sys {
@@ -21,6 +24,12 @@ public:
     {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
+        // The wall-clock time ends up in files the programs write, so the
+        // run's fixed time stands in for it when one is set.
+        if (const std::optional<uint32_t> fixed = sourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"))) {
+            now.tv_sec = static_cast<time_t>(*fixed);
+            now.tv_nsec = 0;
+        }
         std::tm parts{};
         localtime_r(&now.tv_sec, &parts);
         LocalTime time;

@@ -181,6 +181,13 @@ public:
     }
 
     // IPersistStorage
+    HRESULT GetClassID(CLSID *classId) override
+    {
+        if (!classId)
+            return E_POINTER;
+        *classId = kClsid;
+        return S_OK;
+    }
     HRESULT IsDirty() override { return S_OK; }
     HRESULT InitNew(kp::stg::IStorage *) override
     {
