@@ -270,4 +270,52 @@ TEST_F(Controls, MultiLineEditsMoveTheCaretByLines)
     EXPECT_EQ(carets, (std::vector<size_t>{5, 11, 11, 5, 8, 4, 10, 0}));
 }
 
+// The wheel turns a list's view or a text's lines three at a time, up to
+// either end; a list keeps its selection, a text keeps the caret in view.
+TEST_F(Controls, TheWheelScrollsListsAndTexts)
+{
+    const auto wheel = [](Window &window, int notches) {
+        sendMessage(&window, WM_MOUSEWHEEL, makeWParam(0, static_cast<uint32_t>(notches * WHEEL_DELTA)));
+    };
+    ListBox &list = item<ListBox>(16);
+    for (int i = 0; i < 20; ++i)
+        list.addString("item " + std::string(1, static_cast<char>('a' + i)));
+    list.setCurSel(1);
+    ASSERT_EQ(list.rect().height() / ListBox::kItemHeight, 7);
+    std::vector<int> tops;
+    for (int notches : {-1, -1, 1, -1, -1, -1, -1, -1, 1, 1, 1, 1, 1, 1})
+        wheel(list, notches), tops.push_back(list.topIndex());
+    EXPECT_EQ(tops, (std::vector<int>{3, 6, 3, 6, 9, 12, 13, 13, 10, 7, 4, 1, 0, 0}));
+    EXPECT_EQ(list.curSel(), 1);
+
+    Edit *text = cDialog->create<Edit>(cDialog, 31, "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY,
+                                       Rect{0, 0, 60, 4 * 13});
+    std::string lines;
+    for (int i = 0; i < 10; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    text->setText(lines + "end");
+    wheel(*text, -1);
+    EXPECT_EQ(text->firstVisibleLine(), 3u);
+    EXPECT_EQ(text->caret(), 3u * 8) << "the caret comes along to the first line shown";
+    wheel(*text, -1);
+    wheel(*text, -1);
+    EXPECT_EQ(text->firstVisibleLine(), 7u) << "the last line ends the view";
+    wheel(*text, 1);
+    EXPECT_EQ(text->firstVisibleLine(), 4u);
+    EXPECT_EQ(text->caret(), 7u * 8) << "and to the last line shown";
+
+    // An open drop-down list shows nine items, scrolled to the choice.
+    ComboBox &combo = item<ComboBox>(14);
+    for (int i = 0; i < 20; ++i)
+        combo.addString("p" + std::to_string(i));
+    combo.showDropDown(true);
+    combo.userSelect(15);
+    EXPECT_EQ(combo.dropTop(), 15 - ComboBox::kDropRows + 1);
+    wheel(combo, -1);
+    EXPECT_EQ(combo.dropTop(), 10);
+    wheel(combo, -1);
+    EXPECT_EQ(combo.dropTop(), 20 - ComboBox::kDropRows) << "the last item ends the list";
+    combo.userSelect(2);
+    EXPECT_EQ(combo.dropTop(), 2);
+}
 } // namespace

@@ -179,4 +179,143 @@ TEST_F(Keyboard, AHookSwallowsAKeyAndAFailedInstallSaysSo)
     EXPECT_EQ(installedHooks(), 0u);
 }
 
+// The group is one stop: Tab enters it at the chosen item, and either
+// key leaves it, whichever item holds the focus.
+TEST_F(Keyboard, TabEntersARadioGroupAtItsChoiceAndLeavesItWhole)
+{
+    static_cast<Button *>(cPage->item(206))->setChecked(true);
+    setFocus(cPage->item(203));
+    gesture::keyDown(VK_TAB);
+    EXPECT_EQ(focusName(), "206");
+    gesture::keyDown(VK_TAB, true);
+    EXPECT_EQ(focusName(), "203");
+    setFocus(cOuter->item(1));
+    gesture::keyDown(VK_TAB, true);
+    EXPECT_EQ(focusName(), "206") << "Shift-Tab from behind lands on the choice too";
+    gesture::keyDown(VK_TAB);
+    EXPECT_EQ(focusName(), "1");
+    // With no choice made, the group's own stop.
+    static_cast<Button *>(cPage->item(206))->setChecked(false);
+    setFocus(cPage->item(203));
+    gesture::keyDown(VK_TAB);
+    EXPECT_EQ(focusName(), "204");
+}
+
+// A text that cannot be edited is read with the arrows but leaves Tab,
+// Shift-Tab, Enter and Escape to the dialog; an editable one keeps them.
+TEST_F(Keyboard, AReadOnlyMultiLineTextLeavesTabAndEscapeToTheDialog)
+{
+    Edit *pane = cOuter->create<Edit>(cOuter, 160, "one\r\ntwo", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY,
+                                      Rect{0, 0, 50, 50});
+    gesture::click(*pane);
+    takeEvents();
+    gesture::keyDown(VK_DOWN);
+    EXPECT_EQ(pane->caret(), 5u);
+    gesture::keyDown(VK_TAB);
+    EXPECT_EQ(focusName(), "101");
+    setFocus(pane);
+    gesture::keyDown(VK_TAB, true);
+    EXPECT_EQ(focusName(), "2");
+    setFocus(pane);
+    takeEvents();
+    gesture::keyDown(VK_ESCAPE);
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"command 2 0"}));
+    pane->setReadOnly(false);
+    gesture::keyDown(VK_TAB);
+    EXPECT_EQ(focusName(), "160");
+}
+
+TEST(Mnemonics, TheMarkedLetterOfACaption)
+{
+    const std::pair<const char *, char> cases[] = {
+        {"&Browse...", 'B'}, {"E&xit", 'x'}, {"Save && &Quit", 'Q'}, {"A && B", 0}, {"Trailing&", 0}, {"", 0}};
+    for (const auto &[text, letter] : cases)
+        EXPECT_EQ(mnemonicOf(text), letter) << text;
+}
+
+// Alt and a letter (WM_SYSCHAR) presses the button or toggles the box whose
+// caption marks it, in either case; a label's letter leads to its field.
+TEST_F(Keyboard, AltAndTheMarkedLetterPressesTheControl)
+{
+    DialogTemplate t{"Keys", 0, 0, 200, 100, WS_CAPTION, "MS Sans Serif", 8, {}};
+    t.items = {
+        {10, ControlKind::Static, "&Name:", 5, 5, 40, 8, 0, "", ""},
+        {11, ControlKind::Edit, "", 50, 5, 60, 12, WS_TABSTOP, "", ""},
+        {12, ControlKind::CheckBox, "&Case Sensitive", 5, 20, 80, 12, WS_TABSTOP, "", ""},
+        {13, ControlKind::PushButton, "&Browse...", 5, 40, 50, 14, WS_TABSTOP, "", ""},
+        {14, ControlKind::PushButton, "&Off", 60, 40, 50, 14, WS_TABSTOP | WS_DISABLED, "", ""},
+    };
+    Dialog *keys = makeDialog(t);
+    setFocus(keys->item(13));
+    takeEvents();
+    const auto alt = [](char letter) {
+        setKeyDown(VK_MENU, true);
+        postMessage(getFocus(), WM_SYSCHAR, static_cast<unsigned char>(letter));
+        pumpUntilIdle();
+        setKeyDown(VK_MENU, false);
+    };
+    alt('c');
+    EXPECT_TRUE(static_cast<Button *>(keys->item(12))->checked());
+    EXPECT_EQ(focusName(), "12");
+    alt('B');
+    EXPECT_EQ(focusName(), "12") << "a push button is pressed where the focus is";
+    alt('n');
+    EXPECT_EQ(focusName(), "11");
+    alt('o');
+    alt('z');
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"command 12 0", "command 13 0", "command 11 256"}));
+    EXPECT_EQ(focusName(), "11");
+    EXPECT_EQ(keys->item(11)->text(), "") << "the letter is not typed";
+}
+
+// A one-line text comes selected when it gets the focus, so what is typed
+// replaces it; a click or a move of the caret ends the selection.
+TEST_F(Keyboard, TypingIntoAFreshlyFocusedTextReplacesIt)
+{
+    auto *edit = static_cast<Edit *>(cOuter->item(101));
+    edit->setText("1");
+    setFocus(cOuter->item(2));
+    gesture::keyDown(VK_TAB);
+    EXPECT_EQ(focusName(), "101");
+    EXPECT_TRUE(edit->hasSelection());
+    gesture::type("10");
+    EXPECT_EQ(edit->text(), "10");
+
+    setFocus(nullptr);
+    setFocus(edit);
+    gesture::type("\b");
+    EXPECT_EQ(edit->text(), "");
+
+    edit->setText("abc");
+    setFocus(nullptr);
+    setFocus(edit);
+    gesture::keyDown(VK_DELETE);
+    EXPECT_EQ(edit->text(), "");
+
+    edit->setText("abc");
+    setFocus(nullptr);
+    setFocus(edit);
+    gesture::keyDown(VK_END);
+    gesture::type("d");
+    EXPECT_EQ(edit->text(), "abcd");
+
+    edit->setText("abc");
+    setFocus(nullptr);
+    gesture::click(*edit);
+    gesture::type("d");
+    EXPECT_EQ(edit->text(), "abcd") << "a click places the caret";
+
+    // An editable drop-down box does the same.
+    auto *combo = cOuter->create<ComboBox>(cOuter, 170, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN,
+                                           Rect{0, 0, 50, 20});
+    combo->addString("Default");
+    combo->setCurSel(0);
+    setFocus(combo);
+    gesture::type("2r1044");
+    EXPECT_EQ(combo->text(), "2r1044");
+    setFocus(nullptr);
+    setFocus(combo);
+    gesture::type("\b");
+    EXPECT_EQ(combo->text(), "");
+}
 } // namespace

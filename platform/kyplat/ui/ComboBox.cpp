@@ -2,6 +2,8 @@
 #include "ui/Controls.h"
 #include "ui/Ui.h"
 
+#include <algorithm>
+
 namespace kp::ui {
 
 ComboBox::ComboBox(Window *parent, int id, std::string text, uint32_t style, Rect rect)
@@ -62,7 +64,20 @@ void ComboBox::showDropDown(bool show)
     if (show == cDropped)
         return;
     cDropped = show;
+    cDropTop = 0;
     notifyCommand(show ? CBN_DROPDOWN : CBN_CLOSEUP);
+}
+
+int ComboBox::dropTop() const
+{
+    // The choice stays among the rows shown.
+    const int last = std::max(0, count() - kDropRows);
+    int top = std::clamp(cDropTop, 0, last);
+    if (cSel >= 0 && cSel < top)
+        top = cSel;
+    else if (cSel >= top + kDropRows)
+        top = cSel - kDropRows + 1;
+    return top;
 }
 
 void ComboBox::userSelect(int index)
@@ -90,12 +105,21 @@ LRESULT ComboBox::defaultProc(uint32_t message, WPARAM wParam, LPARAM lParam)
         // An open list keeps Enter and Escape for itself.
         return cDropped ? DLGC_WANTALLKEYS : DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
+        // The text of an editable box comes selected: typing replaces it.
+        cTextSelected = editable() && !text().empty();
+        cCaret = text().size();
         notifyCommand(CBN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
+        cTextSelected = false;
         if (cDropped)
             showDropDown(false);
         notifyCommand(CBN_KILLFOCUS);
+        return 0;
+    case WM_MOUSEWHEEL:
+        if (cDropped)
+            cDropTop = std::clamp(dropTop() + (static_cast<int16_t>(hiWord(wParam)) > 0 ? -3 : 3), 0,
+                                  std::max(0, count() - kDropRows));
         return 0;
     case WM_SETTEXT: {
         const LRESULT result = Window::defaultProc(message, wParam, lParam);
@@ -112,6 +136,8 @@ LRESULT ComboBox::defaultProc(uint32_t message, WPARAM wParam, LPARAM lParam)
             showDropDown(!cDropped);
         return 0;
     case WM_KEYDOWN:
+        if (wParam == VK_HOME || wParam == VK_END || (wParam >= VK_PRIOR && wParam <= VK_DOWN))
+            cTextSelected = false;
         switch (wParam) {
         case VK_F4:
             showDropDown(!cDropped);
@@ -155,7 +181,13 @@ LRESULT ComboBox::defaultProc(uint32_t message, WPARAM wParam, LPARAM lParam)
                 ++cCaret;
             return 0;
         case VK_DELETE:
-            if (editable() && cCaret < text().size()) {
+            if (editable() && cTextSelected) {
+                cTextSelected = false;
+                cCaret = 0;
+                Window::defaultProc(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+                cSel = -1;
+                notifyCommand(CBN_EDITCHANGE);
+            } else if (editable() && cCaret < text().size()) {
                 std::string changed = text();
                 changed.erase(cCaret, 1);
                 Window::defaultProc(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(changed.c_str()));
@@ -170,6 +202,18 @@ LRESULT ComboBox::defaultProc(uint32_t message, WPARAM wParam, LPARAM lParam)
         if (!editable())
             return 0;
         std::string changed = text();
+        if (cTextSelected && (wParam == VK_BACK || (wParam >= 0x20 && wParam < 0x100 && wParam != 0x7F))) {
+            changed.clear();
+            cCaret = 0;
+            if (wParam == VK_BACK) {
+                cTextSelected = false;
+                Window::defaultProc(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+                cSel = -1;
+                notifyCommand(CBN_EDITCHANGE);
+                return 0;
+            }
+        }
+        cTextSelected = false;
         const size_t at = std::min(cCaret, changed.size());
         if (wParam == VK_BACK) {
             if (at == 0)

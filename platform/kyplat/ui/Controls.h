@@ -78,7 +78,13 @@ public:
     bool readOnly() const { return hasStyle(ES_READONLY); }
     void setReadOnly(bool readOnly) { setStyle(readOnly ? style() | ES_READONLY : style() & ~ES_READONLY); }
     size_t caret() const { return cCaret; }
-    void setCaret(size_t position) { cCaret = std::min(position, text().size()); }
+    void setCaret(size_t position) { cCaret = std::min(position, text().size()), cAnchor = cCaret; }
+    // The selected text runs from the anchor to the caret; none when they meet.
+    bool hasSelection() const { return cAnchor != cCaret; }
+    size_t selectionStart() const { return std::min(cAnchor, cCaret); }
+    size_t selectionEnd() const { return std::max(cAnchor, cCaret); }
+    // Selects from `from` to `to` (EM_SETSEL), the caret at `to`.
+    void setSelection(size_t from, size_t to);
     // Replaces nothing, inserts at the caret and moves the caret past it.
     void insertAtCaret(const std::string &text);
     // The first line shown, for a view that scrolls.
@@ -90,7 +96,11 @@ protected:
     void edit(const std::string &text, size_t caret);
 
 private:
+    // Lines the wheel turns by, the caret kept in view.
+    void scrollBy(int lines);
+
     size_t cCaret = 0;
+    size_t cAnchor = 0;
     size_t cFirstLine = 0;
 };
 
@@ -213,11 +223,20 @@ public:
     // The user confirms the choice in the open list: CBN_SELENDOK, closed.
     void confirm();
 
+    // The open list shows this many items at most, scrolled to the choice.
+    static constexpr int kDropRows = 9;
+    // The first item the open list shows.
+    int dropTop() const;
+    // The whole text of an editable box is selected: typing replaces it.
+    bool textSelected() const { return cTextSelected; }
+
 private:
     std::vector<ListItem> cItems;
     int cSel = -1;
     bool cDropped = false;
     size_t cCaret = 0;
+    bool cTextSelected = false;
+    int cDropTop = 0;
 };
 
 struct TabItem

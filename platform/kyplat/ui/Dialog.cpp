@@ -1,5 +1,6 @@
 #include "ui/Dialog.h"
 
+#include "AsciiCase.h"
 #include "ui/Controls.h"
 #include "ui/Metrics.h"
 
@@ -276,12 +277,64 @@ Window *nextTabStop(Window &dialog, Window *from, bool previous)
     const auto at = std::find(controls.begin(), controls.end(), from);
     // Without a place to start, the first (or last) stop itself counts.
     size_t index = at == controls.end() ? (previous ? 0 : count - 1) : static_cast<size_t>(at - controls.begin());
+    // A radio group is one stop: the keys leave the group the focus is in,
+    // and entering a group lands on its chosen item.
+    const std::vector<Window *> leaving = from && isWindow(from) && isRadio(from) ? radioGroup(from)
+                                                                                  : std::vector<Window *>{};
     for (size_t step = 1; step <= count; ++step) {
         const size_t next = previous ? (index + count - step) % count : (index + step) % count;
-        if (controls[next]->hasStyle(WS_TABSTOP))
-            return controls[next];
+        Window *candidate = controls[next];
+        if (isRadio(candidate)) {
+            if (std::find(leaving.begin(), leaving.end(), candidate) != leaving.end())
+                continue;
+            const std::vector<Window *> group = radioGroup(candidate);
+            if (!std::any_of(group.begin(), group.end(), [](Window *w) { return w->hasStyle(WS_TABSTOP); }))
+                continue;
+            // The group's first stop met from either side stands for the whole group.
+            if (candidate != (previous ? group.back() : group.front()) && !candidate->hasStyle(WS_TABSTOP))
+                continue;
+            for (Window *member : group)
+                if (static_cast<Button *>(member)->checked())
+                    return member;
+            for (Window *member : group)
+                if (member->hasStyle(WS_TABSTOP))
+                    return member;
+        }
+        if (candidate->hasStyle(WS_TABSTOP))
+            return candidate;
     }
     return nullptr;
+}
+
+Window *mnemonicTarget(Window &dialog, char letter)
+{
+    std::vector<Window *> controls;
+    collectControls(dialog, controls);
+    const char wanted = asciiLower(letter);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const char mark = mnemonicOf(controls[i]->text());
+        if (!mark || asciiLower(mark) != wanted)
+            continue;
+        if (dynamic_cast<Button *>(controls[i]) && static_cast<Button *>(controls[i])->kind() != Button::Kind::GroupBox)
+            return controls[i];
+        // A label's letter reaches the control that follows it.
+        for (size_t j = i + 1; j < controls.size(); ++j)
+            if (controls[j]->hasStyle(WS_TABSTOP))
+                return controls[j];
+    }
+    return nullptr;
+}
+
+char mnemonicOf(const std::string &text)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] != '&')
+            return text[i + 1];
+        ++i; // "&&" shows one ampersand
+    }
+    return 0;
 }
 
 bool isDialogMessage(Window &dialog, const Message &message)
@@ -290,6 +343,19 @@ bool isDialogMessage(Window &dialog, const Message &message)
         !isWithin(message.window, dialog))
         return false;
     Window *target = message.window;
+    if (message.message == WM_SYSCHAR) {
+        // Alt and a letter: the control whose caption marks that letter.
+        if (Window *control = mnemonicTarget(dialog, static_cast<char>(message.wParam & 0xFF))) {
+            auto *button = dynamic_cast<Button *>(control);
+            if (!button || button->kind() == Button::Kind::CheckBox || button->kind() == Button::Kind::Radio) {
+                setFocusMovedByKeyboard(true);
+                setFocus(control);
+            }
+            if (button)
+                button->click();
+        }
+        return true;
+    }
     const auto code = static_cast<uint32_t>(
         target->send(WM_GETDLGCODE, message.wParam, reinterpret_cast<LPARAM>(&message)));
     if (message.message == WM_KEYDOWN && !(code & DLGC_WANTALLKEYS)) {

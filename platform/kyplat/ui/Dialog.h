@@ -125,8 +125,15 @@ Dialog *createModeless(const DialogTemplate &dialogTemplate, Window *parent, Dia
 // then dispatched or handled).
 bool isDialogMessage(Window &dialog, const Message &message);
 
-// The next (or previous) tab stop after `from` in the dialog, wrapping.
+// The next (or previous) tab stop after `from` in the dialog, wrapping. A
+// radio group counts as one stop, entered at its chosen item.
 Window *nextTabStop(Window &dialog, Window *from, bool previous);
+
+// The letter a caption marks with "&" (0 for none; "&&" is a plain "&").
+char mnemonicOf(const std::string &text);
+// The control Alt and `letter` reaches in the dialog: a button whose
+// caption marks it, or the first tab stop after a label that does.
+Window *mnemonicTarget(Window &dialog, char letter);
 
 } // namespace kp::ui
 

@@ -1,6 +1,8 @@
 #include "ui/Controls.h"
 #include "ui/Ui.h"
 
+#include <algorithm>
+
 namespace kp::ui {
 
 namespace {
@@ -33,8 +35,14 @@ Edit::Edit(Window *parent, int id, std::string text, uint32_t style, Rect rect, 
 void Edit::edit(const std::string &text, size_t caret)
 {
     Window::defaultProc(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    cCaret = std::min(caret, text.size());
+    cCaret = cAnchor = std::min(caret, text.size());
     notifyCommand(EN_CHANGE);
+}
+
+void Edit::setSelection(size_t from, size_t to)
+{
+    cAnchor = std::min(from, text().size());
+    cCaret = std::min(to, text().size());
 }
 
 void Edit::insertAtCaret(const std::string &inserted)
@@ -43,7 +51,36 @@ void Edit::insertAtCaret(const std::string &inserted)
     const size_t at = std::min(cCaret, text.size());
     text.insert(at, inserted);
     Window::defaultProc(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    cCaret = at + inserted.size();
+    cCaret = cAnchor = at + inserted.size();
+}
+
+void Edit::scrollBy(int lines)
+{
+    const std::string &text = this->text();
+    const size_t count = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const size_t visible = static_cast<size_t>(std::max(1, rect().height() / 13));
+    const size_t last = count > visible ? count - visible : 0;
+    if (lines < 0)
+        cFirstLine = cFirstLine > static_cast<size_t>(-lines) ? cFirstLine - static_cast<size_t>(-lines) : 0;
+    else
+        cFirstLine = std::min(last, cFirstLine + static_cast<size_t>(lines));
+    // The caret follows onto the lines shown, keeping its column as far as it reaches.
+    size_t line = 0, start = 0;
+    for (size_t at = 0; at < cCaret && at < text.size(); ++at)
+        if (text[at] == '\n')
+            ++line, start = at + 1;
+    const size_t column = cCaret - start;
+    const size_t target = std::clamp(line, cFirstLine, cFirstLine + visible - 1);
+    if (target == line)
+        return;
+    size_t at = 0;
+    for (size_t l = 0; l < target; ++l) {
+        const size_t newline = text.find('\n', at);
+        if (newline == std::string::npos)
+            break;
+        at = newline + 1;
+    }
+    cCaret = cAnchor = std::min(at + column, lineEndOf(text, at));
 }
 
 LRESULT Edit::defaultProc(uint32_t message, WPARAM wParam, LPARAM lParam)
@@ -51,27 +88,48 @@ LRESULT Edit::defaultProc(uint32_t message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_SETTEXT: {
         const LRESULT result = Window::defaultProc(message, wParam, lParam);
-        cCaret = 0;
+        cCaret = cAnchor = 0;
         cFirstLine = 0;
         notifyCommand(EN_CHANGE);
         return result;
     }
     case WM_GETDLGCODE:
-        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (multiLine() ? DLGC_WANTALLKEYS : 0u);
+        // A text that cannot be edited leaves Tab, Enter and Escape to the dialog.
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
+               (multiLine() && !readOnly() ? DLGC_WANTALLKEYS : 0u);
     case WM_SETFOCUS:
+        // A one-line text comes selected, as in a dialog: typing replaces it.
+        if (!multiLine())
+            setSelection(0, text().size());
         notifyCommand(EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
+        cAnchor = cCaret;
         notifyCommand(EN_KILLFOCUS);
         return 0;
     case WM_LBUTTONDOWN:
         setFocus(this);
         setFocusMovedByKeyboard(false);
+        cAnchor = cCaret;
+        return 0;
+    case WM_MOUSEWHEEL:
+        if (multiLine())
+            scrollBy(static_cast<int16_t>(hiWord(wParam)) > 0 ? -3 : 3);
         return 0;
     case WM_CHAR: {
         if (readOnly())
             return 0;
         std::string text = this->text();
+        if (hasSelection() && (wParam == VK_BACK || wParam == '\r' || (wParam >= 0x20 && wParam != 0x7F && wParam < 0x100))) {
+            // What is typed takes the selection's place.
+            const size_t from = selectionStart();
+            text.erase(from, selectionEnd() - from);
+            cCaret = cAnchor = from;
+            if (wParam == VK_BACK || (wParam == '\r' && !multiLine())) {
+                edit(text, from);
+                return 0;
+            }
+        }
         const size_t at = std::min(cCaret, text.size());
         if (wParam == VK_BACK) {
             if (at == 0)
@@ -95,7 +153,11 @@ LRESULT Edit::defaultProc(uint32_t message, WPARAM wParam, LPARAM lParam)
         const std::string &text = this->text();
         switch (wParam) {
         case VK_DELETE:
-            if (!readOnly() && cCaret < text.size()) {
+            if (!readOnly() && hasSelection()) {
+                std::string changed = text;
+                changed.erase(selectionStart(), selectionEnd() - selectionStart());
+                edit(changed, selectionStart());
+            } else if (!readOnly() && cCaret < text.size()) {
                 std::string changed = text;
                 const size_t width = changed.compare(cCaret, 2, "\r\n") == 0 ? 2 : 1;
                 changed.erase(cCaret, width);
@@ -146,6 +208,9 @@ LRESULT Edit::defaultProc(uint32_t message, WPARAM wParam, LPARAM lParam)
         default:
             break;
         }
+        // A move of the caret ends the selection.
+        if (wParam == VK_HOME || wParam == VK_END || (wParam >= VK_PRIOR && wParam <= VK_DOWN))
+            cAnchor = cCaret;
         return 0;
     }
     default:

@@ -200,6 +200,13 @@ LRESULT ListBox::defaultProc(uint32_t message, WPARAM wParam, LPARAM lParam)
             userSelect(next);
         return 0;
     }
+    case WM_MOUSEWHEEL: {
+        // The view turns; the selection stays.
+        const int visible = std::max(1, rect().height() / kItemHeight);
+        const int step = static_cast<int16_t>(hiWord(wParam)) > 0 ? -3 : 3;
+        cTop = std::clamp(cTop + step, 0, std::max(0, count() - visible));
+        return 0;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         setFocus(this);

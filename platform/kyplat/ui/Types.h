@@ -111,6 +111,7 @@ constexpr uint32_t WM_KEYDOWN = 0x0100;
 constexpr uint32_t WM_KEYUP = 0x0101;
 constexpr uint32_t WM_CHAR = 0x0102;
 constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
+constexpr uint32_t WM_SYSCHAR = 0x0106;
 constexpr uint32_t WM_INITDIALOG = 0x0110;
 constexpr uint32_t WM_COMMAND = 0x0111;
 constexpr uint32_t WM_TIMER = 0x0113;
@@ -121,6 +122,10 @@ constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;
 constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
 constexpr uint32_t WM_RBUTTONUP = 0x0205;
 constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
+// The wheel: the high word of wParam holds the turn, 120 a notch away
+// from the user (up), -120 towards.
+constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
+constexpr int32_t WHEEL_DELTA = 120;
 constexpr uint32_t WM_USER = 0x0400;
 
 // Window styles.
@@ -184,6 +189,7 @@ constexpr uint32_t DLGC_STATIC = 0x0100;
 constexpr uint32_t DLGC_BUTTON = 0x2000;
 
 // Virtual keys.
+constexpr uint32_t VK_CANCEL = 0x03; // Control and C (Break)
 constexpr uint32_t VK_BACK = 0x08;
 constexpr uint32_t VK_TAB = 0x09;
 constexpr uint32_t VK_RETURN = 0x0D;
