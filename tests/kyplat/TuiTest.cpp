@@ -9,6 +9,8 @@
 #include "ui/Ui.h"
 #include "tui/Screen.h"
 #include "ui/Types.h"
+#include "ui/Controls.h"
+#include "ui/Gestures.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +70,7 @@ TEST(TuiRenderer, DisabledAndGreyTextIsDimmedAndTheFocusReversed)
             for (int column = 0; column + static_cast<int>(text.size()) <= screen.columns(); ++column) {
                 bool match = true;
                 for (size_t i = 0; i < text.size() && match; ++i)
-                    match = screen.at(row, column + static_cast<int>(i)).ch == text[i];
+                    match = screen.at(row, column + static_cast<int>(i)).ch == static_cast<char32_t>(text[i]);
                 if (match) {
                     attributes = screen.at(row, column).attributes;
                     return true;
@@ -100,7 +102,7 @@ TEST(TuiRenderer, EveryCellOfAControlLeadsTheMouseIntoIt)
         t.items.push_back({10 + i, kp::ui::ControlKind::PushButton, "B" + std::to_string(i), 4, 3 + 17 * i, 40, 12,
                            kp::ui::WS_TABSTOP, "", ""});
     kp::ui::createModeless(t, nullptr, nullptr);
-    for (const auto &[rows, columns] : {std::pair{40, 60}, std::pair{20, 40}}) {
+    for (const auto &[rows, columns] : {std::pair{40, 60}, std::pair{25, 41}}) {
         kp::tui::Screen screen;
         screen.resize(rows, columns);
         kp::tui::Renderer renderer;
@@ -111,7 +113,7 @@ TEST(TuiRenderer, EveryCellOfAControlLeadsTheMouseIntoIt)
             for (int row = 0; row < screen.rows() && !seen; ++row)
                 for (int column = 0; column + 3 <= screen.columns() && !seen; ++column) {
                     if (screen.at(row, column).ch != '[' || screen.at(row, column + 1).ch != 'B' ||
-                        screen.at(row, column + 2).ch != label[2])
+                        screen.at(row, column + 2).ch != static_cast<char32_t>(label[2]))
                         continue;
                     seen = true;
                     kp::ui::Point at;
@@ -137,6 +139,225 @@ TEST(TuiScreen, FlushWritesOnlyChangedCells)
     screen.text(1, 2, "help!", 10, kp::tui::kReverse);
     EXPECT_EQ(screen.flush(), "\x1b[2;3H\x1b[0;7mhelp!");
     EXPECT_EQ(screen.flush(), "");
+}
+
+// A row of the screen as UTF-8 text, and where a text first shows.
+std::string rowText(const kp::tui::Screen &screen, int row)
+{
+    std::string text;
+    for (int column = 0; column < screen.columns(); ++column)
+        text += kp::tui::encodeUtf8(screen.at(row, column).ch);
+    return text;
+}
+
+struct Found
+{
+    int row = -1, column = -1;
+};
+
+Found findText(const kp::tui::Screen &screen, const std::string &text)
+{
+    for (int row = 0; row < screen.rows(); ++row) {
+        const std::string line = rowText(screen, row);
+        if (const size_t at = line.find(text); at != std::string::npos)
+            return Found{row, static_cast<int>(kp::tui::decodeUtf8(line.substr(0, at)).size())};
+    }
+    return Found{};
+}
+
+TEST(TuiInput, AltLettersControlCAndTheWheel)
+{
+    kp::tui::InputDecoder decoder;
+    decoder.feed("\x1b" "b\x03\x1b[<64;5;3M\x1b[<65;5;3M\x1b\x1b[A");
+    std::vector<std::string> seen;
+    kp::tui::InputEvent event;
+    while (decoder.next(event)) {
+        if (event.type == kp::tui::InputEvent::Type::Char)
+            seen.push_back(std::string("char ") + event.ch + (event.alt ? " alt" : ""));
+        else if (event.type == kp::tui::InputEvent::Type::Key)
+            seen.push_back("key " + std::to_string(event.virtualKey));
+        else
+            seen.push_back("wheel " + std::to_string(event.wheel) + " " + std::to_string(event.row) + "," +
+                           std::to_string(event.column));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"char b alt", "key 3", "wheel 1 2,4", "wheel -1 2,4", "key 27", "key 38"}));
+}
+
+// Text reaches the terminal as characters; no byte of it can steer the
+// terminal, and without colours no colour is written.
+TEST(TuiScreen, Utf8TextIsShownAsCharactersAndControlsNeverSent)
+{
+    kp::tui::Screen screen;
+    screen.resize(2, 12);
+    EXPECT_EQ(screen.text(0, 0, "\xc3\xa9t\xc3\xa9\x1b[2J\x07\xc2\x9b\xff\xe2\x82", 12), 12);
+    EXPECT_EQ(rowText(screen, 0), "\xc3\xa9t\xc3\xa9?[2J?????");
+    screen.text(1, 0, "ok", 2);
+    screen.color(1, 0, 2, kp::tui::kGreen, kp::tui::kBlack);
+    const std::string bytes = screen.flush();
+    for (char c : bytes)
+        EXPECT_TRUE(c == '\x1b' || static_cast<unsigned char>(c) >= 0x20) << bytes;
+    EXPECT_EQ(bytes.find("\xc2\x9b"), std::string::npos);
+    EXPECT_NE(bytes.find("\x1b[0;32;40mok"), std::string::npos) << bytes;
+
+    kp::tui::Screen plain;
+    plain.setMonochrome(true);
+    plain.resize(1, 4);
+    plain.text(0, 0, "no", 4);
+    plain.color(0, 0, 2, kp::tui::kRed);
+    EXPECT_EQ(plain.flush(), "\x1b[0m\x1b[2J\x1b[1;1H\x1b[0mno");
+}
+
+class TuiRender : public ::testing::Test
+{
+protected:
+    void SetUp() override { kp::ui::resetUi(); }
+    void TearDown() override { kp::ui::resetUi(); }
+    kp::ui::Dialog *form(const std::vector<kp::ui::DialogItem> &items, int cx = 160, int cy = 80)
+    {
+        kp::ui::DialogTemplate t{"Form", 0, 0, cx, cy, kp::ui::WS_CAPTION, "MS Sans Serif", 8, items};
+        return kp::ui::createModeless(t, nullptr, nullptr);
+    }
+    void render(int rows, int columns)
+    {
+        cScreen.resize(rows, columns);
+        cRenderer.render(cScreen);
+    }
+    kp::tui::Screen cScreen;
+    kp::tui::Renderer cRenderer;
+};
+
+// A window larger than the terminal is not squeezed: the screen names the
+// size it needs and no cell leads into a control.
+TEST_F(TuiRender, AWindowLargerThanTheTerminalAsksForALargerOne)
+{
+    using namespace kp::ui;
+    form({{1, ControlKind::PushButton, "&Go", 4, 4, 40, 14, WS_TABSTOP, "", ""}});
+    // 160 x 80 dialog units: 40 columns and 10 rows inside a frame.
+    render(12, 42);
+    EXPECT_TRUE(cRenderer.fits());
+    EXPECT_GE(findText(cScreen, "[Go]").row, 0);
+    render(11, 42);
+    EXPECT_FALSE(cRenderer.fits());
+    EXPECT_LT(findText(cScreen, "Go]").row, 0);
+    EXPECT_GE(findText(cScreen, "42 x 12 (columns x rows)").row, 0) << rowText(cScreen, 4);
+    kp::ui::Point at;
+    EXPECT_FALSE(cRenderer.pointAt(5, 20, at));
+    render(12, 41);
+    EXPECT_FALSE(cRenderer.fits());
+}
+
+// Captions are whole: a button's label wider than the button spreads to
+// both sides, a centred label is centred, a group's title shifts left
+// before it is cut, and the marked letter is underlined, not an "&".
+TEST_F(TuiRender, CaptionsAreWholeCentredAndShowTheirMarkedLetter)
+{
+    using namespace kp::ui;
+    form({{1, ControlKind::PushButton, "View Selected Help File", 40, 4, 60, 14, WS_TABSTOP, "", ""},
+          {2, ControlKind::CheckBox, "&Case Sensitive", 4, 24, 80, 8, WS_TABSTOP, "", ""},
+          {3, ControlKind::Static, "centred", 0, 36, 160, 8, 0x1, "", ""},
+          {4, ControlKind::GroupBox, "Macro Expansion:", 4, 48, 80, 24, 0, "", ""},
+          {5, ControlKind::DefPushButton, "E&xit", 100, 48, 40, 14, WS_TABSTOP, "", ""}});
+    render(12, 42);
+    const Found button = findText(cScreen, "[View Selected Help File]");
+    ASSERT_GE(button.row, 0) << rowText(cScreen, 2);
+    // The button spans columns 11 to 25; the label overhangs it by five on each side.
+    EXPECT_EQ(button.column, 11 - 5);
+    const Found check = findText(cScreen, "[ ] Case Sensitive");
+    ASSERT_GE(check.row, 0);
+    EXPECT_TRUE(cScreen.at(check.row, check.column + 4).attributes & kp::tui::kUnderline);
+    EXPECT_FALSE(cScreen.at(check.row, check.column + 5).attributes & kp::tui::kUnderline);
+    const Found centred = findText(cScreen, "centred");
+    EXPECT_EQ(centred.column, 1 + (40 - 7) / 2);
+    EXPECT_GE(findText(cScreen, "+ Macro Expansion: +").row, 0);
+    const Found exit = findText(cScreen, "<Exit>");
+    ASSERT_GE(exit.row, 0);
+    EXPECT_TRUE(cScreen.at(exit.row, exit.column + 2).attributes & kp::tui::kUnderline);
+}
+
+// A tab shows as blanks to the next stop of eight, a character of several
+// bytes as one cell, and the caret sits where its byte is shown.
+TEST_F(TuiRender, TextPanesExpandTabsAndShowUtf8)
+{
+    using namespace kp::ui;
+    Dialog *dialog = form({{1, ControlKind::Edit, "", 4, 4, 120, 24, ES_MULTILINE | ES_READONLY | WS_TABSTOP, "", ""}});
+    dialog->item(1)->setText("a\tb\r\n\xc3\xa9\tc\x01");
+    render(12, 42);
+    const Found first = findText(cScreen, "a       b");
+    ASSERT_GE(first.row, 0) << rowText(cScreen, 2);
+    EXPECT_EQ(rowText(cScreen, first.row + 1).substr(static_cast<size_t>(first.column), 11), "\xc3\xa9       c?");
+}
+
+// The open list of a drop-down box: nine rows in a frame, inside the
+// window, above the box where the window ends below it; a click on a row
+// chooses it.
+TEST_F(TuiRender, AnOpenDropDownListShowsNineRowsInAFrameInsideTheWindow)
+{
+    using namespace kp::ui;
+    Dialog *dialog = form({{1, ControlKind::ComboBox, "", 4, 136, 60, 12, WS_TABSTOP | CBS_DROPDOWNLIST, "", ""}}, 160,
+                          160);
+    auto *combo = static_cast<ComboBox *>(dialog->item(1));
+    for (int i = 0; i < 20; ++i)
+        combo->addString("item" + std::to_string(i));
+    combo->setCurSel(12);
+    combo->showDropDown(true);
+    render(30, 60);
+    const Found shown = findText(cScreen, "item12");
+    ASSERT_GE(shown.row, 0);
+    EXPECT_TRUE(cScreen.at(shown.row, shown.column).attributes & kp::tui::kReverse);
+    int rows = 0;
+    for (int i = 4; i <= 12; ++i)
+        rows += findText(cScreen, "item" + std::to_string(i) + " ").row >= 0;
+    EXPECT_EQ(rows, 9);
+    EXPECT_LT(findText(cScreen, "item3 ").row, 0);
+    EXPECT_LT(findText(cScreen, "item13").row, 0);
+    // Framed, and above the box: the window's bottom is two rows below it.
+    EXPECT_EQ(rowText(cScreen, shown.row + 1).substr(static_cast<size_t>(shown.column - 1), 1), "+");
+    EXPECT_NE(rowText(cScreen, shown.row + 2).find("item12"), std::string::npos) << "the box itself";
+    ComboBox *hit = nullptr;
+    int index = -1;
+    ASSERT_TRUE(cRenderer.dropItemAt(shown.row - 1, shown.column, hit, index));
+    EXPECT_EQ(hit, combo);
+    EXPECT_EQ(index, 11);
+}
+
+// A click on a tab's label selects that tab, wherever the label is drawn.
+TEST_F(TuiRender, AClickOnATabsLabelSelectsIt)
+{
+    using namespace kp::ui;
+    Dialog *dialog = form({{1, ControlKind::TabControl, "", 4, 4, 230, 60, WS_TABSTOP, "", ""}}, 240, 80);
+    auto *tabs = static_cast<TabControl *>(dialog->item(1));
+    for (const char *name : {"Introduction", "Selecting a File", "Setting Options", "Extra Options"})
+        tabs->insertItem(tabs->count(), name);
+    tabs->setCurSel(0);
+    render(12, 62);
+    EXPECT_LT(findText(cScreen, "Extra").row, 0) << "a label that does not fit whole is left out";
+    const Found label = findText(cScreen, "Selecting a File");
+    ASSERT_GE(label.row, 0);
+    kp::ui::Point at;
+    ASSERT_TRUE(cRenderer.pointAt(label.row, label.column + 14, at));
+    kp::ui::gesture::mouseAt(WM_LBUTTONDOWN, at);
+    EXPECT_EQ(tabs->curSel(), 1);
+    const Found last = findText(cScreen, "Setting Options");
+    ASSERT_TRUE(cRenderer.pointAt(last.row, last.column, at));
+    kp::ui::gesture::mouseAt(WM_LBUTTONDOWN, at);
+    EXPECT_EQ(tabs->curSel(), 2);
+}
+
+// The gauge's bar in its own colours: lime green or red on black.
+TEST_F(TuiRender, TheGaugeBarTakesItsColours)
+{
+    using namespace kp::ui;
+    Dialog *dialog = form({{1, ControlKind::Gauge, "", 4, 4, 100, 8, 0, "", ""}});
+    auto *gauge = static_cast<Gauge *>(dialog->item(1));
+    gauge->setPosition(100);
+    for (const auto &[color, terminal] : {std::pair{rgb(0, 255, 0), kp::tui::kGreen}, {rgb(255, 0, 0), kp::tui::kRed}}) {
+        gauge->setColors(color, rgb(0, 0, 0));
+        render(12, 42);
+        const Found bar = findText(cScreen, "[###");
+        ASSERT_GE(bar.row, 0);
+        EXPECT_EQ(cScreen.at(bar.row, bar.column + 1).foreground, terminal);
+        EXPECT_EQ(cScreen.at(bar.row, bar.column + 1).background, kp::tui::kBlack);
+    }
 }
 
 class TuiDemo : public ::testing::Test

@@ -30,8 +30,8 @@ TerminalScreen::TerminalScreen(int rows, int columns) : cRows(rows), cColumns(co
 
 void TerminalScreen::clear()
 {
-    cCells.assign(static_cast<size_t>(cRows), std::string(static_cast<size_t>(cColumns), ' '));
-    cReverse.assign(static_cast<size_t>(cRows), std::vector<bool>(static_cast<size_t>(cColumns), false));
+    cCells.assign(static_cast<size_t>(cRows), std::vector<std::string>(static_cast<size_t>(cColumns), " "));
+    cStyles.assign(static_cast<size_t>(cRows), std::vector<Style>(static_cast<size_t>(cColumns)));
 }
 
 void TerminalScreen::resize(int rows, int columns)
@@ -44,29 +44,64 @@ void TerminalScreen::resize(int rows, int columns)
 
 std::string TerminalScreen::row(int index) const
 {
-    return index >= 0 && index < cRows ? cCells[static_cast<size_t>(index)] : std::string();
+    std::string text;
+    if (index >= 0 && index < cRows)
+        for (const std::string &glyph : cCells[static_cast<size_t>(index)])
+            text += glyph;
+    return text;
 }
 
 std::string TerminalScreen::text() const
 {
     std::string all;
-    for (const std::string &line : cCells)
-        all += line + "\n";
+    for (int index = 0; index < cRows; ++index)
+        all += row(index) + "\n";
     return all;
 }
 
 bool TerminalScreen::contains(const std::string &text) const
 {
-    for (const std::string &line : cCells)
-        if (line.find(text) != std::string::npos)
+    for (int index = 0; index < cRows; ++index)
+        if (row(index).find(text) != std::string::npos)
             return true;
     return false;
 }
 
+const TerminalScreen::Style *TerminalScreen::styleAt(int row, int column) const
+{
+    if (row < 0 || row >= cRows || column < 0 || column >= cColumns)
+        return nullptr;
+    return &cStyles[static_cast<size_t>(row)][static_cast<size_t>(column)];
+}
+
 bool TerminalScreen::reverseAt(int row, int column) const
 {
-    return row >= 0 && row < cRows && column >= 0 && column < cColumns &&
-           cReverse[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    const Style *style = styleAt(row, column);
+    return style && style->reverse;
+}
+
+bool TerminalScreen::underlineAt(int row, int column) const
+{
+    const Style *style = styleAt(row, column);
+    return style && style->underline;
+}
+
+bool TerminalScreen::dimAt(int row, int column) const
+{
+    const Style *style = styleAt(row, column);
+    return style && style->dim;
+}
+
+int TerminalScreen::foregroundAt(int row, int column) const
+{
+    const Style *style = styleAt(row, column);
+    return style ? style->foreground : -1;
+}
+
+int TerminalScreen::backgroundAt(int row, int column) const
+{
+    const Style *style = styleAt(row, column);
+    return style ? style->background : -1;
 }
 
 void TerminalScreen::sequence(const std::string &parameters, char final)
@@ -85,7 +120,7 @@ void TerminalScreen::sequence(const std::string &parameters, char final)
                 clear();
             } else if (!cSavedMain.empty()) {
                 cCells = cSavedMain;
-                cReverse.assign(static_cast<size_t>(cRows), std::vector<bool>(static_cast<size_t>(cColumns), false));
+                cStyles.assign(static_cast<size_t>(cRows), std::vector<Style>(static_cast<size_t>(cColumns)));
             }
         }
         return;
@@ -105,18 +140,29 @@ void TerminalScreen::sequence(const std::string &parameters, char final)
         break;
     case 'K':
         if (cRow < cRows)
-            for (int c = cColumn; c < cColumns; ++c)
-                cCells[static_cast<size_t>(cRow)][static_cast<size_t>(c)] = ' ';
+            for (int c = cColumn; c < cColumns; ++c) {
+                cCells[static_cast<size_t>(cRow)][static_cast<size_t>(c)] = " ";
+                cStyles[static_cast<size_t>(cRow)][static_cast<size_t>(c)] = Style();
+            }
         break;
     case 'm': {
-        cReverseNow = false;
+        cStyleNow = Style();
         size_t start = 0;
         while (start <= parameters.size()) {
             size_t end = parameters.find(';', start);
             if (end == std::string::npos)
                 end = parameters.size();
-            if (parameters.substr(start, end - start) == "7")
-                cReverseNow = true;
+            const int code = std::atoi(parameters.substr(start, end - start).c_str());
+            if (code == 7)
+                cStyleNow.reverse = true;
+            else if (code == 4)
+                cStyleNow.underline = true;
+            else if (code == 2)
+                cStyleNow.dim = true;
+            else if (code >= 30 && code <= 37)
+                cStyleNow.foreground = code, cColorSeen = true;
+            else if (code >= 40 && code <= 47)
+                cStyleNow.background = code, cColorSeen = true;
             start = end + 1;
         }
         break;
@@ -126,12 +172,22 @@ void TerminalScreen::sequence(const std::string &parameters, char final)
     }
 }
 
+void TerminalScreen::put(const std::string &glyph)
+{
+    if (cRow < cRows && cColumn < cColumns) {
+        cCells[static_cast<size_t>(cRow)][static_cast<size_t>(cColumn)] = glyph;
+        cStyles[static_cast<size_t>(cRow)][static_cast<size_t>(cColumn)] = cStyleNow;
+    }
+    ++cColumn;
+}
+
 void TerminalScreen::feed(const std::string &bytes)
 {
     cPending += bytes;
     size_t at = 0;
     while (at < cPending.size()) {
         const char c = cPending[at];
+        const auto byte = static_cast<unsigned char>(c);
         if (c == '\x1b') {
             if (at + 1 >= cPending.size())
                 break;
@@ -153,12 +209,22 @@ void TerminalScreen::feed(const std::string &bytes)
         } else if (c == '\n') {
             if (cRow + 1 < cRows)
                 ++cRow;
-        } else if (static_cast<unsigned char>(c) >= 0x20) {
-            if (cRow < cRows && cColumn < cColumns) {
-                cCells[static_cast<size_t>(cRow)][static_cast<size_t>(cColumn)] = c;
-                cReverse[static_cast<size_t>(cRow)][static_cast<size_t>(cColumn)] = cReverseNow;
-            }
-            ++cColumn;
+        } else if (byte >= 0xC0) {
+            // A character of several bytes takes one cell.
+            const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+            if (at + length > cPending.size())
+                break;
+            const std::string glyph = cPending.substr(at, length);
+            if (glyph.size() >= 2 && static_cast<unsigned char>(glyph[0]) == 0xC2 &&
+                static_cast<unsigned char>(glyph[1]) < 0xA0)
+                ++cControls; // U+0080 to U+009F
+            put(glyph);
+            at += length;
+            continue;
+        } else if (byte >= 0x20 && byte != 0x7F) {
+            put(std::string(1, c));
+        } else {
+            ++cControls;
         }
         ++at;
     }

@@ -41,6 +41,16 @@ public:
     bool contains(const std::string &text) const;
     // Whether the cell at (row, column) is shown in reverse video.
     bool reverseAt(int row, int column) const;
+    bool underlineAt(int row, int column) const;
+    bool dimAt(int row, int column) const;
+    // The cell's colour number (30-37 foreground, 40-47 background), -1 for the terminal's own.
+    int foregroundAt(int row, int column) const;
+    int backgroundAt(int row, int column) const;
+    // Whether any cell was ever given a colour.
+    bool colorSeen() const { return cColorSeen; }
+    // The bytes below 0x20 other than the escape, line feed and carriage
+    // return, and the C1 controls, that reached the screen.
+    int controlBytesSeen() const { return cControls; }
     bool altScreen() const { return cAlt; }
     bool cursorVisible() const { return cCursorVisible; }
     bool mouseReporting() const { return cMouse; }
@@ -49,12 +59,23 @@ private:
     void clear();
     void sequence(const std::string &parameters, char final);
 
+    struct Style
+    {
+        bool reverse = false, underline = false, dim = false;
+        int foreground = -1, background = -1;
+    };
+    const Style *styleAt(int row, int column) const;
+    void put(const std::string &glyph);
+
     int cRows, cColumns;
-    std::vector<std::string> cCells;
-    std::vector<std::vector<bool>> cReverse;
-    std::vector<std::string> cSavedMain;
+    // A character per cell, in UTF-8; a row reads as their bytes joined.
+    std::vector<std::vector<std::string>> cCells;
+    std::vector<std::vector<Style>> cStyles;
+    std::vector<std::vector<std::string>> cSavedMain;
     int cRow = 0, cColumn = 0;
-    bool cReverseNow = false;
+    Style cStyleNow;
+    bool cColorSeen = false;
+    int cControls = 0;
     bool cAlt = false, cCursorVisible = true, cMouse = false;
     std::string cPending;
 };

@@ -6,6 +6,8 @@
 #include "ui/Ui.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace kp::tui {
 
@@ -26,6 +28,20 @@ StatusPanel *findHintPanel(Window &window)
             return nested;
     }
     return nullptr;
+}
+
+// Colours unless the user turned them off (NO_COLOR) or the terminal has
+// none: no type named, a dumb one, or one of the old monochrome models.
+bool terminalHasColours()
+{
+    const char *noColor = std::getenv("NO_COLOR");
+    if (noColor && *noColor)
+        return false;
+    const char *type = std::getenv("TERM");
+    if (!type || !*type)
+        return false;
+    const std::string term = type;
+    return term != "dumb" && term.rfind("vt", 0) != 0;
 }
 
 } // namespace
@@ -51,6 +67,7 @@ bool FrontEnd::open()
     int rows, columns;
     cTerminal->size(rows, columns);
     cScreen.resize(rows, columns);
+    cScreen.setMonochrome(!terminalHasColours());
     cOldDriver = modalDriver();
     cOldBoxes = messageBoxService();
     cOldFiles = fileDialogService();
@@ -88,12 +105,12 @@ bool FrontEnd::run(Dialog &dialog)
     return true;
 }
 
-bool FrontEnd::idle(Window &)
+bool FrontEnd::idle(Window &modal)
 {
     if (!cTerminal)
         return false;
     redraw(true);
-    waitAndDispatch(-1);
+    waitAndDispatch(-1, &modal);
     return true;
 }
 
@@ -105,8 +122,11 @@ void FrontEnd::pump()
     redraw(false);
 }
 
-void FrontEnd::waitAndDispatch(int timeoutMs)
+void FrontEnd::waitAndDispatch(int timeoutMs, Window *modal)
 {
+    // Keys typed ahead wait for the window they were meant for.
+    if (cInput.hasEvents())
+        timeoutMs = 0;
     if (timeoutMs < 0) {
         // Wake for the next timer; a resize interrupts the wait as well.
         const int64_t due = nextTimerDue();
@@ -120,8 +140,14 @@ void FrontEnd::waitAndDispatch(int timeoutMs)
     }
     cInput.feed(bytes);
     InputEvent event;
-    while (cInput.next(event))
+    while (cInput.next(event)) {
         dispatch(event);
+        pumpUntilIdle();
+        // A modal window that ended leaves the keys after the one that ended it
+        // to the window below.
+        if (modal && (!isWindow(modal) || (dynamic_cast<Dialog *>(modal) && static_cast<Dialog *>(modal)->ended())))
+            break;
+    }
     pumpUntilIdle();
 }
 
@@ -136,10 +162,44 @@ void FrontEnd::updateHintPanel(Window *source)
 
 void FrontEnd::dispatch(const InputEvent &event)
 {
+    if (event.type == InputEvent::Type::Key && event.virtualKey == VK_CANCEL) {
+        // Control-C ends the window on top as its close box would (Escape
+        // or Exit), so the program leaves by its own way out.
+        const std::vector<Window *> windows = topLevelWindows();
+        for (auto at = windows.rbegin(); at != windows.rend(); ++at)
+            if ((*at)->isVisible()) {
+                postMessage(*at, WM_CLOSE);
+                break;
+            }
+        pumpUntilIdle();
+        return;
+    }
+    if (!cRenderer.fits() && !(event.type == InputEvent::Type::Key && event.virtualKey == VK_ESCAPE))
+        return; // nothing is shown to act on
     if (event.type == InputEvent::Type::Mouse) {
+        ComboBox *combo = nullptr;
+        int item = -1;
+        if (cRenderer.dropItemAt(event.row, event.column, combo, item)) {
+            // The open list of a drop-down box lies over the window.
+            if (event.wheel)
+                sendMessage(combo, WM_MOUSEWHEEL, makeWParam(0, static_cast<uint32_t>(event.wheel * WHEEL_DELTA)));
+            else if (event.button == 0 && !event.press && !event.motion && item >= 0) {
+                combo->userSelect(item);
+                combo->confirm();
+            }
+            pumpUntilIdle();
+            return;
+        }
         Point at;
         if (!cRenderer.pointAt(event.row, event.column, at))
             return;
+        if (event.wheel) {
+            // The wheel turns the window under the pointer.
+            if (Window *under = windowFromPoint(at); under && under->isReachable())
+                postMessage(under, WM_MOUSEWHEEL, makeWParam(0, static_cast<uint32_t>(event.wheel * WHEEL_DELTA)));
+            pumpUntilIdle();
+            return;
+        }
         if (event.motion || event.button == 3) {
             if (!event.press && event.button != 3)
                 return;
@@ -173,6 +233,14 @@ void FrontEnd::dispatch(const InputEvent &event)
         if (!focus)
             focus = windows.back();
         setFocus(focus);
+    }
+    if (event.type == InputEvent::Type::Char && event.alt) {
+        // Alt and a letter: the control the letter marks.
+        setKeyDown(VK_MENU, true);
+        postMessage(focus, WM_SYSCHAR, static_cast<unsigned char>(event.ch), 1);
+        pumpUntilIdle();
+        setKeyDown(VK_MENU, false);
+        return;
     }
     if (event.type == InputEvent::Type::Char) {
         if (event.ch == ' ')

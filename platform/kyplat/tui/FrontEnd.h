@@ -44,7 +44,9 @@ public:
     std::optional<std::string> choose(const ui::FileDialogRequest &request) override;
 
 private:
-    void waitAndDispatch(int timeoutMs);
+    // Waits for input (or the next timer) and dispatches it; with a modal
+    // window, only until that window ends.
+    void waitAndDispatch(int timeoutMs, ui::Window *modal = nullptr);
     void dispatch(const InputEvent &event);
     void redraw(bool force);
     void updateHintPanel(ui::Window *source);

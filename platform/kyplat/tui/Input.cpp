@@ -119,6 +119,8 @@ void InputDecoder::decode()
                 cEvents.push_back(key(VK_RETURN));
             else if (c == 0x7F || c == 0x08)
                 cEvents.push_back(key(VK_BACK));
+            else if (c == 0x03)
+                cEvents.push_back(key(VK_CANCEL));
             else if (static_cast<unsigned char>(c) >= 0x20) {
                 InputEvent event;
                 event.type = InputEvent::Type::Char;
@@ -140,7 +142,16 @@ void InputDecoder::decode()
             continue;
         }
         if (second != '[') {
-            // Alt and a key, or Escape followed by an ordinary key.
+            if (static_cast<unsigned char>(second) > 0x20 && second != 0x7F) {
+                // Alt and a character, as terminals send it.
+                InputEvent event;
+                event.type = InputEvent::Type::Char;
+                event.ch = second;
+                event.alt = true;
+                cEvents.push_back(event);
+                at += 2;
+                continue;
+            }
             cEvents.push_back(key(VK_ESCAPE));
             ++at;
             continue;
@@ -166,8 +177,15 @@ void InputDecoder::decode()
             event.shift = (code & 4) != 0;
             event.column = static_cast<int>(column) - 1;
             event.row = static_cast<int>(row) - 1;
-            if (code < 64)
+            if (code >= 64 && code < 128 && (code & 3) < 2 && event.press) {
+                // The wheel: 64 up, 65 down, each report one notch.
+                event.button = 3;
+                event.motion = false;
+                event.wheel = (code & 1) ? -1 : 1;
                 cEvents.push_back(event);
+            } else if (code < 64) {
+                cEvents.push_back(event);
+            }
             continue;
         }
         if (final == 'Z') {

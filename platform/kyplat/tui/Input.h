@@ -17,6 +17,8 @@ struct InputEvent
     char ch = 0; // Char
     // Mouse: button 0 left, 1 middle, 2 right, 3 none (a move); cells from 0.
     int button = 0;
+    // Mouse: the wheel turned a notch, 1 away from the user (up), -1 towards.
+    int wheel = 0;
     bool press = false;
     bool motion = false;
     int row = 0;
@@ -24,14 +26,17 @@ struct InputEvent
 };
 
 // Turns the bytes a terminal sends into key, character and mouse events:
-// printable characters, Tab and Shift-Tab, Enter, Backspace, Escape, the
-// arrows (with Alt), Home, End, Page Up and Down, Delete, F1 to F4, and
-// mouse reports in the SGR form. Unknown sequences are dropped whole.
+// printable characters, Alt and a character (Escape then the character),
+// Tab and Shift-Tab, Enter, Backspace, Escape, Control-C, the arrows (with
+// Alt), Home, End, Page Up and Down, Delete, F1 to F10, and mouse reports
+// (buttons and wheel) in the SGR form. Unknown sequences are dropped whole.
 class InputDecoder
 {
 public:
     void feed(const std::string &bytes);
     bool next(InputEvent &event);
+    // Events decoded and not yet taken.
+    bool hasEvents() const { return !cEvents.empty(); }
 
 private:
     void decode();

@@ -10,12 +10,14 @@
 
 namespace kp::ui {
 class Window;
+class ComboBox;
 }
 
 namespace kp::tui {
 
 // Where a top-level window lies on the screen: its box (border included)
-// and the factor its dialog units are scaled down by to fit.
+// and the factor its dialog units are scaled by (1; 0 for a window that
+// does not fit and is not drawn).
 struct Placement
 {
     ui::Window *window = nullptr;
@@ -30,17 +32,23 @@ struct CellRect
 };
 
 // Draws the top-level windows, last on top: 4 horizontal and 8 vertical
-// dialog units to a cell, scaled down evenly when the terminal is smaller,
-// each box centred.
+// dialog units to a cell, each box centred. A window larger than the
+// terminal is not squeezed: in its place the screen says the size it needs.
 class Renderer
 {
 public:
     void render(Screen &screen);
+    // Whether the window on top fitted the terminal at the last render.
+    bool fits() const;
     const std::vector<Placement> &placements() const { return cPlacements; }
     // The screen point (pixels) in the middle of a cell, or false when no
     // window lies there. A cell of a control with a hit test of its own is
     // the point that control says it drew there.
     bool pointAt(int row, int column, ui::Point &screen) const;
+
+    // Whether the cell lies on the open list of a drop-down box, and on
+    // which item (-1: its frame).
+    bool dropItemAt(int row, int column, ui::ComboBox *&combo, int &index) const;
 
     using Painter = std::function<void(Screen &, ui::Window &, const CellRect &, bool focused)>;
     // For a control whose drawing does not follow its dialog units: the
@@ -64,6 +72,8 @@ private:
     // Every control drawn, in drawing order, so the last one holding a cell is on top.
     std::vector<Drawn> cDrawn;
     std::vector<std::function<void(Screen &)>> cOverlays;
+    ui::ComboBox *cDropped = nullptr;
+    CellRect cDropArea;
 };
 
 } // namespace kp::tui

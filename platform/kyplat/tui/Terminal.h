@@ -8,8 +8,9 @@ namespace kp::tui {
 // The escape sequences the front end writes, and nothing else:
 //   ESC [ row ; col H      cursor position (from 1)
 //   ESC [ 2 J              erase the screen
-//   ESC [ 0 ; a ; b ... m  attributes: 0 reset, 1 bold, 2 dim, 7 reverse,
-//                          30-37 foreground, 40-47 background
+//   ESC [ 0 ; a ; b ... m  attributes: 0 reset, 1 bold, 2 dim, 4 underline,
+//                          7 reverse, 30-37 foreground, 40-47 background
+// and the text itself in UTF-8, never a control character.
 //   ESC [ ? 25 l / h       hide / show the cursor
 //   ESC [ ? 1049 h / l     alternate screen on / off
 //   ESC [ ? 1003 h / l     report every mouse event on / off

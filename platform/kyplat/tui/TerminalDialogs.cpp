@@ -157,6 +157,8 @@ std::optional<std::string> FrontEnd::choose(const FileDialogRequest &request)
         folder = sys::currentFolder();
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
+    // A pattern typed into the name field, in force until another file type is chosen.
+    std::string pattern;
     int filterIndex = std::clamp(request.filterIndex, 1, std::max<int>(1, static_cast<int>(request.filters.size())));
     std::optional<std::string> chosen;
     const std::string caption = !request.title.empty() ? request.title : request.save ? "Save As" : "Open";
@@ -185,8 +187,9 @@ std::optional<std::string> FrontEnd::choose(const FileDialogRequest &request)
                     continue;
                 if (isFolder(joinPath(folder, name)))
                     folders.push_back(name);
-                else if (request.filters.empty() ||
-                         matches(name, request.filters[static_cast<size_t>(filterIndex - 1)].second))
+                else if (!pattern.empty() ? matches(name, pattern)
+                                          : request.filters.empty() ||
+                                                matches(name, request.filters[static_cast<size_t>(filterIndex - 1)].second))
                     files.push_back(name);
             }
             closedir(dir);
@@ -243,6 +246,8 @@ std::optional<std::string> FrontEnd::choose(const FileDialogRequest &request)
             for (const auto &filter : request.filters)
                 filters.addString(filter.first);
             filters.setCurSel(filterIndex - 1);
+            if (request.initialName.find_first_of("*?") != std::string::npos)
+                pattern = request.initialName;
             fill(dialog);
             dialog.item(kName)->setText(request.initialName);
             setFocus(dialog.item(kName));
@@ -260,13 +265,21 @@ std::optional<std::string> FrontEnd::choose(const FileDialogRequest &request)
             accept(dialog, list.itemText(list.curSel()));
         } else if (id == kFilter && code == CBN_SELCHANGE) {
             filterIndex = static_cast<ComboBox *>(dialog.item(kFilter))->curSel() + 1;
+            pattern.clear();
             fill(dialog);
         } else if (id == IDOK) {
             const std::string typed = dialog.item(kName)->text();
-            if (typed.empty() && getFocus() == &list && list.curSel() >= 0)
+            if (getFocus() == &list && list.curSel() >= 0) {
+                // Enter in the list takes its entry: a folder opens, a file is chosen.
                 accept(dialog, list.itemText(list.curSel()));
-            else
+            } else if (typed.find_first_of("*?") != std::string::npos) {
+                // A pattern filters the list; it is never a file's name.
+                pattern = typed;
+                fill(dialog);
+                static_cast<Edit *>(dialog.item(kName))->setSelection(0, typed.size());
+            } else {
                 accept(dialog, typed);
+            }
         } else if (id == IDCANCEL) {
             dialog.EndDialog(IDCANCEL);
         }
