@@ -53,7 +53,8 @@ DialogTemplate TFormMain::formTemplate()
     t.style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     using K = ControlKind;
     std::vector<DialogItem> &items = t.items;
-    // Tab order is creation order: the source first, the buttons last.
+    // Tab order is creation order: the source first, the buttons last. The
+    // buttons stand clear of the processor list's nine rows when it opens.
     items.push_back(cell(-1, K::Static, "Source File Name:", 1, 0, 20));
     items.push_back(cell(kSourceFile, K::Edit, "", 1, 1, 66, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL,
                          "Enter your source file name."));
@@ -90,10 +91,10 @@ DialogTemplate TFormMain::formTemplate()
                          "Additional assembly options."));
     items.push_back(cell(kSaveSettings, K::CheckBox, "Save Settings on Exit", 1, 20, 36, WS_TABSTOP,
                          "Save current settings to Kyrandel.INI after Assemble or Exit."));
-    items.push_back(cell(kAssemble, K::DefPushButton, "&Assemble", 50, 22, 14, WS_TABSTOP,
+    items.push_back(cell(kAssemble, K::DefPushButton, "&Assemble", 50, 24, 14, WS_TABSTOP,
                          "Assemble source file and exit."));
-    items.push_back(cell(kExit, K::PushButton, "&Exit", 66, 22, 12, WS_TABSTOP, "Exit KYASM without assembling."));
-    items.push_back(cell(kHelp, K::PushButton, "&Help", 80, 22, 12, WS_TABSTOP, "Display help window."));
+    items.push_back(cell(kExit, K::PushButton, "&Exit", 66, 24, 12, WS_TABSTOP, "Exit KYASM without assembling."));
+    items.push_back(cell(kHelp, K::PushButton, "&Help", 80, 24, 12, WS_TABSTOP, "Display help window."));
     items.push_back(cell(kHelpMessage, K::StatusPanel, "", 0, 29, 100));
     return t;
 }
