@@ -343,6 +343,21 @@ TEST_F(TuiRender, AClickOnATabsLabelSelectsIt)
     EXPECT_EQ(tabs->curSel(), 2);
 }
 
+// The focus is visible on a list with nothing chosen, even an empty one.
+TEST_F(TuiRender, AnEmptyListShowsTheFocus)
+{
+    using namespace kp::ui;
+    Dialog *dialog = form({{1, ControlKind::ListBox, "", 4, 4, 60, 40, WS_TABSTOP | LBS_NOTIFY, "", ""}});
+    setFocus(dialog->item(1));
+    render(12, 42);
+    // The list's first cell: behind the frame, 4 dialog units in.
+    EXPECT_EQ(cScreen.at(1, 2).ch, U'>');
+    EXPECT_TRUE(cScreen.at(1, 2).attributes & kp::tui::kReverse);
+    setFocus(nullptr);
+    render(12, 42);
+    EXPECT_EQ(cScreen.at(1, 2).ch, U' ');
+}
+
 // The gauge's bar in its own colours: lime green or red on black.
 TEST_F(TuiRender, TheGaugeBarTakesItsColours)
 {

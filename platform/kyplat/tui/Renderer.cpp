@@ -512,6 +512,9 @@ void Renderer::draw(Screen &screen, Window &window, const Placement &placement)
             const std::string mark = focused && index == list->caretIndex() ? ">" : " ";
             screen.text(r.row + i, r.column, mark + list->itemText(index), r.columns, a);
         }
+        // A list with the focus and no item at the caret (or none at all) still shows it has the focus.
+        if (focused && (list->caretIndex() < list->topIndex() || list->caretIndex() >= list->topIndex() + r.rows))
+            screen.put(r.row, r.column, '>', static_cast<uint8_t>(dim | kReverse));
     } else if (auto *tabs = dynamic_cast<TabControl *>(&window)) {
         for (const TabLabel &label : tabLabels(*tabs, r)) {
             const uint8_t a = static_cast<uint8_t>(
