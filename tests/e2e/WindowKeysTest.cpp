@@ -366,9 +366,7 @@ TEST_F(AsmKeys, AtItsMinimumSizeEveryCaptionIsWholeAndBelowItTheWindowSaysSo)
         EXPECT_TRUE(asmwin->screen().contains(tab)) << tab;
     const Spot faq = find(asmwin->screen(), " FAQ ");
     asmwin->send(mouse(0, Spot{faq.row, faq.column + 2}) + mouse(0, Spot{faq.row, faq.column + 2}, false));
-    ASSERT_TRUE(asmwin->waitUntil([&](const TerminalScreen &s) { return s.reverseAt(faq.row, faq.column + 2) ||
-                                                                        s.row(faq.row).find(" FAQ ") != std::string::npos; },
-                                  "the FAQ tab"));
+    ASSERT_TRUE(asmwin->waitFor("Where are the error messages?"));
     asmwin->send(kEscape + kEscape);
     exitsCleanly(*asmwin);
 

@@ -131,7 +131,7 @@ TEST(GridPainter, ATitleWiderThanItsColumnShowsWhole)
 
 // The grid draws a row per line although its rows are taller than a line:
 // a click on a line lands on the row drawn there, scrolled or not, on a
-// screen that fits the window and on one that shrinks it.
+// roomy screen and on the smallest that holds the window.
 TEST(GridPainter, AClickLandsOnTheCellDrawnThere)
 {
     resetUi();
@@ -149,7 +149,7 @@ TEST(GridPainter, AClickLandsOnTheCellDrawnThere)
     for (int row = 0; row < 30; ++row)
         grid->setTextMatrix(row, 1, "r" + std::to_string(row));
     for (const auto &[rows, columns, topRow] :
-         {std::tuple{40, 100, 1}, std::tuple{40, 100, 9}, std::tuple{16, 40, 1}}) {
+         {std::tuple{40, 100, 1}, std::tuple{40, 100, 9}, std::tuple{20, 52, 1}}) {
         grid->select(topRow, 1);
         grid->select(29, 1); // scrolled to the end, then back up
         grid->select(topRow, 1);
