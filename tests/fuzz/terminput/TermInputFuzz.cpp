@@ -18,7 +18,8 @@ size_t drain(kp::tui::InputDecoder &decoder)
     while (decoder.next(event)) {
         ++count;
         if (event.type == kp::tui::InputEvent::Type::Mouse)
-            KY_ASSERT(event.button >= 0 && event.button <= 3);
+            KY_ASSERT(event.button >= 0 && event.button <= 3 && event.wheel >= -1 && event.wheel <= 1 &&
+                      (event.wheel == 0 || event.button == 3));
         if (event.type == kp::tui::InputEvent::Type::Key)
             KY_ASSERT(event.virtualKey != 0);
     }
