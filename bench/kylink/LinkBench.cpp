@@ -1,42 +1,43 @@
-// Times whole links by kylink against GNU ld on inputs of equal counts,
-// side by side in one run:
+// Times whole links as fresh processes, the way a user runs them: kylink
+// against GNU ld, lld (one thread) and gold on inputs of equal counts, side
+// by side in one run:
 //
 //   - kylink: N objects for the byte-addressed family, each with 10 code
 //     sections, 100 symbols (10 definitions, 40 labels, 50 references) and
 //     50 relocations, and a library of N/4 members of the same shape that
 //     the objects pull in whole;
-//   - ld: the same numbers of ELF objects, sections, symbols and
+//   - the others: the same numbers of ELF objects, sections, symbols and
 //     relocations, assembled by as, the members put in an archive by ar.
 //
-// kylink runs at N/2 and N, so the growth for twice the input shows; ld at
-// N. Exit status 1 when doubling the input costs kylink more than 2.5 times
-// the time, or when kylink takes half of ld's time or more.
+// Every linker runs at N/2 and at N, the rounds interleaved; each figure is
+// the best of the rounds: CPU time (user + system), wall time and peak
+// resident memory, all taken from the kernel when the child is reaped.
+// Exit status 1 when kylink takes more than 0.8 times the CPU time of the
+// faster of lld and gold at N, or more than 2.2 times its own time at N/2.
 //
 //   link_bench [objects (2000)] [rounds (5)] [--keep]
+//   link_bench --make <objects> <folder>   writes the inputs of one size
 //
-// With --keep the input folders stay, for profiling.
+// With --keep the input folders stay, for profiling. The inputs are written
+// by a child, so this process stays small: the kernel counts the spawning
+// process's peak into a spawned child's.
 
+#include "../support/FreshRun.h"
 #include "ArFile.h"
 #include "Coff.h"
 #include "UtError.h"
 #include "reloctype.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -44,32 +45,6 @@ constexpr int sectionsPerObject = 10;
 constexpr int labelsPerSection = 4;
 constexpr int relocsPerSection = 5;
 constexpr int libraryRefsPerObject = 10;  // of the 50 references
-
-// Runs the program with its output thrown away; the wall time in seconds, or
-// a negative value when it failed.
-double timeRun(const std::vector<std::string> &args, const std::string &folder)
-{
-    std::vector<char *> argv;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const auto stop = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(stop - start).count();
-}
 
 std::string name(char kind, int object, int k)
 {
@@ -166,36 +141,21 @@ std::string makeSource(char kind, int index, int objects, int members)
     return text;
 }
 
-struct Inputs
-{
-    std::string folder;
-    std::vector<std::string> kylinkArgs;
-    std::vector<std::string> ldArgs;
-};
-
 bool run(const std::vector<std::string> &args, const std::string &folder)
 {
-    return timeRun(args, folder) >= 0;
+    return bench::freshRun(args, folder).ok;
 }
 
-// Writes both sides' inputs for `objects` objects into a new folder.
-bool makeInputs(Inputs &in, int objects, const std::string &kylink, bool withElf)
+// Writes both sides' inputs for `objects` objects into `folder`.
+bool makeInputs(int objects, const std::string &folder)
 {
     const int members = objects / 4;
-    char pattern[] = "/tmp/link-bench-XXXXXX";
-    if (!mkdtemp(pattern))
-        return false;
-    in.folder = pattern;
-    const std::string dir = in.folder + "/";
-
-    in.kylinkArgs = {kylink, "/q", "/o", "app.out", "app.lkr"};
+    const std::string dir = folder + "/";
     for (int i = 0; i < objects; ++i) {
         std::unique_ptr<Coff> coff = makeObject('o', i, objects, members);
-        const std::string file = coff->cName;
-        coff->cName = dir + file;
+        coff->cName = dir + coff->cName;
         if (!coff->preWrite() || !coff->write())
             return false;
-        in.kylinkArgs.push_back(file);
     }
     Archive library;
     library.cName = dir + "app.lib";
@@ -207,85 +167,127 @@ bool makeInputs(Inputs &in, int objects, const std::string &kylink, bool withElf
     }
     if (!library.makeSymbols() || !library.write())
         return false;
-    in.kylinkArgs.push_back("app.lib");
     std::ofstream(dir + "app.lkr") << "LIBPATH .\nCODEPAGE NAME=rom START=0x0 END=0x1FFFFF\n";
 
-    if (!withElf)
-        return true;
-    in.ldArgs = {"/usr/bin/ld", "-o", "app.elf", "-e", "f0_0"};
     std::vector<std::string> memberFiles;
     for (char kind : {'o', 'm'})
         for (int i = 0; i < (kind == 'o' ? objects : members); ++i) {
             const std::string base = name(kind, i, 0);
             std::ofstream(dir + base + ".s") << makeSource(kind, i, objects, members);
-            if (!run({"/usr/bin/as", "-o", base + "-elf.o", base + ".s"}, in.folder))
+            if (!run({"as", "-o", base + "-elf.o", base + ".s"}, folder))
                 return false;
             std::filesystem::remove(dir + base + ".s");
-            (kind == 'o' ? in.ldArgs : memberFiles).push_back(base + "-elf.o");
+            if (kind == 'm')
+                memberFiles.push_back(base + "-elf.o");
         }
-    std::vector<std::string> ar = {"/usr/bin/ar", "rcs", "app.a"};
+    std::vector<std::string> ar = {"ar", "rcs", "app.a"};
     ar.insert(ar.end(), memberFiles.begin(), memberFiles.end());
-    if (!run(ar, in.folder))
-        return false;
-    in.ldArgs.push_back("app.a");
-    return true;
+    return run(ar, folder);
 }
 
-double median(std::vector<double> times)
+struct Tool
 {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    const char *name;
+    std::vector<std::string> command;  // without the inputs
+    bool elf;
+};
+
+// The command line of one linker on the inputs of `objects` objects.
+std::vector<std::string> commandLine(const Tool &linker, int objects)
+{
+    std::vector<std::string> args = linker.command;
+    for (int i = 0; i < objects; ++i)
+        args.push_back(name('o', i, 0) + (linker.elf ? "-elf.o" : ".o"));
+    args.push_back(linker.elf ? "app.a" : "app.lib");
+    return args;
 }
+
+struct Size
+{
+    int objects;
+    std::string folder;
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    Error::quiet(true);
+    if (argc == 4 && std::string(argv[1]) == "--make")
+        return makeInputs(std::atoi(argv[2]), argv[3]) ? 0 : 1;
     const int objects = argc > 1 ? std::max(8, std::atoi(argv[1])) : 2000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const bool keep = argc > 3 && std::string(argv[3]) == "--keep";
     const std::string kylink = std::string(KY_BENCH_BIN_DIR) + "/kylink";
-    Error::quiet(true);
 
-    Inputs half, full;
+    const std::vector<Tool> linkers = {
+        {"kylink", {kylink, "/q", "/o", "app.out", "app.lkr"}, false},
+        {"ld", {"ld", "-o", "app.elf", "-e", "f0_0"}, true},
+        {"lld", {"ld.lld", "--threads=1", "-o", "app.elf", "-e", "f0_0"}, true},
+        {"gold", {"ld.gold", "-o", "app.elf", "-e", "f0_0"}, true},
+    };
+    std::vector<Size> sizes = {{objects / 2, {}}, {objects, {}}};
     std::cout << "writing inputs..." << std::endl;
-    if (!makeInputs(half, objects / 2, kylink, false) || !makeInputs(full, objects, kylink, true)) {
-        std::cerr << "cannot write the inputs\n";
-        return 2;
+    for (Size &size : sizes) {
+        char pattern[] = "/tmp/link-bench-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            std::cerr << "cannot make a folder for the inputs\n";
+            return 2;
+        }
+        size.folder = pattern;
+        if (!run({argv[0], "--make", std::to_string(size.objects), size.folder}, {})) {
+            std::cerr << "cannot write the inputs (as, ar, ld.lld and ld.gold must be installed)\n";
+            return 2;
+        }
     }
 
-    std::vector<double> halfTimes, fullTimes, ldTimes;
+    // best[size][linker]; the rounds interleave every link, so a change in
+    // the machine's load touches all of them alike.
+    std::vector<std::vector<bench::RunTimes>> best(sizes.size(), std::vector<bench::RunTimes>(linkers.size()));
     bool failed = false;
-    // Interleaved, so a change in machine load touches all three alike.
-    for (int r = 0; r < rounds && !failed; ++r) {
-        const double a = timeRun(half.kylinkArgs, half.folder);
-        const double b = timeRun(full.kylinkArgs, full.folder);
-        const double c = timeRun(full.ldArgs, full.folder);
-        failed = a < 0 || b < 0 || c < 0;
-        halfTimes.push_back(a);
-        fullTimes.push_back(b);
-        ldTimes.push_back(c);
-    }
+    for (int r = 0; r < rounds && !failed; ++r)
+        for (size_t s = 0; s < sizes.size(); ++s)
+            for (size_t l = 0; l < linkers.size(); ++l) {
+                const bench::RunTimes t =
+                    bench::freshRun(commandLine(linkers[l], sizes[s].objects), sizes[s].folder);
+                if (!t.ok) {
+                    std::cerr << linkers[l].name << " failed on " << sizes[s].objects << " objects\n";
+                    failed = true;
+                }
+                bench::keepBest(best[s][l], t, r == 0);
+            }
     if (keep) {
-        std::cout << "inputs kept in " << half.folder << " and " << full.folder << '\n';
+        std::cout << "inputs kept in " << sizes[0].folder << " and " << sizes[1].folder << '\n';
     } else {
-        std::filesystem::remove_all(half.folder);
-        std::filesystem::remove_all(full.folder);
+        for (const Size &size : sizes)
+            std::filesystem::remove_all(size.folder);
     }
-    if (failed) {
-        std::cerr << "a link failed\n";
+    if (failed)
         return 2;
-    }
 
-    const double h = median(halfTimes), f = median(fullTimes), l = median(ldTimes);
-    const int members = objects / 4;
-    std::printf("per object and member: %d sections, %d symbols, %d relocations; %d rounds, medians\n",
+    std::printf("per object and member: %d sections, %d symbols, %d relocations; fresh processes, best of %d\n",
                 sectionsPerObject, sectionsPerObject * (1 + labelsPerSection + relocsPerSection),
                 sectionsPerObject * relocsPerSection, rounds);
-    std::printf("kylink  %5d objects + %4d-member library  %8.1f ms\n", objects / 2, (objects / 2) / 4, h * 1000);
-    std::printf("kylink  %5d objects + %4d-member library  %8.1f ms\n", objects, members, f * 1000);
-    std::printf("ld      %5d objects + %4d-member archive  %8.1f ms\n", objects, members, l * 1000);
-    std::printf("kylink growth for twice the input: %.2f (target at most 2.5)\n", f / h);
-    std::printf("kylink / ld: %.2f (target below 0.5)\n", f / l);
-    return f / h <= 2.5 && f / l < 0.5 ? 0 : 1;
+    std::printf("%-7s %7s %7s %10s %10s %10s\n", "linker", "objects", "members", "CPU ms", "wall ms", "peak MB");
+    for (size_t s = 0; s < sizes.size(); ++s)
+        for (size_t l = 0; l < linkers.size(); ++l)
+            std::printf("%-7s %7d %7d %10.1f %10.1f %10.1f\n", linkers[l].name, sizes[s].objects,
+                        sizes[s].objects / 4, best[s][l].cpu * 1e3, best[s][l].wall * 1e3,
+                        double(best[s][l].peakKib) / 1024.0);
+    std::printf("growth for twice the input (CPU):");
+    for (size_t l = 0; l < linkers.size(); ++l)
+        std::printf("  %s %.2f", linkers[l].name, best[1][l].cpu / best[0][l].cpu);
+    std::printf("\n");
+    const size_t lld = 2, gold = 3;
+    for (size_t s = 0; s < sizes.size(); ++s) {
+        const double faster = std::min(best[s][lld].cpu, best[s][gold].cpu);
+        std::printf("%5d objects, kylink CPU / faster of lld and gold: %.2f; / ld: %.2f; wall / faster: %.2f\n",
+                    sizes[s].objects, best[s][0].cpu / faster, best[s][0].cpu / best[s][1].cpu,
+                    best[s][0].wall / std::min(best[s][lld].wall, best[s][gold].wall));
+    }
+    const double growth = best[1][0].cpu / best[0][0].cpu;
+    const double ratio = best[1][0].cpu / std::min(best[1][lld].cpu, best[1][gold].cpu);
+    std::printf("kylink: growth %.2f (target at most 2.2), CPU / faster %.2f (target at most 0.8): %s\n", growth,
+                ratio, growth <= 2.2 && ratio <= 0.8 ? "met" : "NOT met");
+    return growth <= 2.2 && ratio <= 0.8 ? 0 : 1;
 }

@@ -42,7 +42,7 @@ bool in(const Graph &g, const syment *a, const syment *b)
 
 // The packing as a plain scan; returns the error text, empty on success.
 std::string packByScans(ActRecSet records, std::list<Memory> &memories, const Graph &closure,
-                        const std::map<std::string, const syment *> &owner,
+                        const NameMap<const syment *> &owner,
                         std::map<std::string, Memory *> &where)
 {
     auto interfere = [&](const std::string &a, const std::string &b) {

@@ -426,7 +426,7 @@ void Linker::print(std::ostream &out)
     }
 
     out << "------- Linker Internals: \n";
-    const auto flag = [](const std::map<std::string, bool> &map, const std::string &name) {
+    const auto flag = [](const NameMap<bool> &map, const std::string &name) {
         auto found = map.find(name);
         return found != map.end() && found->second ? 1 : 0;
     };

@@ -22,6 +22,7 @@
 #include "Data.h"
 #include "InterferenceGraph.h"
 #include "MemTarg.h"
+#include "NameMap.h"
 #include "ParserClient.h"
 #include "SecDesc.h"
 #include "StkDesc.h"
@@ -269,17 +270,17 @@ public:
     int cInstSet = 0;  // InstSet of the target; 0 until verifyProcessor
     bool cExtended = false;
 
-    std::map<std::string, uint32_t> cScnSize;
-    std::map<std::string, Coff::ScnType> cScnType;
-    std::map<std::string, bool> cScnAbs;
-    std::map<std::string, bool> cScnShare;
-    std::map<std::string, bool> cScnOverlay;
-    std::map<std::string, bool> cScnAccess;
-    std::map<std::string, uint32_t> cScnAbsStart;
-    std::map<std::string, uint32_t> cScnAbsSize;
-    std::map<std::string, const syment *> cScnActRecFunc;
-    std::map<std::string, Memory *> cScnMem;
-    std::map<std::string, syment *> cExtSymDef;
+    NameMap<uint32_t> cScnSize;
+    NameMap<Coff::ScnType> cScnType;
+    NameMap<bool> cScnAbs;
+    NameMap<bool> cScnShare;
+    NameMap<bool> cScnOverlay;
+    NameMap<bool> cScnAccess;
+    NameMap<uint32_t> cScnAbsStart;
+    NameMap<uint32_t> cScnAbsSize;
+    NameMap<const syment *> cScnActRecFunc;
+    NameMap<Memory *> cScnMem;
+    NameMap<syment *> cExtSymDef;
     std::map<const syment *, syment *> cExtRefDef;
     std::vector<std::unique_ptr<Func>> cFuncs;
     std::map<const syment *, std::set<const syment *>> cCallGraph;

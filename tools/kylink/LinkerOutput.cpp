@@ -309,7 +309,7 @@ bool Linker::buildOutputScnHdrs(std::string &)
         header.s_vaddr = 0;
         Coff::setScnFlags(header, type, absolute, shared, access);
     };
-    const auto flag = [](const std::map<std::string, bool> &map, const std::string &name) {
+    const auto flag = [](const NameMap<bool> &map, const std::string &name) {
         auto found = map.find(name);
         return found != map.end() && found->second;
     };

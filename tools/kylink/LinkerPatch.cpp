@@ -236,7 +236,7 @@ bool Linker::patchSections(std::string &error)
             auto relocs = coff.cRelocInfo.find(scnName);
             if (relocs == coff.cRelocInfo.end() || relocs->second.empty())
                 continue;
-            std::map<std::string, Memory *>::const_iterator mem;
+            NameMap<Memory *>::const_iterator mem;
             KY_ASSERT((mem = cScnMem.find (scnName)) != cScnMem.end ());
             const uint64_t load = mem->second->getLoadedStart(inputKey(input), scnName);
             auto raw = coff.cRawData.find(scnName);

@@ -22,7 +22,7 @@ struct Shift
 };
 
 // The memory placement gave a section; every section of a link has one.
-const Memory &placedMemory(const std::map<std::string, Memory *> &scnMem, const std::string &scnName)
+const Memory &placedMemory(const NameMap<Memory *> &scnMem, const std::string &scnName)
 {
     auto mem = scnMem.find(scnName);
     KY_ASSERT(mem != scnMem.end());
@@ -32,7 +32,7 @@ const Memory &placedMemory(const std::map<std::string, Memory *> &scnMem, const 
 // Section number to shift for input `input`, built once per input so that
 // each symbol table is walked once.
 std::map<int, Shift> sectionShifts(const Coff &coff, const std::string &key,
-                                   const std::map<std::string, Memory *> &scnMem)
+                                   const NameMap<Memory *> &scnMem)
 {
     std::map<int, Shift> shifts;
     for (const auto &[number, name] : coff.cScnNum) {

@@ -1,6 +1,8 @@
 #ifndef KY_MEMTARG_H
 #define KY_MEMTARG_H
 
+#include "NameMap.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -266,7 +268,7 @@ private:
     uint32_t cPhysicalStart;
     uint32_t cPhysicalEnd;
     HoleList cHoles;
-    std::map<std::string, Range> cAllocated;
+    NameMap<Range> cAllocated;
     // The width last given to the holes, for ranges made without one.
     uint16_t cWidthBits;
 };
