@@ -580,6 +580,8 @@ public:
     uint32_t cObjectRomWidth = 0;
     uint32_t cObjectRamWidth = 0;
     std::vector<ObjSection> cSections;
+    // The first section of each name: a switch finds it without a scan.
+    NameTable<int32_t> cSectionIndex;
     int32_t cCurrentSection = -1;
     int32_t cSwitchSection = -1; // the section noted by the last switch
     int32_t cLastSection = -1;   // the last section entered, current or not
