@@ -133,6 +133,12 @@ void assembleLines(AsmState &st)
     std::string listLine;
     std::string codeLine;
     while (assembleNextLine(st, listLine, codeLine)) {
+        if (st.cExpandedLines > st.cExpansionLimit) {
+            showError(st, "Too many expanded lines: more than " + std::to_string(st.cExpansionLimit)
+                              + " macro and WHILE lines in one pass.");
+            st.cStop = true;
+            break;
+        }
         if (st.cAbortPoll.abortRequested()) {
             st.cUserAbort = true;
             st.cStop = true;

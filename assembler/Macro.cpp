@@ -17,10 +17,6 @@ const size_t kMaxWhiles = 8;
 const size_t kMaxWhileBody = 100;
 const int32_t kMaxIterations = 256;
 const size_t kMaxIncludes = 5;
-// Far beyond what real programs expand (a 256 by 256 table of one-line
-// loops is 66,000 lines), yet it ends 8 nested endless loops or
-// macros that call themselves several times over in seconds.
-const int64_t kMaxExpandedLines = 100000;
 
 // Fields separated by commas outside quotes, trimmed; none for an empty text.
 std::vector<std::string> commaFields(const std::string &text)
@@ -366,7 +362,7 @@ bool storeMacroLine(AsmState &st, const std::string &listLine)
 
 void callMacro(AsmState &st, const std::string &name, const std::string &operand)
 {
-    if (st.cMacroStack.size() >= kMaxMacroCalls || st.cExpandedLines > kMaxExpandedLines) {
+    if (st.cMacroStack.size() >= kMaxMacroCalls) {
         reportError(st, 37);
         return;
     }
@@ -499,8 +495,6 @@ void nextWhileLine(AsmState &st, std::string &line, uint32_t &lineNumber, uint16
     }
     while (!frame.cInIteration) {
         int32_t value = evaluate(st, frame.cCondition, false);
-        if (value != 0 && st.cExpandedLines > kMaxExpandedLines)
-            frame.cIterations = kMaxIterations;
         if (value != 0 && ++frame.cIterations > kMaxIterations)
             reportError(st, 40);
         if (value == 0 || frame.cIterations > kMaxIterations) {

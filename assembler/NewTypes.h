@@ -423,9 +423,12 @@ public:
     // Active WHILE loops, and whether a body is being collected.
     std::vector<WhileFrame> cWhileStack;
     bool cCollectingWhile = false;
-    // Lines supplied from macro and WHILE bodies in this pass: bounded, so
-    // loops and calls that multiply cannot run for ever.
+    // Lines supplied from macro and WHILE bodies in this pass. Past
+    // cExpansionLimit the run stops: loops and calls that multiply (eight
+    // nested loops of 256 turns) would otherwise run for ages.
+    static constexpr int64_t kMaxExpandedLines = int64_t(1) << 28;
     int64_t cExpandedLines = 0;
+    int64_t cExpansionLimit = kMaxExpandedLines;
     // The substitution of the line at hand grew too long, and how much work
     // it has done (a bound against #defines that multiply).
     bool cSubstOverflow = false;
@@ -580,6 +583,8 @@ public:
     uint32_t cObjectRomWidth = 0;
     uint32_t cObjectRamWidth = 0;
     std::vector<ObjSection> cSections;
+    // The first section of each name: a switch finds it without a scan.
+    NameTable<int32_t> cSectionIndex;
     int32_t cCurrentSection = -1;
     int32_t cSwitchSection = -1; // the section noted by the last switch
     int32_t cLastSection = -1;   // the last section entered, current or not

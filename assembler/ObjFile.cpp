@@ -189,6 +189,7 @@ void createSection(AsmState &st, const std::string &name, uint32_t start, uint32
     section.cNameField = nameField(st, name);
     st.cSections.push_back(section);
     st.cCurrentSection = static_cast<int32_t>(st.cSections.size() - 1);
+    st.cSectionIndex.emplace(name, st.cCurrentSection);
     st.cSections.back().cSymbol = addObjectSymbol(st, name, kSymSection, start);
 }
 
@@ -306,12 +307,11 @@ void switchSection(AsmState &st, const std::string &name, uint32_t start, uint32
     // With no section current (after a configuration word) the sections so
     // far still count: the lookup and pass 2's order go on from the last.
     int32_t leaving = st.cCurrentSection >= 0 ? st.cCurrentSection : st.cLastSection;
+    // The first section of that name, if it is among those entered so far.
     int32_t found = -1;
-    for (int32_t i = 0; i <= leaving && i < static_cast<int32_t>(st.cSections.size()); ++i)
-        if (st.cSections[static_cast<size_t>(i)].cName == name) {
-            found = i;
-            break;
-        }
+    auto first = st.cSectionIndex.find(name);
+    if (first != st.cSectionIndex.end() && first->second <= leaving)
+        found = first->second;
     if (found >= 0) {
         ObjSection &section = st.cSections[static_cast<size_t>(found)];
         st.cSwitchSection = leaving;

@@ -4,6 +4,7 @@
 #include "ToolBox.h"
 #include "UtAssert.h"
 
+#include "sys/Clock.h"
 #include "ui/Ui.h"
 
 using namespace kp::ui;
@@ -171,8 +172,20 @@ void TFormProgress::showButtons()
 
 bool TFormProgress::abortRequested()
 {
-    if (cPump)
-        cPump();
+    // The front end's turn (a look at the terminal and a redraw) costs far
+    // more than a source line: given once per line it made an assembly
+    // from the window several times slower than from the command line.
+    if (cPollsToClockRead > 0) {
+        --cPollsToClockRead;
+        return cCancelled;
+    }
+    cPollsToClockRead = kPollsPerClockRead - 1;
+    const int64_t now = kp::sys::clock().monotonicMs();
+    if (now - cLastPumpMs >= kPumpIntervalMs) {
+        cLastPumpMs = now;
+        if (cPump)
+            cPump();
+    }
     return cCancelled;
 }
 

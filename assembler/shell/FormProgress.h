@@ -44,8 +44,9 @@ public:
     void showForm();
 
     // What the form hands on: the front end's turn at its input and screen
-    // (once per source line and after every visible change), the way out of
-    // the program (OK and closing) and the help dialog (Help).
+    // (every 50 ms while the assembly polls, and after every visible
+    // change), the way out of the program (OK and closing) and the help
+    // dialog (Help).
     std::function<void()> cPump;
     std::function<void()> cOnExit;
     std::function<void()> cOnHelp;
@@ -60,8 +61,13 @@ public:
                     int32_t messagesSuppressed, uint32_t lines) override;
     void showButtons() override;
 
-    // AbortPoll: lets the front end run, then tells whether Cancel was pressed.
+    // AbortPoll: lets the front end run when its last turn is 50 ms old,
+    // then tells whether Cancel was pressed.
     bool abortRequested() override;
+    static constexpr int64_t kPumpIntervalMs = 50;
+    // The clock is read once in this many polls: a poll comes with every
+    // source line and must cost next to nothing.
+    static constexpr int32_t kPollsPerClockRead = 64;
     bool cancelled() const { return cCancelled; }
     void clearCancel() { cCancelled = false; }
 
@@ -84,6 +90,10 @@ private:
     // What the labels showed last, so that unchanged values cost nothing.
     std::string cLastFile;
     int32_t cLastPercent = -1;
+    // The polls until the clock is read again, and when the front end last
+    // had its turn from a poll (the first poll always gives it one).
+    int32_t cPollsToClockRead = 0;
+    int64_t cLastPumpMs = INT64_MIN / 2;
 };
 
 #endif

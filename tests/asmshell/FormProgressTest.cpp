@@ -4,6 +4,7 @@
 
 #include "FormProgress.h"
 
+#include "ui/FakeClock.h"
 #include "ui/Gestures.h"
 
 namespace {
@@ -90,7 +91,7 @@ TEST_F(FormProgressTest, StatusOperationsShowWhatChanges)
 TEST_F(FormProgressTest, CancelAsksTheAssemblyToStop)
 {
     EXPECT_FALSE(cForm.abortRequested());
-    EXPECT_EQ(cRepaints, 1) << "every poll gives the front end its turn";
+    EXPECT_EQ(cRepaints, 1) << "the first poll gives the front end its turn";
     gesture::click(cForm.control(TFormProgress::kCancel));
     EXPECT_TRUE(cForm.cancelled());
     EXPECT_TRUE(cForm.abortRequested());
@@ -101,6 +102,41 @@ TEST_F(FormProgressTest, CancelAsksTheAssemblyToStop)
     cForm.clearCancel();
     sendMessage(&cForm.form(), WM_CLOSE);
     EXPECT_TRUE(cForm.cancelled());
+}
+
+// A poll comes with every source line; the front end gets its turn (a look
+// at the terminal and a redraw) only when its last one is 50 ms old, and
+// a Cancel it saw answers the very next poll.
+TEST_F(FormProgressTest, PollsGiveTheFrontEndATurnEvery50Ms)
+{
+    FakeClock clock;
+    auto polls = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            EXPECT_FALSE(cForm.abortRequested());
+    };
+    polls(1);
+    EXPECT_EQ(cRepaints, 1);
+    polls(10000);
+    clock.advance(49);
+    polls(1000);
+    EXPECT_EQ(cRepaints, 1);
+    clock.advance(1);
+    polls(TFormProgress::kPollsPerClockRead);
+    EXPECT_EQ(cRepaints, 2);
+    polls(1000);
+    EXPECT_EQ(cRepaints, 2);
+
+    // Cancel pressed during the front end's turn stops the poll that gave it.
+    cForm.cPump = [this] {
+        ++cRepaints;
+        gesture::click(cForm.control(TFormProgress::kCancel));
+    };
+    clock.advance(50);
+    int more = 0;
+    while (!cForm.abortRequested() && more < 1000)
+        ++more;
+    EXPECT_EQ(cRepaints, 3);
+    EXPECT_LT(more, TFormProgress::kPollsPerClockRead);
 }
 
 TEST_F(FormProgressTest, ButtonsAfterTheAssembly)

@@ -119,10 +119,11 @@ TEST_F(KyasmwinWindow, AssemblesTheTypedSourceAndKeepsTheSettingsBesideTheProgra
 
 TEST_F(KyasmwinWindow, CancelDuringALongSourceIsAUserAbort)
 {
-    std::string source = "  PROCESSOR 2R1044\r\n";
-    for (int i = 0; i < 1000000; ++i)
-        source += ";\r\n";
-    source += "  END\r\n";
+    // Three nested loops of 256 turns: tens of millions of lines, far more
+    // than the test waits for, however fast the machine.
+    std::string source = "  PROCESSOR 2R1044\r\ni = 0\r\n  WHILE i < 0x100\r\nj = 0\r\n  WHILE j < 0x100\r\n"
+                         "k = 0\r\n  WHILE k < 0x100\r\nk += 1\r\n  ENDW\r\nj += 1\r\n  ENDW\r\ni += 1\r\n  ENDW\r\n"
+                         "  END\r\n";
     kytest::writeFile(cFolder + "/long.asm", source);
     kytest::writeFile(cFolder + "/Kyrandel.INI", "[KYASMWIN]\r\nSourceFile=long.asm\r\n");
     kytest::PtyProgram asmwin(cProgram, {}, kRows, kColumns, cFolder);

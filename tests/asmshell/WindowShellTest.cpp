@@ -31,6 +31,8 @@ struct FakeAssembly
         bool aborted = false;
         for (int line = 1; line <= cLines && !aborted; ++line) {
             ++cLinesDone;
+            if (cEachLine)
+                cEachLine();
             aborted = abort.abortRequested();
         }
         status.setProgress(100);
@@ -45,6 +47,7 @@ struct FakeAssembly
     bool cQuiet = false;
     int32_t cExitCode = 0;
     int cLinesDone = 0;
+    std::function<void()> cEachLine;
     std::string cOptions;
     std::string cSource;
 };
@@ -107,12 +110,18 @@ TEST_F(WindowShellTest, TheExitCodeOfTheAssemblyEndsTheProgram)
 
 TEST_F(WindowShellTest, CancelStopsTheAssemblyBetweenLines)
 {
+    // Each line takes a millisecond; the user presses Cancel once 100 have
+    // passed, and the front end sees it at its next turn.
+    FakeClock clock;
     cAssembly.cLines = 1000;
+    cAssembly.cEachLine = [&] { clock.advance(1); };
+    int pressedAt = 0;
     WindowShell *shell = nullptr;
     WindowShell &started = start([&] {
-        // The user presses Cancel while the fourth line is assembled.
-        if (cAssembly.cLinesDone == 4)
+        if (cAssembly.cLinesDone >= 100 && !pressedAt) {
+            pressedAt = cAssembly.cLinesDone;
             gesture::click(shell->progress().control(TFormProgress::kCancel));
+        }
     });
     shell = &started;
     cDriver.then([&](Window &) {
@@ -120,7 +129,10 @@ TEST_F(WindowShellTest, CancelStopsTheAssemblyBetweenLines)
         gesture::click(shell->progress().control(TFormProgress::kOK));
     });
     assemble(started, "long.asm");
-    EXPECT_EQ(cAssembly.cLinesDone, 4);
+    // Seen within 50 ms and one reading of the clock, and acted on at once.
+    EXPECT_GE(pressedAt, 100);
+    EXPECT_LE(pressedAt, 100 + TFormProgress::kPumpIntervalMs + TFormProgress::kPollsPerClockRead);
+    EXPECT_EQ(cAssembly.cLinesDone, pressedAt);
     EXPECT_EQ(started.exitCode(), 1);
 }
 

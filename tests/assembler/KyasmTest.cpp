@@ -5,6 +5,7 @@
 #include "AsmFixture.h"
 #include "TestParts.h"
 
+#include "AsmInit.h"
 #include "KYASM.h"
 #include "SymTab.h"
 
@@ -71,6 +72,53 @@ TEST_F(KyasmTest, AbortAtASetLineStopsThePass)
     EXPECT_FALSE(statusSaid("status Assembling..."));
     EXPECT_FALSE(kytest::fileExists(cDir.file("prog.COD")));
     EXPECT_TRUE(kytest::fileExists(cDir.file("prog.ERR")));
+}
+
+// The guard against sources that multiply their lines (eight nested loops
+// of 256 turns): a limit far above what any device's program memory could
+// take (100 expanded lines for each location), and past it a stop with its
+// own box, not a numbered error of the source. Here the limit is lowered
+// to show the boundary.
+TEST_F(KyasmTest, ExpandedLinesPastTheLimitStopTheRun)
+{
+    // Parts without program memory of their own have no last address (0 - 1).
+    int64_t mostLocations = 0;
+    for (int32_t i = 0; i < kProcessorCount; ++i)
+        mostLocations = std::max<int64_t>(mostLocations, uint32_t(kProcessorTable[i].cLastProgramAddress + 1));
+    EXPECT_EQ(mostLocations, 0x200000);
+    EXPECT_GE(AsmState::kMaxExpandedLines, 100 * mostLocations);
+
+    struct Case
+    {
+        int cCalls;
+        bool cStops;
+    };
+    for (const Case &c : {Case{1000, false}, Case{1001, true}}) {
+        SCOPED_TRACE(c.cCalls);
+        std::string source = std::string("\tPROCESSOR ") + testparts::P14 + "\nONE\tMACRO\n\tNOP\n\tENDM\n";
+        for (int i = 0; i < c.cCalls; ++i)
+            source += "\tONE\n";
+        kytest::writeFile(cDir.file("prog.asm"), source + "\tEND\n");
+        kytest::writeFile(cDir.file("prog.COD"), "older");
+        cBoxes.cErrors.clear();
+        cStatus.cCalls.clear();
+        AsmState &s = fresh();
+        s.cExpansionLimit = 1000;
+        int32_t result = runInStatusWindow(s, {"/l-", cDir.file("prog")}, "");
+        if (!c.cStops) {
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(cBoxes.cErrors.empty());
+            continue;
+        }
+        EXPECT_LT(result, 0);
+        EXPECT_EQ(s.cExitCode, 1);
+        EXPECT_EQ(cBoxes.cErrors,
+                  std::vector<std::string>{"Too many expanded lines: more than 1000 macro and WHILE lines in one pass."});
+        EXPECT_TRUE(statusSaid("status Assembler Error."));
+        EXPECT_FALSE(statusSaid("status Assembling..."));
+        EXPECT_FALSE(kytest::fileExists(cDir.file("prog.COD")));
+        EXPECT_EQ(kytest::readFile(cDir.file("prog.ERR")), "");
+    }
 }
 
 TEST_F(KyasmTest, CommandLineProcessorAndDefinesHoldInPass2)

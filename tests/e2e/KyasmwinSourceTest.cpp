@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,65 @@ TEST(KyasmwinSource, WhileLoops)
     Outcome never = assemble("\tWHILE 0\n\tNOP\n\tENDW\n");
     EXPECT_TRUE(lists(never, "                      00003         NOP"));
     EXPECT_EQ(never.cHex, "");
+}
+
+// The data bytes of an INHX32 file by address.
+std::map<uint32_t, uint8_t> hexBytes(const std::string &hex)
+{
+    std::map<uint32_t, uint8_t> bytes;
+    uint32_t upper = 0;
+    auto byteAt = [&](const std::string &line, size_t i) {
+        return static_cast<uint8_t>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16));
+    };
+    for (std::string::size_type pos = 0; pos < hex.size();) {
+        std::string::size_type end = hex.find("\r\n", pos);
+        std::string line = hex.substr(pos, end - pos);
+        pos = end == std::string::npos ? hex.size() : end + 2;
+        uint8_t count = byteAt(line, 0);
+        uint32_t address = uint32_t(byteAt(line, 1)) << 8 | byteAt(line, 2);
+        uint8_t type = byteAt(line, 3);
+        if (type == 4)
+            upper = uint32_t(byteAt(line, 4)) << 24 | uint32_t(byteAt(line, 5)) << 16;
+        if (type == 0)
+            for (uint8_t i = 0; i < count; ++i)
+                bytes[upper + address + i] = byteAt(line, 4 + i);
+    }
+    return bytes;
+}
+
+// Loops and calls are bounded by their own limits only: 256 turns of one
+// loop, 16 calls active. However many lines they expand to, a program
+// within those limits assembles.
+TEST(KyasmwinSource, LargeExpansionsWithinTheLimitsAssemble)
+{
+    kytest::TempDir dir;
+    // A 64 K-entry table of 256 by 256 loops (the radix is hexadecimal).
+    kytest::writeFile(dir.file("table.asm"), "\tPROCESSOR 9N1153\n\tORG 0\ni = 0\n\tWHILE i < 0x100\nj = 0\n"
+                                             "\tWHILE j < 0x100\n\tDB i, j\nj += 1\n\tENDW\ni += 1\n\tENDW\n\tEND\n");
+    kytest::RunResult run = kytest::runProgram(kytest::binPath("kyasmwin"), {"/q", "table"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(kytest::readFile(dir.file("table.ERR")), "");
+    std::map<uint32_t, uint8_t> table = hexBytes(kytest::readFile(dir.file("table.HEX")));
+    EXPECT_EQ(table.size(), 131072u);
+    size_t wrong = 0;
+    for (const auto &[address, value] : table)
+        wrong += address >= 131072 || value != (address & 1 ? (address >> 1) & 0xFF : address >> 9);
+    EXPECT_EQ(wrong, 0u);
+
+    // 50,009 calls of a macro that calls a macro: two calls deep at most.
+    std::string calls = "\tPROCESSOR 9N1153\nA\tMACRO\n\tNOP\n\tENDM\nB\tMACRO\n\tA\n\tENDM\n";
+    for (int i = 0; i < 50009; ++i)
+        calls += "\tB\n";
+    kytest::writeFile(dir.file("calls.asm"), calls + "\tEND\n");
+    run = kytest::runProgram(kytest::binPath("kyasmwin"), {"/q", "/l-", "calls"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(kytest::readFile(dir.file("calls.ERR")), "");
+    EXPECT_EQ(hexBytes(kytest::readFile(dir.file("calls.HEX"))).size(), 100018u);
+
+    // A macro that calls itself stops at the 17th call: 16 ran.
+    Outcome deep = assemble("n = 0\nR\tMACRO\nn += 1\n\tR\n\tENDM\n\tR\n\tDW n\n");
+    EXPECT_EQ(reports(deep), std::vector<std::string>{"Error[137] : Macros nested too deep"});
+    EXPECT_TRUE(lists(deep, "0000   0010           00008         DW n")) << deep.cLst;
 }
 
 TEST(KyasmwinSource, MessageLevelsAndListing)

@@ -2,6 +2,8 @@
 // absolute and object mode, with or without case folding. No file is read
 // or written. Each text is assembled twice, file lines once straight from
 // their raw text and once prepared first, and both must leave the same.
+// The abort poll ends an assembly after 20,000 lines, so no input runs
+// long (loops and macros that multiply would otherwise run for ages).
 #include "fuzz/AsmFuzzRig.h"
 #include "AsmInit.h"
 #include "KYASM.h"
@@ -16,10 +18,12 @@
 
 namespace {
 
+const uint32_t kLineLimit = 20000;
+
 // What the two passes leave that the way lines are taken could change.
 std::vector<std::string> assemble(uint8_t mode, const std::string &text, bool rawLines)
 {
-    AsmFuzzRig rig;
+    AsmFuzzRig rig(kLineLimit);
     AsmState &st = rig.cState;
     st.cRawLinesAllowed = rawLines;
     st.cListSwitch = false;
