@@ -34,5 +34,7 @@ int main(int argc, char **argv)
     coff.reset();
     // An entry reported on the way does not stop the listing, but the run
     // still counts as failed.
-    Error::terminate(Error::errors() == 0 ? 0 : 1);
+    // A listing that did not reach its reader is no success either.
+    const bool written = Error::standardOutputWritten();
+    Error::terminate(written && Error::errors() == 0 ? 0 : 1);
 }
