@@ -27,10 +27,8 @@ int main(int argc, char **argv)
     if (!coff->verify())
         Error::terminate(1);
 
-    {
-        Disasm disasm(*coff);
-        disasm.print(std::cout, *coff);
-    }
+    // Written as it is decoded: a large object's listing is never held.
+    Disasm::list(std::cout, *coff);
     coff.reset();
     // An entry reported on the way does not stop the listing, but the run
     // still counts as failed.
