@@ -2,6 +2,7 @@
 
 #include "MapFile.h"
 #include "OutputFile.h"
+#include "RunClock.h"
 #include "RunFiles.h"
 #include "TextFile.h"
 #include "UtAssert.h"
@@ -10,7 +11,6 @@
 #include "UtMisc.h"
 
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <string>
 
@@ -384,7 +384,7 @@ bool Linker::writeOutputs()
     std::unique_ptr<TextFile> map;
     if (!cMapFile.empty()) {
         map = std::make_unique<TextFile>(cMapFile);
-        if (!map->isOpen() || !map->write(MapFile::format(cOutput, calcProgMemSize(), uint32_t(std::time(nullptr)))))
+        if (!map->isOpen() || !map->write(MapFile::format(cOutput, calcProgMemSize(), runClockSeconds())))
             return mapFailed();
     }
     OutputFile *files[] = {&object, map ? &map->output() : nullptr};
