@@ -303,6 +303,8 @@ bool Linker::run(std::string &error)
         commitErrorMapFile();
         return false;
     }
+    // The complete map has replaced it.
+    cErrorMap.reset();
     return true;
 }
 
