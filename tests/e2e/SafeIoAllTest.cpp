@@ -284,6 +284,23 @@ std::vector<Row> rows()
          1u << 20},
         {"kylink", "SIGINT", big, {"app.lkr", "main.o", "/o", "out.o", "/m", "out.map"}, -1, "", link, "",
          RLIM_INFINITY, SIGINT},
+        // The object and the map go into place together or not at all (a
+        // link that fails after placement leaves the partial map, as ever).
+        {"kylink", "SIGINT keeps the old object and map",
+         [](const std::string &f) {
+             makeInputs(f, true);
+             writeFile(f + "/out.o", "the old object");
+             writeFile(f + "/out.map", "the old map");
+         },
+         {"app.lkr", "main.o", "/o", "out.o", "/m", "out.map"}, -1, "", {"app.lkr", "main.o", "out.o", "out.map"},
+         "", RLIM_INFINITY, SIGINT},
+        {"kylink", "file-size limit keeps the old object",
+         [](const std::string &f) {
+             makeInputs(f, true);
+             writeFile(f + "/out.o", "the old object");
+             writeFile(f + "/out.map", "the old map");
+         },
+         {"app.lkr", "main.o", "/o", "out.o", "/m", "out.map"}, 1, "", {"app.lkr", "main.o", "out.o"}, "", 1u << 20},
 
         // kyasmwin: the source and its outputs.
         {"kyasmwin", "listing = source by name", inputs, {"/q", "/l=prog.asm", "prog.asm"}, 1,
