@@ -42,8 +42,9 @@ std::filesystem::path gDir;
 std::string confined(const std::string &name)
 {
     std::string last = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
-    if (last.empty() || last == "." || last == "..")
-        last = "x";
+    // A name like a temporary file's would read as one left behind.
+    if (last.empty() || last == "." || last == ".." || last.rfind(".ky-tmp-", 0) == 0)
+        last = "x" + last;
     return (gDir / last).string();
 }
 
