@@ -3,11 +3,11 @@
 
 #include "Cod.h"
 
-#include <filesystem>
 #include <memory>
 #include <set>
 
 #include "CodBytes.h"
+#include "InputFile.h"
 #include "UtError.h"
 
 using namespace codbytes;
@@ -137,9 +137,8 @@ Cod *Cod::make(FILE *stream, const std::string &name)
 
 Cod *Cod::make(const char *name)
 {
-    // A folder opens for reading here, though it holds no file to read.
-    std::error_code ignored;
-    FILE *stream = std::filesystem::is_directory(name, ignored) ? nullptr : std::fopen(name, "rb");
+    // Only a regular file opens, and never by waiting on a FIFO.
+    FILE *stream = openInputFile(name);
     if (!stream) {
         Error::report(Error::error, "Cod::make()", std::string("Could not open Cod file '") + name + "' for reading.",
                       false);

@@ -60,3 +60,14 @@ bool readInputFile(const std::string &name, std::string &bytes, uint64_t limit)
         bytes.clear();
     return ok;
 }
+
+bool readInputLine(FILE *stream, std::string &line)
+{
+    line.clear();
+    int c = getc_unlocked(stream);
+    if (c == EOF)
+        return false;
+    for (; c != EOF && c != '\n'; c = getc_unlocked(stream))
+        line.push_back(char(c));
+    return !std::ferror(stream);
+}

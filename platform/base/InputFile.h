@@ -17,4 +17,14 @@ FILE *openInputFile(const std::string &name);
 // `bytes` holds nothing of it).
 bool readInputFile(const std::string &name, std::string &bytes, uint64_t limit = UINT64_MAX);
 
+// Reads the next line of `stream` into `line`, without its line feed. False
+// at the end of the file with nothing read, or when a read fails.
+bool readInputLine(FILE *stream, std::string &line);
+
+// Closes an input opened with openInputFile at the end of a scope.
+struct InputFileCloser
+{
+    void operator()(FILE *stream) const { std::fclose(stream); }
+};
+
 #endif

@@ -20,6 +20,8 @@ public:
     bool writeLine(const std::string &line) { return write(line) && cOut.write("\r\n", 2); }
     bool commit() { return cOut.commit(); }
     void discard() { cOut.discard(); }
+    // The file underneath, to commit it together with others.
+    OutputFile &output() { return cOut; }
 
 private:
     OutputFile cOut;

@@ -153,6 +153,8 @@ TEST_F(ParserScriptTest, LinesCommentsAndLineNumbers)
 {
     const std::vector<Case> cases = {
         {"codepage NAME=p START=0 END=1\n", 1, errorEnd("Unrecognized input in './t.lkr:1': codepage")},
+        // Junk echoed in a message cannot reach the terminal as control codes.
+        {"\x1b[2J\x07\xff\xc3\xa9\n", 1, errorEnd("Unrecognized input in './t.lkr:1': \\x1B[2J\\x07\\xFF\xc3\xa9")},
         // Comment and blank lines count; "//" starts a comment even inside
         // double quotes; CR LF line ends are read like LF.
         {"// remark\r\n\r\n   \t\r\nCODEPAGE NAME=p START=0 END=1 // END=5\r\nLIBPATH \"a//b\"\r\n", 1,
@@ -256,6 +258,15 @@ TEST_F(ParserScriptTest, AFolderIsNoScript)
 {
     mkdir(cDir.file("dir.lkr").c_str(), 0700);
     EXPECT_EQ(run("INCLUDE dir.lkr\n"), (Outcome{1, errorEnd("Could not open './dir.lkr'")}));
+    // A name from the script that a refusal echoes is shown escaped too.
+    EXPECT_EQ(run("CODEPAGE NAME=p\x9b START=0 END=1\n", "AddCodePage"),
+              (Outcome{1, "AddCodePage p\x9b 0x00000000-0x00000001 rom\n" +
+                              errorEnd("refused p\\x9B 0x00000000-0x00000001 rom")}));
+    // Neither is a FIFO (which would never be written) nor a device.
+    mkfifo(cDir.file("fifo.lkr").c_str(), 0600);
+    EXPECT_EQ(run("INCLUDE fifo.lkr\n"), (Outcome{1, errorEnd("Could not open './fifo.lkr'")}));
+    symlink("/dev/zero", cDir.file("zero.lkr").c_str());
+    EXPECT_EQ(run("INCLUDE zero.lkr\n"), (Outcome{1, errorEnd("Could not open './zero.lkr'")}));
     EXPECT_EQ(parseArgs({"nothere.lkr"}, cDir.path()),
               (Outcome{1, errorEnd("Could not find linker command file 'nothere.lkr'.")}));
 }

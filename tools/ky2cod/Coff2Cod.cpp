@@ -3,6 +3,8 @@
 
 #include "Coff2Cod.h"
 
+#include "RunFiles.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -31,16 +33,6 @@ std::string besideObject(const std::string &coffName, const char *extension)
             name += '/';
     }
     return name + info.basename() + extension;
-}
-
-bool sameFile(const std::string &a, const std::string &b)
-{
-    std::error_code failA, failB;
-    const std::filesystem::path pathA = std::filesystem::weakly_canonical(a, failA);
-    const std::filesystem::path pathB = std::filesystem::weakly_canonical(b, failB);
-    if (failA || failB)
-        return a == b;
-    return pathA == pathB;
 }
 
 int deviceOf(const Coff &coff)
@@ -91,14 +83,31 @@ Cod *Coff2Cod::transform(Coff &coff, int32_t pageLength, bool noListing)
                       false);
         return nullptr;
     }
-    // Outputs lie beside the object under its base name; an object named
-    // like one of them would be overwritten by its own conversion.
-    for (const std::string &output : {codFileName(coff.cName), noListing ? std::string() : listFileName(coff.cName)})
-        if (!output.empty() && sameFile(output, coff.cName)) {
+    // Outputs lie beside the object under its base name. Each is judged by
+    // file, not by name: one that is the object (through a link or a second
+    // name) would be overwritten by its own conversion, and what is not a
+    // regular file is never replaced.
+    const std::string outputs[] = {codFileName(coff.cName), noListing ? std::string() : listFileName(coff.cName)};
+    for (const std::string &output : outputs) {
+        if (output.empty())
+            continue;
+        const RunFiles::Verdict verdict = RunFiles::planOutput(output);
+        if (verdict.cProblem == RunFiles::Problem::isInput || verdict.cProblem == RunFiles::Problem::isOutput) {
             Error::report(Error::error, "Coff2Cod::transform()",
-                          "Output file '" + output + "' would overwrite the input file '" + coff.cName + "'.", false);
+                          "Output file '" + output + "' would overwrite the " +
+                              (verdict.cProblem == RunFiles::Problem::isInput ? "input" : "output") + " file '" +
+                              verdict.cOther + "'.",
+                          false);
             return nullptr;
         }
+        if (!verdict) {
+            Error::report(Error::error, "Coff2Cod::transform()",
+                          (&output == &outputs[0] ? "Could not open Cod file '" : "Could not open list file '") +
+                              output + "' for writing.",
+                          false);
+            return nullptr;
+        }
+    }
 
     buildLineMap(coff);
     createDirectory(coff);

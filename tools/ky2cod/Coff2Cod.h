@@ -96,6 +96,7 @@ private:
     Target cTarget;
     std::time_t cBannerTime = 0;
     bool cListFailed = false;
+    bool cListRefused = false;  // a source is an output of the run
     std::string cListName;
 };
 

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 
 #include "Coff.h"
 #include "DateText.h"
+#include "InputFile.h"
 #include "RunClock.h"
+#include "RunFiles.h"
 #include "TextFile.h"
 #include "UtError.h"
 #include "Version.h"
@@ -113,6 +115,7 @@ bool Coff2Cod::createListFile(Coff &coff)
     cTarget.bpw = (uint32_t(getRomWidth(device)) + 7) / 8;
     cTarget.extended = (coff.cFileHdr.f_flags & F_EXTENDED) ? 1 : 0;
     cListFailed = false;
+    cListRefused = false;
     cDepth = 0;
     findSteering(coff);
 
@@ -123,6 +126,10 @@ bool Coff2Cod::createListFile(Coff &coff)
         doNextFile(coff, index);
     }
 
+    if (cListRefused) {
+        cListFile.reset();
+        return false;
+    }
     const bool written = !cListFailed && cListFile->commit();
     cListFile.reset();
     if (!written) {
@@ -151,11 +158,18 @@ bool Coff2Cod::doNextFile(Coff &coff, uint32_t &index)
                       false);
         return false;
     }
-    std::error_code ignored;
-    std::ifstream source;
-    if (!std::filesystem::is_directory(name, ignored))
-        source.open(name, std::ios::binary);
-    if (!source.is_open()) {
+    // A source that is an output of this run would be replaced by it: the
+    // run is refused before either output is put in place.
+    const std::string output = RunFiles::plannedOutputFor(name);
+    if (!output.empty()) {
+        Error::report(Error::error, "Coff2Cod::doNextFile()",
+                      "Output file '" + output + "' would overwrite the input file '" + name + "'.", false);
+        cListRefused = true;
+    }
+    // Only a regular file is read, and never by waiting on a FIFO: anything
+    // else is a source that cannot be opened.
+    std::unique_ptr<FILE, InputFileCloser> source(cListRefused ? nullptr : openInputFile(name));
+    if (!source) {
         index += 1;
         Error::report(Error::warning, "Coff2Cod::doNextFile()",
                       "Could not open source file '" + name + "'.\nThis file will not be present in the list file.",
@@ -170,7 +184,7 @@ bool Coff2Cod::doNextFile(Coff &coff, uint32_t &index)
     std::string text;
     // A line counts as one however long it is, so lines keep meeting their
     // code; both line ends are accepted.
-    while (std::getline(source, text)) {
+    while (readInputLine(source.get(), text)) {
         ++line;
         updateListOn(coff, index, line);
         if (!text.empty() && text.back() == '\r')
@@ -200,7 +214,7 @@ bool Coff2Cod::doNextFile(Coff &coff, uint32_t &index)
         if (hasInclude(coff, index, line) && !doNextFile(coff, index))
             skipFile(coff, index);
     }
-    source.close();
+    source.reset();
     --cDepth;
     getEofIndex(coff, index);
     return true;

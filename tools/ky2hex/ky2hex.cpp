@@ -4,6 +4,7 @@
 #include "CmdLine.h"
 #include "Coff.h"
 #include "Hexfile.h"
+#include "RunFiles.h"
 #include "UtError.h"
 #include "UtMisc.h"
 #include "Version.h"
@@ -14,7 +15,6 @@
 #include <list>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -112,22 +112,20 @@ CommandLine parseCommandLine(int argc, char **argv)
     return line;
 }
 
-bool sameFile(const std::string &a, const std::string &b)
-{
-    if (a == b)
-        return true;
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev
-           && sa.st_ino == sb.st_ino;
-}
-
-// An object named like its own hex file would be replaced by it.
+// An output that is the object (by name, through a link or as a second
+// name of it) would be replaced by its own conversion; two outputs that are
+// one file would overwrite each other.
 bool checkOutputNames(const Hex &hex, Hex::HexFormat format, const std::string &coffName)
 {
     for (const std::string &name : hex.fileNames(format)) {
-        if (sameFile(name, coffName)) {
+        const RunFiles::Verdict verdict = RunFiles::planOutput(name);
+        if (verdict.cProblem == RunFiles::Problem::isInput || verdict.cProblem == RunFiles::Problem::isOutput) {
             Error::report(Error::error, "main()",
-                          "Hex file '" + name + "' would overwrite the Coff file '" + coffName + "'.", false);
+                          "Hex file '" + name + "' would overwrite the " +
+                              (verdict.cProblem == RunFiles::Problem::isInput ? "Coff file '" + coffName
+                                                                              : "hex file '" + verdict.cOther) +
+                              "'.",
+                          false);
             return false;
         }
     }

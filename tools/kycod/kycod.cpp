@@ -23,5 +23,6 @@ int main(int argc, char **argv)
         Error::terminate(1);
 
     cod->print(std::cout);
-    Error::terminate(0);
+    // A dump that did not reach its reader is no success.
+    Error::terminate(Error::standardOutputWritten() ? 0 : 1);
 }

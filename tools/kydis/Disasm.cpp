@@ -9,6 +9,7 @@
 #include "qdinst.h"
 #include "qdproc.h"
 
+#include <climits>
 #include <cstdio>
 #include <iostream>
 
@@ -19,6 +20,29 @@ const char *const location = "Disasm::Disasm()";
 } // namespace
 
 Disasm::Disasm(const Coff &coff)
+{
+    setUp(coff);
+    for (const auto &[number, name] : coff.cScnNum) {
+        auto header = coff.cScnHdr.find(name);
+        if (header == coff.cScnHdr.end() || Coff::getScnType(header->second) != Coff::text)
+            continue;
+        disassembleSection(coff, number, name, header->second);
+    }
+}
+
+Disasm::Disasm(const Coff &coff, Checking)
+{
+    setUp(coff);
+    const Emit nothing = [](int32_t, const std::string *, const std::string &) {};
+    for (const auto &[number, name] : coff.cScnNum) {
+        auto header = coff.cScnHdr.find(name);
+        if (header == coff.cScnHdr.end() || Coff::getScnType(header->second) != Coff::text)
+            continue;
+        walkSection(coff, number, name, header->second, nothing);
+    }
+}
+
+void Disasm::setUp(const Coff &coff)
 {
     // The device database treats an unknown code as a broken invariant, so
     // an object from elsewhere is turned away before it is asked.
@@ -34,13 +58,6 @@ Disasm::Disasm(const Coff &coff)
     cAddressStep = romWidth <= 8 ? 2 : 1;
     cExtended = (coff.cFileHdr.f_flags & F_EXTENDED) ? 1 : 0;
     cFamily = getInstSet(cDevice);
-
-    for (const auto &[number, name] : coff.cScnNum) {
-        auto header = coff.cScnHdr.find(name);
-        if (header == coff.cScnHdr.end() || Coff::getScnType(header->second) != Coff::text)
-            continue;
-        disassembleSection(coff, number, name, header->second);
-    }
 }
 
 Disasm::RelocMap Disasm::makeRelocMap(const std::vector<reloc> &entries, uint32_t paddr) const
@@ -65,6 +82,18 @@ std::map<uint32_t, uint32_t> Disasm::findLabels(const Coff &coff, int number)
 
 void Disasm::disassembleSection(const Coff &coff, int number, const std::string &name, const scnhdr &header)
 {
+    std::map<int32_t, std::string> &code = cCode[name];
+    std::map<int32_t, std::string> &labels = cLabels[name];
+    walkSection(coff, number, name, header, [&](int32_t key, const std::string *label, const std::string &text) {
+        if (label)
+            labels[key] = *label;
+        code[key] = text;
+    });
+}
+
+void Disasm::walkSection(const Coff &coff, int number, const std::string &name, const scnhdr &header,
+                         const Emit &emit)
+{
     cSection = name;
     cSectionAddr = header.s_paddr;
 
@@ -74,9 +103,6 @@ void Disasm::disassembleSection(const Coff &coff, int number, const std::string 
         relocs = makeRelocMap(entries->second, header.s_paddr);
     const std::map<uint32_t, uint32_t> labelAt = findLabels(coff, number);
 
-    std::map<int32_t, std::string> &code = cCode[name];
-    std::map<int32_t, std::string> &labels = cLabels[name];
-
     auto contents = coff.cRawData.find(name);
     const uint32_t size = contents == coff.cRawData.end() ? 0 : contents->second.size();
     const unsigned char *bytes = size ? contents->second.bytes() : nullptr;
@@ -85,14 +111,17 @@ void Disasm::disassembleSection(const Coff &coff, int number, const std::string 
     // own, so that no byte of the section goes unlisted.
     const uint64_t locations = size / cBytesPerLocation + size % cBytesPerLocation;
     const uint64_t end = uint64_t(header.s_paddr) + locations;
-    const bool trace = bool(Debug("Disasm::Disasm"));
+    const bool trace = !cSilent && bool(Debug("Disasm::Disasm"));
 
     uint8_t wordCount = 1;
+    std::string labelText;
     for (uint64_t address = header.s_paddr; address < end; address += cAddressStep) {
         const int32_t key = int32_t(uint32_t(address));
         auto label = labelAt.find(uint32_t(address));
-        if (label != labelAt.end() && label->first == address)
-            labels[key] = Coff::getName(coff.cSymbolTbl[label->second], coff.cStringTbl);
+        const bool labelled = label != labelAt.end() && label->first == address;
+        if (labelled)
+            labelText = Coff::getName(coff.cSymbolTbl[label->second], coff.cStringTbl);
+        const std::string *shown = labelled ? &labelText : nullptr;
 
         const uint64_t offset = uint64_t(cBytesPerLocation) * (address - header.s_paddr);
         const bool wholeWord = offset + 2 <= size;
@@ -105,16 +134,16 @@ void Disasm::disassembleSection(const Coff &coff, int number, const std::string 
                       << ", inst=" << hexPrint(word, 2) << '\n';
 
         if (wordCount != 0 && --wordCount != 0) {
-            code[key] = std::string(); // second word of the instruction before
+            emit(key, shown, std::string()); // second word of the instruction before
             continue;
         }
         if (!wholeWord) {
-            code[key] = hexPrint(word, 1);
+            emit(key, shown, hexPrint(word, 1));
             wordCount = 1;
             continue;
         }
         Decoded decoded = decode(coff, address, word, haveNext, next, relocs);
-        code[key] = decoded.text;
+        emit(key, shown, decoded.text);
         wordCount = decoded.words;
     }
 }
@@ -146,22 +175,77 @@ Disasm::Decoded Disasm::decode(const Coff &coff, uint64_t address, uint16_t word
     return symbolic(coff, address, type, word, next, atFirst, atSecond);
 }
 
+namespace {
+
+void printSectionLine(std::ostream &out, const std::string &name, uint32_t paddr)
+{
+    out << "\nSection '" << name << "'  addr=" << hexPrint(paddr, 3) << '\n';
+}
+
+void printLine(std::ostream &out, int32_t address, const std::string *label, const std::string &text)
+{
+    std::string shown = label ? *label : std::string();
+    if (shown.size() < 12)
+        shown.resize(12, ' ');
+    out << "  " << hexPrint(uint32_t(address), 3) << "    " << shown << ' ' << text << '\n';
+}
+
+} // namespace
+
 void Disasm::print(std::ostream &out, const Coff &coff) const
 {
     static const std::map<int32_t, std::string> noLabels;
     for (const auto &[name, lines] : cCode) {
         auto header = coff.cScnHdr.find(name);
-        const uint32_t paddr = header == coff.cScnHdr.end() ? 0 : header->second.s_paddr;
-        out << "\nSection '" << name << "'  addr=" << hexPrint(paddr, 3) << '\n';
+        printSectionLine(out, name, header == coff.cScnHdr.end() ? 0 : header->second.s_paddr);
 
         auto found = cLabels.find(name);
         const std::map<int32_t, std::string> &labels = found == cLabels.end() ? noLabels : found->second;
         for (const auto &[address, text] : lines) {
             auto label = labels.find(address);
-            std::string shown = label == labels.end() ? std::string() : label->second;
-            if (shown.size() < 12)
-                shown.resize(12, ' ');
-            out << "  " << hexPrint(uint32_t(address), 3) << "    " << shown << ' ' << text << '\n';
+            printLine(out, address, label == labels.end() ? nullptr : &label->second, text);
         }
+    }
+}
+
+void Disasm::list(std::ostream &out, const Coff &coff)
+{
+    Disasm disasm(coff, Checking{});
+    disasm.cSilent = true;
+    // The listing's order: code sections by name, each once.
+    std::map<std::string, int> sections;
+    for (const auto &[number, name] : coff.cScnNum) {
+        auto header = coff.cScnHdr.find(name);
+        if (header != coff.cScnHdr.end() && Coff::getScnType(header->second) == Coff::text)
+            sections.emplace(name, number);
+    }
+    for (const auto &[name, number] : sections) {
+        const scnhdr &header = coff.cScnHdr.at(name);
+        printSectionLine(out, name, header.s_paddr);
+        auto contents = coff.cRawData.find(name);
+        const uint64_t size = contents == coff.cRawData.end() ? 0 : contents->second.size();
+        const uint64_t locations = size / disasm.cBytesPerLocation + size % disasm.cBytesPerLocation;
+        // Addresses are keyed as signed 32-bit numbers: a section that runs
+        // past 0x7FFFFFFF lists in the order of those keys, so it is built
+        // whole like the model does.
+        if (uint64_t(header.s_paddr) + locations > uint64_t(INT32_MAX) + 1) {
+            std::map<int32_t, std::string> code;
+            std::map<int32_t, std::string> labels;
+            disasm.walkSection(coff, number, name, header,
+                               [&](int32_t key, const std::string *label, const std::string &text) {
+                                   if (label)
+                                       labels[key] = *label;
+                                   code[key] = text;
+                               });
+            for (const auto &[address, text] : code) {
+                auto label = labels.find(address);
+                printLine(out, address, label == labels.end() ? nullptr : &label->second, text);
+            }
+            continue;
+        }
+        disasm.walkSection(coff, number, name, header,
+                           [&out](int32_t key, const std::string *label, const std::string &text) {
+                               printLine(out, key, label, text);
+                           });
     }
 }

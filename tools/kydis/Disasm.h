@@ -10,6 +10,7 @@
 // and DisasmSymbolic.cpp (instructions that carry relocation entries).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -28,6 +29,13 @@ public:
     // Reads the object only for each section's s_paddr.
     void print(std::ostream &out, const Coff &coff) const;
 
+    // The listing of `coff` written as it is decoded, a section at a time:
+    // the same text and the same reports as a Disasm built and printed, in
+    // memory that does not grow with the sections' contents. A first pass
+    // makes every report (a fatal one before anything is listed), the
+    // second writes.
+    static void list(std::ostream &out, const Coff &coff);
+
     // The symbol name of the entry's r_symndx with its r_offset, if any.
     static std::string makeOperand(const Coff &coff, const reloc &entry);
 
@@ -38,6 +46,20 @@ public:
     std::map<std::string, std::map<int32_t, std::string>> cLabels;
 
 private:
+    struct Checking
+    {
+    };
+    // Derives the object's values and reports as the constructor does, but
+    // keeps no listing.
+    Disasm(const Coff &coff, Checking);
+    void setUp(const Coff &coff);
+
+    // Called for every address of a section, in ascending order, with its
+    // key, its label (null when none) and its text.
+    using Emit = std::function<void(int32_t key, const std::string *label, const std::string &text)>;
+    void walkSection(const Coff &coff, int number, const std::string &name, const scnhdr &header,
+                     const Emit &emit);
+
     using RelocList = std::vector<reloc>;
     using RelocMap = std::map<uint64_t, RelocList>;
 
@@ -65,6 +87,10 @@ private:
     int cExtended = 0;
     uint32_t cBytesPerLocation = 2;
     uint32_t cAddressStep = 1;
+
+    // Set while a listing is written after the checking pass has made
+    // every report.
+    bool cSilent = false;
 
     // The section being decoded, for messages.
     std::string cSection;

@@ -100,7 +100,7 @@ Disasm::Decoded Disasm::symbolic(const Coff &coff, uint64_t address, int type, u
     if (type == INST_MOVSF) {
         // The tool chain never relocates the stack offset of a MOVSF; such an
         // entry is reported and the instruction is listed without it.
-        if (!first.empty()) {
+        if (!first.empty() && !cSilent) {
             std::ostringstream message;
             message << "Coff file '" << coff.cName << "', section '" << cSection
                     << "' has a relocation entry on the first word of MOVSF at offset "

@@ -27,12 +27,12 @@ int main(int argc, char **argv)
     if (!coff->verify())
         Error::terminate(1);
 
-    {
-        Disasm disasm(*coff);
-        disasm.print(std::cout, *coff);
-    }
+    // Written as it is decoded: a large object's listing is never held.
+    Disasm::list(std::cout, *coff);
     coff.reset();
     // An entry reported on the way does not stop the listing, but the run
     // still counts as failed.
-    Error::terminate(Error::errors() == 0 ? 0 : 1);
+    // A listing that did not reach its reader is no success either.
+    const bool written = Error::standardOutputWritten();
+    Error::terminate(written && Error::errors() == 0 ? 0 : 1);
 }

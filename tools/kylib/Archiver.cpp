@@ -3,6 +3,7 @@
 #include "ArFile.h"
 #include "Coff.h"
 #include "DateText.h"
+#include "RunFiles.h"
 #include "UtAssert.h"
 #include "UtDebug.h"
 #include "UtError.h"
@@ -89,7 +90,7 @@ bool Archiver::cmdCreate()
     }
     if (Debug("Archiver::cmdCreate"))
         archive.print(std::cout);
-    return archive.makeSymbols() && archive.write();
+    return overwritesNoMember() && archive.makeSymbols() && archive.write();
 }
 
 bool Archiver::cmdList()
@@ -145,7 +146,7 @@ bool Archiver::cmdReplace()
         if (!archive->replaceMember(name, std::move(coff)))
             archive->addMember(std::move(coff));
     }
-    return archive->makeSymbols() && archive->write();
+    return overwritesNoMember() && archive->makeSymbols() && archive->write();
 }
 
 bool Archiver::cmdExtract()
@@ -186,6 +187,19 @@ bool Archiver::cmdExtract()
             return false;
     }
     return true;
+}
+
+bool Archiver::overwritesNoMember() const
+{
+    // Judged by file, so a link or a second name of an object read as a
+    // member is caught too; the library an update reads is rewritten on
+    // purpose.
+    const RunFiles::Verdict verdict = RunFiles::planOutput(cArchive);
+    if (verdict.cProblem != RunFiles::Problem::isInput || verdict.cOther == cArchive)
+        return true;
+    Error::report(Error::error, "Archiver::write",
+                  "Library file '" + cArchive + "' would overwrite the object file '" + verdict.cOther + "'.", false);
+    return false;
 }
 
 bool Archiver::overwritesLibrary(const Coff &member) const

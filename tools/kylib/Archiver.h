@@ -38,6 +38,9 @@ private:
     static std::unique_ptr<Coff> readObject(const std::string &typed);
     void reportNotMember(const std::string &typed, const char *location) const;
     bool extractMember(Coff &member) const;
+    // False, after reporting, when the library to be written is one of the
+    // object files the command read.
+    bool overwritesNoMember() const;
     // True, after reporting, when writing the member would replace the
     // library file itself.
     bool overwritesLibrary(const Coff &member) const;

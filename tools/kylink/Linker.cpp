@@ -1,15 +1,24 @@
 #include "Linker.h"
 
 #include "MapFile.h"
+#include "OutputFile.h"
+#include "RunClock.h"
+#include "RunFiles.h"
+#include "TextFile.h"
 #include "UtAssert.h"
 #include "UtDebug.h"
+#include "UtError.h"
 #include "UtMisc.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 Linker::Linker()
 {
+    // A Linker is one run: the files of an earlier run in this process are
+    // no inputs or outputs of this one.
+    RunFiles::reset();
     // The output model starts laid out, so a dump before the link shows a
     // consistent header.
     const bool laidOut = cOutput.preWrite();
@@ -282,10 +291,25 @@ bool Linker::run(std::string &error)
     if (!buildScnActivationRecordMap(error))
         return false;
     // Place every section; the partial map shows the outcome either way.
-    const bool placed = mapSections(error);
-    writeErrorMapFile();
-    if (!placed)
+    if (!mapSections(error)) {
+        writeErrorMapFile();
         return false;
+    }
+    // The partial map of a placement that succeeded is made now and put in
+    // place only if the link fails from here on: a successful link replaces
+    // it by the complete map, and an interrupted one leaves the old files.
+    holdErrorMapFile();
+    if (!finishLink(error)) {
+        commitErrorMapFile();
+        return false;
+    }
+    // The complete map has replaced it.
+    cErrorMap.reset();
+    return true;
+}
+
+bool Linker::finishLink(std::string &error)
+{
     // Record where each input's contribution lies in its section.
     if (!loadSections(error))
         return false;
@@ -309,8 +333,10 @@ bool Linker::run(std::string &error)
         return false;
 
     // From here on the inputs are only read: the output object is built.
-    // Section numbers first: the symbols, names and fill sections use them.
-    buildOutputScnNum(error);
+    // Section numbers first: the symbols, names and fill sections use them;
+    // more sections than a symbol can number are refused at once.
+    if (!buildOutputScnNum(error))
+        return false;
     // Every input's symbols, renumbered; each input's base is recorded.
     buildOutputSymbolTbl(error);
     // Contents of every section, the images and the table.
@@ -321,7 +347,10 @@ bool Linker::run(std::string &error)
     addInitScnNames(error);
     buildOutputScnHdrs(error);
     buildOutputHdrs(error);
-    // Fill sections for the free locations of CODEPAGEs with a FILL value.
+    // Fill sections for the free locations of CODEPAGEs with a FILL value;
+    // an image they would take past its limit is refused before they are made.
+    if (!verifyOutputHoles(error))
+        return false;
     buildOutputHoles();
     // Counts the file's 16-bit fields cannot hold are refused before
     // anything is written.
@@ -334,18 +363,41 @@ bool Linker::run(std::string &error)
         error = "Internal Coff output file is corrupt.";
         return false;
     }
-    // Written under a temporary name and renamed, or not at all.
-    if (!cOutput.write())
-        return false;
-    if (cMapFile.empty())
-        return true;
-    // The complete map replaces the partial one.
-    if (!MapFile::write(cMapFile, cOutput, calcProgMemSize())) {
-        // A failed run leaves no output a build tool would take as current.
-        std::remove(cOutputFile.c_str());
+    // The object and the complete map go into place together, or neither.
+    return writeOutputs();
+}
+
+bool Linker::writeOutputs()
+{
+    OutputFile object(cOutputFile);
+    if (!object.isOpen()) {
+        Error::report(Error::error, "Coff::write()", "Could not open Coff file '" + cOutputFile + "' for writing.",
+                      false);
         return false;
     }
-    return true;
+    // The writer reports what it could not write.
+    if (!cOutput.write(object.file(), 0))
+        return false;
+    const auto mapFailed = [this] {
+        Error::report(Error::error, "MapFile::write()", "Could not open map file '" + cMapFile + "' for writing.",
+                      false);
+        return false;
+    };
+    std::unique_ptr<TextFile> map;
+    if (!cMapFile.empty()) {
+        map = std::make_unique<TextFile>(cMapFile);
+        if (!map->isOpen() || !map->write(MapFile::format(cOutput, calcProgMemSize(), runClockSeconds())))
+            return mapFailed();
+    }
+    OutputFile *files[] = {&object, map ? &map->output() : nullptr};
+    size_t failed = 0;
+    if (OutputFile::commitAll(files, map ? 2 : 1, &failed))
+        return true;
+    if (failed == 0)
+        Error::report(Error::error, "Coff::write()", "Coff file '" + cOutputFile + "' could not be written.", false);
+    else
+        mapFailed();
+    return false;
 }
 
 uint64_t Linker::calcProgMemSize() const

@@ -26,6 +26,7 @@
 #include "ParserClient.h"
 #include "SecDesc.h"
 #include "StkDesc.h"
+#include "TextFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +92,10 @@ public:
     bool buildCoffs(std::string &error);
     bool buildLibs(std::string &error);
     bool verifyOutputNames(std::string &error);
+    // The phases after placement, up to the outputs in place.
+    bool finishLink(std::string &error);
+    // Writes the object and the map and puts both in place together.
+    bool writeOutputs();
     bool importLibraryMembers(std::string &error);
     // Holds on to the file images the inputs' contents share.
     void keepInputImages();
@@ -159,6 +164,12 @@ public:
 
     // --- The partial map -------------------------------------------------------
     void writeErrorMapFile();
+    // The partial map after a placement that succeeded: written now under
+    // a temporary name, and put in place by commitErrorMapFile() only if
+    // the link then fails.
+    void holdErrorMapFile();
+    void commitErrorMapFile();
+    std::string errorMapText() const;
 
     // --- Phases: symbol relocation and instruction patching --------------------
     // LinkerReloc.cpp: symbol values and line addresses become absolute,
@@ -213,6 +224,11 @@ public:
     void buildOutputHole(const std::string &memName, uint32_t first, uint32_t last, const std::string &fill);
     // Refuses an output whose counts the file's 16-bit fields cannot hold.
     bool verifyOutputCounts(std::string &error) const;
+    // Refuses fill sections that would take the image to 4 GiB, before
+    // their contents are made.
+    bool verifyOutputHoles(std::string &error) const;
+    // The refusal of an output with `count` sections.
+    std::string tooManySections(size_t count) const;
     // The image of an initialised-data section or of the table: a copy of
     // the bytes where a program word holds a byte, else one RETLW per byte.
     Data initImage(const Data &bytes) const;
@@ -240,6 +256,7 @@ public:
     StackDesc cStackDesc{0, ""};
     std::string cStackName = ".stack";
     std::string cMapFile;
+    std::unique_ptr<TextFile> cErrorMap;  // held by holdErrorMapFile()
     std::string cOutputFile;
     std::vector<std::string> cObjectFile;   // replaced by the paths found
     std::vector<std::string> cLibraryFile;  // replaced by the paths found

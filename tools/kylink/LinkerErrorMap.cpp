@@ -24,11 +24,8 @@ void displayGroup(std::ostream &out, const char *title, const std::list<Memory> 
 
 } // namespace
 
-void Linker::writeErrorMapFile()
+std::string Linker::errorMapText() const
 {
-    if (cMapFile.empty())
-        return;
-
     std::ostringstream text;
     text << Version::linker();
     text << "\nLinker Error Map File - Created " << dateText(runClockSeconds()) << '\n';
@@ -38,11 +35,46 @@ void Linker::writeErrorMapFile()
     displayGroup(text, "SHAREBANKS:", cShareBanks);
     displayGroup(text, "DATABANKS:", cDataBanks);
     displayGroup(text, "ACCESSBANKS:", cAccessBanks);
+    return text.str();
+}
 
+namespace {
+
+void reportMapNotOpened(const std::string &name)
+{
+    Error::report(Error::error, "Linker::writeErrorMapFile()", "Could not open map file '" + name + "' for writing.",
+                  false);
+}
+
+} // namespace
+
+void Linker::writeErrorMapFile()
+{
+    if (cMapFile.empty())
+        return;
     // Replaced whole or not at all, so a failed write never leaves a map
     // that looks complete.
     TextFile file(cMapFile);
-    if (!file.isOpen() || !file.write(text.str()) || !file.commit())
-        Error::report(Error::error, "Linker::writeErrorMapFile()",
-                      "Could not open map file '" + cMapFile + "' for writing.", false);
+    if (!file.isOpen() || !file.write(errorMapText()) || !file.commit())
+        reportMapNotOpened(cMapFile);
+}
+
+void Linker::holdErrorMapFile()
+{
+    if (cMapFile.empty())
+        return;
+    cErrorMap = std::make_unique<TextFile>(cMapFile);
+    if (!cErrorMap->isOpen() || !cErrorMap->write(errorMapText())) {
+        cErrorMap.reset();
+        reportMapNotOpened(cMapFile);
+    }
+}
+
+void Linker::commitErrorMapFile()
+{
+    if (!cErrorMap)
+        return;
+    if (!cErrorMap->commit())
+        reportMapNotOpened(cMapFile);
+    cErrorMap.reset();
 }

@@ -45,6 +45,44 @@ uint16_t hexWord(const std::string &digits)
 
 } // namespace
 
+namespace {
+
+struct HoleTally
+{
+    const Linker *linker;
+    uint64_t count = 0;
+    uint64_t bytes = 0;
+};
+
+} // namespace
+
+bool Linker::verifyOutputHoles(std::string &error) const
+{
+    HoleTally tally{this};
+    const auto count = [](void *user, const std::string &, uint32_t first, uint32_t last, const std::string &) {
+        HoleTally &t = *static_cast<HoleTally *>(user);
+        ++t.count;
+        t.bytes += (uint64_t(last) - first + 1) * uint64_t(t.linker->bytesPerLocation(rom));
+    };
+    for (const Memory &memory : cCodePage)
+        memory.fillHoles(count, &tally);
+    if (tally.count == 0)
+        return true;
+    const uint64_t sections = cOutput.cScnNum.size() + tally.count;
+    if (sections > 0x7FFF) {
+        error = tooManySections(size_t(sections));
+        return false;
+    }
+    // Each fill section adds its header, its contents and perhaps its name
+    // (".fill_" and up to five digits with its end) to the image.
+    if (cOutput.size() + tally.count * (SCNHSZ + 12) + tally.bytes > UINT32_MAX) {
+        Error::report(Error::error, "Coff::preWrite()",
+                      "Coff file '" + cOutputFile + "' is too large to be written (4 GiB or more).", false);
+        return false;
+    }
+    return true;
+}
+
 void Linker::buildOutputHoles()
 {
     for (const Memory &memory : cCodePage)

@@ -3,13 +3,12 @@
 #include "Linker.h"
 
 #include "FileInfo.h"
+#include "RunFiles.h"
 #include "UtDebug.h"
 
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
-#include <system_error>
 
 namespace {
 
@@ -48,13 +47,6 @@ void forEachSymbol(const Coff &coff, Visit &&visit)
     const std::vector<syment> &table = coff.cSymbolTbl;
     for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1)
         visit(table[i]);
-}
-
-std::filesystem::path identity(const std::string &name)
-{
-    std::error_code failed;
-    std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(name, failed), failed);
-    return failed ? std::filesystem::path(name).lexically_normal() : path;
 }
 
 } // namespace
@@ -96,21 +88,29 @@ bool Linker::buildLibs(std::string &error)
 
 bool Linker::verifyOutputNames(std::string &error)
 {
-    const std::filesystem::path output = identity(cOutputFile);
-    if (!cMapFile.empty() && identity(cMapFile) == output) {
-        error = "output file '" + cOutputFile + "' and map file '" + cMapFile + "' are the same file.";
-        return false;
-    }
-    std::vector<std::string> inputs = cObjectFile;
-    inputs.insert(inputs.end(), cLibraryFile.begin(), cLibraryFile.end());
-    for (const std::string &input : inputs) {
-        const std::filesystem::path path = identity(input);
-        if (path == output) {
-            error = "output file '" + cOutputFile + "' is also the input file '" + input + "'.";
+    // Every input of the run (objects, libraries, linker scripts and the
+    // scripts they include) has been opened by now and is judged by file,
+    // not by name: a link, "./" or a second hard link is the same file.
+    // A map that would land on the object is refused too, also through a
+    // link to an object not yet there. What is not a regular file is left
+    // to the opening of that output, which refuses it with its message and
+    // never replaces it.
+    const struct
+    {
+        const std::string &name;
+        const char *kind;
+    } outputs[] = {{cOutputFile, "output file"}, {cMapFile, "map file"}};
+    for (const auto &output : outputs) {
+        if (output.name.empty())
+            continue;
+        const RunFiles::Verdict verdict = RunFiles::planOutput(output.name);
+        if (verdict.cProblem == RunFiles::Problem::isInput) {
+            error = std::string(output.kind) + " '" + output.name + "' is also the input file '" + verdict.cOther +
+                    "'.";
             return false;
         }
-        if (!cMapFile.empty() && path == identity(cMapFile)) {
-            error = "map file '" + cMapFile + "' is also the input file '" + input + "'.";
+        if (verdict.cProblem == RunFiles::Problem::isOutput) {
+            error = "output file '" + cOutputFile + "' and map file '" + cMapFile + "' are the same file.";
             return false;
         }
     }

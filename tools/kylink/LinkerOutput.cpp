@@ -18,6 +18,8 @@ namespace {
 
 // Largest count a 16-bit field of the object file holds.
 constexpr size_t maxCount = 0xFFFF;
+// Symbols hold their section's number in a signed 16-bit field.
+constexpr size_t maxSections = 0x7FFF;
 
 // Bytes of the index fields within an 18-byte aux entry.
 constexpr size_t tagIndexAt = 0;
@@ -36,7 +38,13 @@ void rebase(syment &aux, size_t at, uint32_t base, uint32_t &old)
 
 } // namespace
 
-bool Linker::buildOutputScnNum(std::string &)
+std::string Linker::tooManySections(size_t count) const
+{
+    return "output file '" + cOutputFile + "' would have " + std::to_string(count) +
+           " sections, more than an object file can hold (" + std::to_string(maxSections) + ").";
+}
+
+bool Linker::buildOutputScnNum(std::string &error)
 {
     std::unordered_set<std::string> numbered;
     const auto enter = [&](const std::string &name) {
@@ -59,6 +67,10 @@ bool Linker::buildOutputScnNum(std::string &)
     if (Debug("Linker::buildOutputScnNum"))
         for (const auto &[number, name] : cOutput.cScnNum)
             std::cout << "Linker::buildOutputScnNum() - cOutput.cScnNum[" << number << "]='" << name << "'\n";
+    if (cOutput.cScnNum.size() > maxSections) {
+        error = tooManySections(cOutput.cScnNum.size());
+        return false;
+    }
     return true;
 }
 

@@ -351,12 +351,35 @@ uint32_t Memory::getLoadedSize(const std::string &file, const std::string &secNa
     return cAllocated.at(secName).size(file);
 }
 
+namespace {
+
+std::string hexDigits(uint64_t value)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[value & 15]);
+        value >>= 4;
+    } while (value);
+    return text;
+}
+
+} // namespace
+
 bool Memory::setRangeWidths(uint16_t widthBits, std::string &err)
 {
     uint64_t bytes = size() * ((uint64_t(widthBits) + 7) / 8);
     if (bytes > UINT32_MAX) {
         err = "memory '" + cName + "' is too large: " + std::to_string(size()) + " locations of " +
               std::to_string(widthBits) + " bits do not fit in 32-bit byte sizes";
+        return false;
+    }
+    // The output holds program memory by byte address in 32 bits, so the
+    // last byte of a CODEPAGE must have one.
+    const uint64_t lastByte = (uint64_t(cPhysicalEnd) + 1) * ((uint64_t(widthBits) + 7) / 8) - 1;
+    if (cMemType == rom && lastByte > UINT32_MAX) {
+        err = "memory '" + cName + "' is too large: its byte addresses, up to 0x" + hexDigits(lastByte) +
+              ", do not fit in 32 bits";
         return false;
     }
     cHoles.setWidths(widthBits);

@@ -3,6 +3,7 @@
 #include "CmdLine.h"
 
 #include "FileInfo.h"
+#include "ShownText.h"
 #include "UtError.h"
 #include "UtMisc.h"
 
@@ -193,7 +194,8 @@ void Parser::showHelp()
 
 void Parser::fatal(const std::string &origin, const std::string &message)
 {
-    Error::report(Error::error, origin, message, false);
+    // A message may echo any bytes of a script; none reaches the terminal raw.
+    Error::report(Error::error, origin, shownText(message), false);
     endRun(1, true);
 }
 

@@ -3,14 +3,15 @@
 #include "Parser.h"
 
 #include "FileInfo.h"
+#include "InputFile.h"
 #include "UtError.h"
 #include "UtMisc.h"
 
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <initializer_list>
 #include <map>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace {
 
@@ -97,12 +98,6 @@ std::string prepareFill(const std::string &value)
     return "0x" + std::string(4 - digits.size() % 4, '0') + digits;
 }
 
-bool isDirectory(const std::string &name)
-{
-    struct stat info;
-    return stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::string placeOf(const std::string &script, uint64_t line)
 {
     return script + ":" + std::to_string(line);
@@ -129,10 +124,10 @@ void Parser::parseCmdFile(const std::string &name, ParserClient &client)
     const std::string script = locateCmdFile(name);
     if (script.empty())
         usage("Could not find linker command file '" + name + "'.");
-    std::ifstream in;
-    if (!isDirectory(script))
-        in.open(script);
-    if (!in.is_open())
+    // Only a regular file opens, and never by waiting: a FIFO or a device
+    // in a script's place is a script that cannot be opened.
+    std::unique_ptr<FILE, InputFileCloser> in(openInputFile(script));
+    if (!in)
         usage("Could not open '" + script + "'");
     // Names are compared as found, which is what stops a script that
     // includes itself.
@@ -145,7 +140,7 @@ void Parser::parseCmdFile(const std::string &name, ParserClient &client)
     // cut in two.
     std::string text;
     uint64_t line = 0;
-    while (std::getline(in, text)) {
+    while (readInputLine(in.get(), text)) {
         ++line;
         if (!text.empty() && text.back() == '\r')
             text.pop_back();
@@ -153,6 +148,8 @@ void Parser::parseCmdFile(const std::string &name, ParserClient &client)
         std::istringstream words(text);
         parseDirectives(words, script, line, client);
     }
+    if (std::ferror(in.get()))
+        usage("Could not open '" + script + "'");
 }
 
 void Parser::parseDirectives(std::istream &in, const std::string &script, uint64_t line, ParserClient &client)

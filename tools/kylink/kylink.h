@@ -3,6 +3,7 @@
 
 #include "CmdLine.h"
 #include "Parser.h"
+#include "ShownText.h"
 #include "UtDebug.h"
 #include "UtError.h"
 #include "Version.h"
@@ -84,7 +85,7 @@ template <class LinkerT>
         linker.print(std::cout);
     // An empty text means the failing phase has reported for itself.
     if (!linked && !error.empty())
-        Error::report(Error::error, "main()", error, false);
+        Error::report(Error::error, "main()", shownText(error), false);
     Error::terminate(linked ? 0 : 1);
 }
 
