@@ -457,21 +457,31 @@ bool buildCodBlocks(AsmState &st, std::vector<CodBlock> &blocks)
     return true;
 }
 
-bool writeCodFile(AsmState &st)
+std::unique_ptr<OutputFile> prepareCodFile(AsmState &st)
 {
     std::vector<CodBlock> blocks;
     if (!buildCodBlocks(st, blocks))
-        return false;
-    OutputFile out(st.cCodName);
-    if (!out.isOpen()) {
-        reportFileFailure(st, st.cCodName, "code file");
-        return false;
+        return nullptr;
+    auto out = std::make_unique<OutputFile>(st.cCodName);
+    if (!out->isOpen()) {
+        reportOutputFailure(st, st.cCodName, "code file");
+        return nullptr;
     }
     // The blocks lie end to end: the file in one write, not 512 bytes at a time.
     static_assert(sizeof(CodBlock) == 512, "COD blocks are written as they are held");
-    out.write(blocks.data(), blocks.size() * sizeof(CodBlock));
     errno = 0;
-    if (!out.commit())
+    if (!out->write(blocks.data(), blocks.size() * sizeof(CodBlock)))
+        throwIoFault(true);
+    return out;
+}
+
+bool writeCodFile(AsmState &st)
+{
+    std::unique_ptr<OutputFile> out = prepareCodFile(st);
+    if (!out)
+        return false;
+    errno = 0;
+    if (!out->commit())
         throwIoFault(true);
     return true;
 }
@@ -481,5 +491,5 @@ void deleteCodFile(AsmState &st)
     // Object mode never writes the COD file: a file of that name belongs to
     // an earlier absolute run and stays.
     if (!st.cCodName.empty() && !st.cObjectSwitch)
-        std::remove(st.cCodName.c_str());
+        removeOldOutput(st.cCodName);
 }

@@ -456,6 +456,18 @@ public:
     bool cExtendedOverridden = false;
     bool cPassesRan = false;
     bool cEndProgram = false; // the driver refused to start at all
+    // The run's outputs as the command line named them, with the option
+    // that named one (empty for a default name) and its role, so an input
+    // found later to be one of them is refused by the same words. A run
+    // refused that way leaves every file as it was.
+    struct PlannedOutput
+    {
+        std::string cName;
+        std::string cToken;
+        std::string cRole;
+    };
+    std::vector<PlannedOutput> cPlannedOutputs;
+    bool cOutputRefused = false;
 
     // Conditional assembly.
     int32_t cIfDepth = 0;

@@ -595,21 +595,31 @@ bool writeObjectFile(AsmState &st, const std::vector<uint8_t> &image)
     return true;
 }
 
-bool finishAndWriteObjectFile(AsmState &st)
+std::unique_ptr<OutputFile> prepareObjectFile(AsmState &st)
 {
     // As finishObjectFile and writeObjectFile, without the copy of the spools.
     std::vector<uint8_t> head = finishHeaders(st);
     uint8_t stringsSize[4];
     putLe32(stringsSize, static_cast<uint32_t>(st.cObjStrings.size() + 4));
-    OutputFile out(st.cObjectName);
-    if (!out.isOpen()) {
-        reportFileFailure(st, st.cObjectName, "object file");
-        return false;
+    auto out = std::make_unique<OutputFile>(st.cObjectName);
+    if (!out->isOpen()) {
+        reportOutputFailure(st, st.cObjectName, "object file");
+        return nullptr;
     }
-    for (const auto &piece : filePieces(st, head, stringsSize))
-        out.write(piece.first, piece.second);
     errno = 0;
-    if (!out.commit())
+    for (const auto &piece : filePieces(st, head, stringsSize))
+        if (!out->write(piece.first, piece.second))
+            throwIoFault(true);
+    return out;
+}
+
+bool finishAndWriteObjectFile(AsmState &st)
+{
+    std::unique_ptr<OutputFile> out = prepareObjectFile(st);
+    if (!out)
+        return false;
+    errno = 0;
+    if (!out->commit())
         throwIoFault(true);
     return true;
 }
@@ -617,5 +627,5 @@ bool finishAndWriteObjectFile(AsmState &st)
 void deleteObjectFile(AsmState &st)
 {
     if (!st.cObjectName.empty())
-        std::remove(st.cObjectName.c_str());
+        removeOldOutput(st.cObjectName);
 }
