@@ -475,6 +475,14 @@ public:
     std::array<bool, kMaxIfLevels> cIfElseAllowed{};
 
     // The line being assembled.
+    // While a directive stores a run of words (FILL, RES, a data list), the
+    // reports it made, by kind and number: it repeats none.
+    struct RunReports
+    {
+        bool cActive = false;
+        std::vector<int32_t> cMade;
+    };
+    RunReports cRunReports;
     uint16_t cCurrentFile = 0;
     uint32_t cCurrentLine = 0;
     uint32_t cListLocation = 0;

@@ -273,4 +273,76 @@ TEST(KyasmwinSafeIo, OutputsThatAreNoOutputsAreRefusedAndTouchNothing)
         runCase(c);
 }
 
+// Runs kyasmwin in `dir` under a file-size limit of `kib` KiB (bash counts
+// the limit in KiB).
+kytest::RunResult runLimited(const kytest::TempDir &dir, int kib, const std::string &args)
+{
+    return kytest::runProgram("/bin/bash", {"-c", "ulimit -f " + std::to_string(kib) + "; exec '" +
+                                                    kytest::binPath("kyasmwin") + "' " + args},
+                              dir.path());
+}
+
+size_t count(const std::string &text, const std::string &piece)
+{
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(KyasmwinSafeIo, AFileSizeLimitIsAWriteErrorThatLeavesNothing)
+{
+    kytest::TempDir dir;
+    std::string source = std::string("\tPROCESSOR ") + P14 + "\n";
+    for (int i = 0; i < 2000; ++i)
+        source += "\tNOP\n";
+    kytest::writeFile(dir.file("big.asm"), source + "\tEND\n");
+    // The list file passes 40 KiB.
+    kytest::RunResult run = runLimited(dir, 40, "big.asm");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("I/O Error: Disk write error.\n"), std::string::npos) << run.err;
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"big.asm"});
+}
+
+TEST(KyasmwinSafeIo, AHexFileThatCannotBeWrittenKeepsTheOlderCodAndSaysWhy)
+{
+    kytest::TempDir dir;
+    // 128 KiB of code: its COD file fits in 250 KiB, its hex file does not.
+    kytest::writeFile(dir.file("h.asm"), program("ENHAR", {"\tFILL 0, 0x20000"}));
+    kytest::writeFile(dir.file("h.COD"), kOld);
+    kytest::writeFile(dir.file("h.HEX"), kOld);
+    kytest::writeFile(dir.file("h.ERR"), kOld);
+    kytest::RunResult run = runLimited(dir, 250, "h.asm");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("I/O Error: Disk write error.\n"), std::string::npos) << run.err;
+    EXPECT_EQ(kytest::readFile(dir.file("h.COD")), kOld);
+    EXPECT_EQ(kytest::readFile(dir.file("h.HEX")), kOld);
+    const std::string err = kytest::readFile(dir.file("h.ERR"));
+    EXPECT_NE(err.find(" : Cannot open file (hex file \"h.HEX\": I/O Error: Disk write error.)\r\n"), std::string::npos)
+        << err;
+    EXPECT_NE(kytest::readFile(dir.file("h.LST")).find("Cannot open file (hex file"), std::string::npos);
+    EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>());
+}
+
+// Words stored past the processor's range: one report per line that
+// stores them, however many words it stores, also in every pass of a WHILE.
+TEST(KyasmwinSafeIo, ARunOfWordsPastTheRangeIsReportedOncePerLine)
+{
+    kytest::TempDir dir;
+    kytest::writeFile(dir.file("w.asm"), program("9N1153", {"\tORG 0x400000", "\tFILL 0, 0x8000", "\tDW 1, 2, 3",
+                                                            "i = 0", "\tWHILE i < 3", "\tORG 0x500000",
+                                                            "\tFILL 0, 0x8000", "i += 1", "\tENDW"}));
+    kytest::RunResult run = kytest::runProgram(kytest::binPath("kyasmwin"), {"w.asm"}, dir.path());
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::string err = kytest::readFile(dir.file("w.ERR"));
+    // The FILL, the DW, and each of the three FILLs of the loop; the second
+    // and third of those overwrite the first's words, one report each.
+    EXPECT_EQ(count(err, "Warning[220]"), 5u) << err;
+    EXPECT_EQ(count(err, "Error[118]"), 2u) << err;
+    EXPECT_LT(err.size(), 1000u);
+}
+
 } // namespace
