@@ -605,6 +605,7 @@ public:
     int32_t cLastSection = -1;   // the last section entered, current or not
     uint32_t cSwitchFlags = 0;
     int64_t cOverlaySize = -1;   // size of a re-entered overlay section
+    bool cSectionsFull = false;  // a section past the most a file holds was refused
     std::vector<uint8_t> cObjContents;
     std::vector<uint8_t> cObjRelocs;
     std::vector<ObjLineEntry> cObjLines;

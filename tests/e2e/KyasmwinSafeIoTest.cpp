@@ -345,4 +345,21 @@ TEST(KyasmwinSafeIo, ARunOfWordsPastTheRangeIsReportedOncePerLine)
     EXPECT_LT(err.size(), 1000u);
 }
 
+// Symbols give their section's number in a signed 16-bit field.
+TEST(KyasmwinSafeIo, ThePastLastSectionIsRefusedAndNoObjectWritten)
+{
+    kytest::TempDir dir;
+    std::string source = "\tPROCESSOR 9N1153\n";
+    for (int i = 0; i < 32768; ++i)
+        source += "S" + std::to_string(i) + " CODE\n\tNOP\n";
+    kytest::writeFile(dir.file("scn.asm"), source + "\tEND\n");
+    kytest::RunResult run = kytest::runProgram(kytest::binPath("kyasmwin"), {"/o", "scn.asm"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Errors Found."), std::string::npos) << run.err;
+    const std::string err = kytest::readFile(dir.file("scn.ERR"));
+    EXPECT_EQ(count(err, "Error["), 1u) << err.substr(0, 2000);
+    EXPECT_NE(err.find("scn.asm 65536 : Out of memory (more than 32767 sections)\r\n"), std::string::npos) << err;
+    EXPECT_FALSE(kytest::fileExists(dir.file("scn.O")));
+}
+
 } // namespace
