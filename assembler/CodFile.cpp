@@ -58,8 +58,10 @@ ImagePage *imagePageFor(AsmState &st, uint32_t location)
     if (pageNumber != st.cImagePage) {
         st.cImagePage = pageNumber;
         if (it == st.cImage.end()) {
-            if (st.cImage.size() >= kMaxPages)
-                reportError(st, 2);
+            if (st.cImage.size() >= kMaxPages) {
+                if (!storeCheckReported(st, false, 2))
+                    reportError(st, 2);
+            }
             else
                 it = st.cImage.emplace(pageNumber, ImagePage{}).first;
         }
@@ -281,7 +283,7 @@ bool checkWordPlace(AsmState &st, uint32_t location)
         }
     }
     int64_t address = words ? location / 2 : location;
-    if (address > last && !st.cConfigWord && !inEepromWindow(st, location))
+    if (address > last && !st.cConfigWord && !inEepromWindow(st, location) && !storeCheckReported(st, true, 20))
         reportWarning(st, 20);
 
     uint8_t format = st.cHexFormat;
@@ -290,12 +292,14 @@ bool checkWordPlace(AsmState &st, uint32_t location)
     bool unlimited = format == kHexInhx32 || format == kHexAscii;
     if ((location >= 0x10000 && !below128k) || (location >= 0x20000 && !unlimited)) {
         if (!st.cObjectSwitch) {
-            reportError(st, 33);
+            if (!storeCheckReported(st, false, 33))
+                reportError(st, 33);
             return false;
         }
     }
     if (location >= 0x20000 && !st.cConfigWord && st.cCoreType != 7) {
-        reportError(st, 17);
+        if (!storeCheckReported(st, false, 17))
+            reportError(st, 17);
         st.cLocation = 0;
     }
     return true;
@@ -457,21 +461,31 @@ bool buildCodBlocks(AsmState &st, std::vector<CodBlock> &blocks)
     return true;
 }
 
-bool writeCodFile(AsmState &st)
+std::unique_ptr<OutputFile> prepareCodFile(AsmState &st)
 {
     std::vector<CodBlock> blocks;
     if (!buildCodBlocks(st, blocks))
-        return false;
-    OutputFile out(st.cCodName);
-    if (!out.isOpen()) {
-        reportFileFailure(st, st.cCodName, "code file");
-        return false;
+        return nullptr;
+    auto out = std::make_unique<OutputFile>(st.cCodName);
+    if (!out->isOpen()) {
+        reportOutputFailure(st, st.cCodName, "code file");
+        return nullptr;
     }
     // The blocks lie end to end: the file in one write, not 512 bytes at a time.
     static_assert(sizeof(CodBlock) == 512, "COD blocks are written as they are held");
-    out.write(blocks.data(), blocks.size() * sizeof(CodBlock));
     errno = 0;
-    if (!out.commit())
+    if (!out->write(blocks.data(), blocks.size() * sizeof(CodBlock)))
+        throwIoFault(true);
+    return out;
+}
+
+bool writeCodFile(AsmState &st)
+{
+    std::unique_ptr<OutputFile> out = prepareCodFile(st);
+    if (!out)
+        return false;
+    errno = 0;
+    if (!out->commit())
         throwIoFault(true);
     return true;
 }
@@ -481,5 +495,5 @@ void deleteCodFile(AsmState &st)
     // Object mode never writes the COD file: a file of that name belongs to
     // an earlier absolute run and stays.
     if (!st.cCodName.empty() && !st.cObjectSwitch)
-        std::remove(st.cCodName.c_str());
+        removeOldOutput(st.cCodName);
 }

@@ -4,6 +4,7 @@
 #include "NewTypes.h"
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ void addDebugMessage(AsmState &st, char command, const std::string &text);
 bool buildCodBlocks(AsmState &st, std::vector<CodBlock> &blocks);
 // Writes the COD file under its name; false when it was not written.
 bool writeCodFile(AsmState &st);
+// Writes it under a temporary name, to be put in place with the run's other
+// outputs; null when it was not written.
+std::unique_ptr<OutputFile> prepareCodFile(AsmState &st);
 void deleteCodFile(AsmState &st);
 
 // The used runs of a page, as {first, last} byte offsets.

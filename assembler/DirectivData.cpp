@@ -325,6 +325,7 @@ void emitDataList(AsmState &st, const std::string &operand, int32_t mode, int32_
 
 void dirData(AsmState &st, DataDirective which, const std::string &label, const std::string &operand)
 {
+    OneReportEach once(st);
     if (!label.empty())
         defineAddressLabel(st, label);
     if (st.cCoreType == 0) {

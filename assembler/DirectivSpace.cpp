@@ -117,6 +117,7 @@ void fillInstruction(AsmState &st, const std::string &valueText, int32_t words)
 
 void dirFill(AsmState &st, const std::string &label, const std::string &operand)
 {
+    OneReportEach once(st);
     if (!label.empty())
         defineAddressLabel(st, label);
     if (st.cCoreType == 0) {
@@ -152,6 +153,7 @@ void dirFill(AsmState &st, const std::string &label, const std::string &operand)
 
 void dirRes(AsmState &st, const std::string &label, const std::string &operand)
 {
+    OneReportEach once(st);
     setListLocation(st);
     if (!label.empty())
         defineAddressLabel(st, label);

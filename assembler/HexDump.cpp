@@ -1,6 +1,7 @@
 #include "HexDump.h"
 
 #include "CodFile.h"
+#include "IoFault.h"
 #include "Lister.h"
 #include "Mapper.h"
 #include "ToolBox.h"
@@ -319,29 +320,38 @@ void setHexBaseName(AsmState &st, const std::string &base)
     st.cHexBaseName = base;
 }
 
-bool writeHexFile(AsmState &st)
+bool prepareHexFiles(AsmState &st, std::vector<std::unique_ptr<TextOut>> &files, HexFailure &failure)
 {
     uint8_t format = st.cHexFormat;
     if (format == kHexNone)
         return true;
     if (!fitsFormat(st, format)) {
         showError(st, errorText(33));
+        failure.cFormat = true;
         return false;
     }
     std::string name = st.cHexBaseName;
     if (hasNoExtension(name))
         name += extensionOf(format);
     for (;;) {
-        std::unique_ptr<TextOut> out = std::make_unique<TextOut>(name);
-        if (!out->isOpen()) {
+        files.push_back(std::make_unique<TextOut>(name));
+        TextOut &out = *files.back();
+        if (!out.isOpen()) {
             reportFileFailure(st, name, "hex file");
+            failure.cName = name;
             return false;
         }
-        if (format == kHexAscii)
-            writeAscii(st, *out);
-        else
-            writeRecords(st, *out, format);
-        out->close();
+        try {
+            if (format == kHexAscii)
+                writeAscii(st, out);
+            else
+                writeRecords(st, out, format);
+            out.flush();
+        } catch (const IoFault &fault) {
+            failure.cName = name;
+            failure.cIoCode = fault.code();
+            return false;
+        }
         if (format != kHexInhx8sLow || name.size() < 3 || upperCase(name.substr(name.size() - 3)) != "HXL")
             return true;
         // The low-byte file is done; the same walk gives the high bytes.
@@ -349,6 +359,20 @@ bool writeHexFile(AsmState &st)
         st.cHexFormat = format;
         name.back() = name.back() == 'l' ? 'h' : 'H';
     }
+}
+
+bool writeHexFile(AsmState &st)
+{
+    std::vector<std::unique_ptr<TextOut>> files;
+    HexFailure failure;
+    if (!prepareHexFiles(st, files, failure)) {
+        if (failure.cIoCode != 0)
+            throw IoFault(failure.cIoCode);
+        return false;
+    }
+    for (const std::unique_ptr<TextOut> &file : files)
+        file->close();
+    return true;
 }
 
 std::vector<std::string> hexFileNames(const AsmState &st)
@@ -374,5 +398,5 @@ std::vector<std::string> hexFileNames(const AsmState &st)
 void deleteHexFile(const AsmState &st)
 {
     for (const std::string &name : hexFileNames(st))
-        std::remove(name.c_str());
+        removeOldOutput(name);
 }

@@ -4,6 +4,7 @@
 #include "NewTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,17 @@ void deleteHexFile(const AsmState &st);
 // Writes the hex file (or the INHX8S pair). True when written or when the
 // format is none; false after the failure box.
 bool writeHexFile(AsmState &st);
+// Why the hex output was not written: the format cannot hold the image
+// (Error[133], after the box), a file could not be created (its name), or
+// a write failed (its name and the run-time error code).
+struct HexFailure
+{
+    bool cFormat = false;
+    std::string cName;
+    int cIoCode = 0;
+};
+// Writes the hex file (or the pair) under temporary names into `files`, to
+// be put in place with the run's other outputs. False when it failed.
+bool prepareHexFiles(AsmState &st, std::vector<std::unique_ptr<TextOut>> &files, HexFailure &failure);
 
 #endif

@@ -9,10 +9,13 @@
 #include "Macro.h"
 #include "Mapper.h"
 #include "ObjFile.h"
+#include "RunFiles.h"
 #include "SymTab.h"
 #include "ToolBox.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <new>
 
 namespace {
@@ -33,14 +36,21 @@ void reportMissingEnd(AsmState &st)
 }
 
 // Every output of an absolute run that stopped is gone, older ones too;
-// a run that the command line stopped touches no file at all.
+// a run that the command line stopped, or that found one of its outputs
+// among its inputs, touches no file at all.
 void finishStopped(AsmState &st)
 {
     st.cExitCode = 1;
-    if (!st.cPassesRan) {
+    if (!st.cPassesRan || st.cOutputRefused) {
         st.cErrorFile.reset();
         st.cListFile.reset();
         return;
+    }
+    if (st.cPass1) {
+        // Pass 2 never ran: its error and list files would be empty, and
+        // read as an assembly without errors. The older ones stay.
+        st.cErrorFile.reset();
+        st.cListFile.reset();
     }
     closeErrorFile(st);
     closeListFile(st);
@@ -51,10 +61,25 @@ void finishStopped(AsmState &st)
         deleteHexFile(st);
 }
 
+// Why the hex file was not written, in the error and list files.
+void reportHexFailure(AsmState &st, const HexFailure &failure)
+{
+    if (failure.cFormat)
+        reportError(st, 33);
+    else if (failure.cIoCode != 0) {
+        showError(st, runErrorText(failure.cIoCode));
+        st.cStop = true;
+        reportError(st, 5, "hex file \"" + failure.cName + "\": " + runErrorText(failure.cIoCode));
+    } else
+        reportError(st, 5, "hex file \"" + failure.cName + "\"");
+}
+
 } // namespace
 
 int32_t runAssembly(AsmState &st, const std::vector<std::string> &tokens, const std::string &sourceName)
 {
+    // The files of an earlier assembly in this process are none of this one's.
+    RunFiles::reset();
     parseCommandLine(st, tokens, sourceName);
     if (st.cEndProgram)
         return -1;
@@ -225,7 +250,7 @@ void finishAssembly(AsmState &st)
         reportError(st, 31);
     st.cStatusSink.setStatusText("Building files...");
 
-    writeXrefFile(st);
+    std::unique_ptr<TextOut> xref = prepareXrefFile(st);
     // A cross-reference file that could not be created stops the run here:
     // a stopped run leaves no hex and no COD file.
     if (st.cStop) {
@@ -249,24 +274,54 @@ void finishAssembly(AsmState &st)
     // Laying out the COD file can still report (a source name too long for
     // it, too many blocks): those reports belong in the error file and, like
     // any error, keep the hex file from being written.
-    bool codWritten = st.cObjectSwitch || writeCodFile(st);
-    closeErrorFile(st);
-    closeListFile(st);
-
-    bool failed = st.cErrors > 0 || !codWritten;
-    if (st.cObjectSwitch && !failed && !finishAndWriteObjectFile(st))
-        failed = true;
-    if (!failed) {
-        // Nothing the hex writer reports is shown.
+    std::unique_ptr<OutputFile> cod = st.cObjectSwitch ? nullptr : prepareCodFile(st);
+    bool failed = st.cErrors > 0 || (!st.cObjectSwitch && !cod);
+    std::unique_ptr<OutputFile> object;
+    std::vector<std::unique_ptr<TextOut>> hex;
+    if (!failed && st.cObjectSwitch) {
+        object = prepareObjectFile(st);
+        failed = !object;
+    } else if (!failed && getHexFormat(st) != kHexNone) {
+        // Nothing the hex writer reports is shown; why it failed is.
         st.cPass1 = true;
-        if (!st.cObjectSwitch && getHexFormat(st) != kHexNone && !writeHexFile(st))
+        HexFailure failure;
+        bool written = prepareHexFiles(st, hex, failure);
+        st.cPass1 = false;
+        if (!written) {
+            reportHexFailure(st, failure);
+            // The COD file goes with the hex file or not at all.
+            cod.reset();
+            hex.clear();
             failed = true;
+        }
     }
+
+    // From here on nothing is written: the outputs are put in place
+    // together. A failed run keeps its error and list files, which say why,
+    // and in absolute mode its COD file (unless the hex file failed).
+    std::vector<OutputFile *> outputs;
+    for (TextOut *text : {st.cErrorFile.get(), st.cListFile.get(), xref.get()})
+        if (text)
+            outputs.push_back(&text->finished());
+    if (cod)
+        outputs.push_back(cod.get());
+    if (!failed) {
+        if (object)
+            outputs.push_back(object.get());
+        for (const std::unique_ptr<TextOut> &file : hex)
+            outputs.push_back(&file->finished());
+    }
+    errno = 0;
+    if (!OutputFile::commitAll(outputs.data(), outputs.size()))
+        throwIoFault(true);
+    st.cErrorFile.reset();
+    st.cListFile.reset();
+
     if (failed) {
         st.cExitCode = 1;
         if (st.cObjectSwitch)
             deleteObjectFile(st);
-        else
+        else if (hex.empty() && cod)
             deleteHexFile(st);
     }
     st.cStatusSink.showTotals(st.cErrors, st.cWarnings, st.cWarningsSuppressed, st.cMessages, st.cMessagesSuppressed,

@@ -9,6 +9,7 @@
 #include "Lister.h"
 #include "Macro.h"
 #include "ObjFile.h"
+#include "RunFiles.h"
 #include "SymTab.h"
 #include "ToolBox.h"
 
@@ -229,43 +230,40 @@ bool applyOption(AsmState &st, const std::string &token, CommandLine &line)
     }
 }
 
-std::string normalPath(const std::string &path)
+// Every output of the run, judged by the file it would write: none may be
+// the source, another output, or anything but a regular file. Default
+// names go first, so a clash with a name an option gave blames the option.
+void planOutputs(AsmState &st, const CommandLine &line, const std::string &source, const std::string &codName)
 {
-    std::error_code failure;
-    std::filesystem::path absolute = std::filesystem::absolute(path, failure);
-    return failure ? path : absolute.lexically_normal().string();
-}
-
-// An output an option named must not be the source or another output.
-void checkOutputNames(AsmState &st, const CommandLine &line, const std::string &source, const std::string &codName)
-{
-    std::vector<std::string> names = {source, codName};
+    RunFiles::noteInput(source);
+    struct Output
+    {
+        std::string cName;
+        const NamedOutput *cGiven;
+        const char *cRole;
+    };
+    std::vector<Output> outputs;
+    // Object mode writes no COD file: one of that name stays as it was.
+    if (!st.cObjectSwitch)
+        outputs.push_back({codName, nullptr, "code file"});
     // An error or list file named "CON" is no file, so it meets nothing.
     if (st.cErrorSwitch && !isConName(st.cErrorName))
-        names.push_back(st.cErrorName);
+        outputs.push_back({st.cErrorName, &line.cError, "error file"});
     if (st.cListSwitch && !isConName(st.cListName))
-        names.push_back(st.cListName);
+        outputs.push_back({st.cListName, &line.cList, "list file"});
     if (st.cXrefSwitch)
-        names.push_back(st.cXrefName);
+        outputs.push_back({st.cXrefName, &line.cXref, "cross reference file"});
     if (st.cObjectSwitch)
-        names.push_back(st.cObjectName);
+        outputs.push_back({st.cObjectName, &line.cObject, "object file"});
     else
         for (const std::string &hex : hexFileNames(st))
-            names.push_back(hex);
-    const NamedOutput *given[] = {&line.cError, &line.cList, &line.cXref, &line.cObject};
-    const bool switches[] = {st.cErrorSwitch, st.cListSwitch, st.cXrefSwitch, st.cObjectSwitch};
-    for (size_t i = 0; i < 4; ++i) {
-        if (!switches[i] || given[i]->cName.empty() || (i < 2 && isConName(given[i]->cName)))
-            continue;
-        std::string mine = normalPath(given[i]->cName);
-        size_t same = 0;
-        for (const std::string &name : names)
-            if (!name.empty() && normalPath(name) == mine)
-                ++same;
-        // It meets itself once in the list.
-        if (same > 1)
-            parameterError(st, given[i]->cToken);
-    }
+            outputs.push_back({hex, nullptr, "hex file"});
+    for (int given = 0; given < 2; ++given)
+        for (const Output &output : outputs) {
+            bool named = output.cGiven && !output.cGiven->cName.empty();
+            if (named == (given == 1) && !output.cName.empty())
+                planRunOutput(st, output.cName, named ? output.cGiven->cToken : std::string(), output.cRole);
+        }
 }
 
 // The source as named, or with ".ASM" and then ".asm" when it has no
@@ -430,7 +428,7 @@ void parseCommandLine(AsmState &st, const std::vector<std::string> &tokens, cons
     std::string given = sourceWithExtension(source);
     if (parts.cBase.empty() && parts.cExtension.empty())
         st.cStop = true;
-    checkOutputNames(st, line, given, stem + ".COD");
+    planOutputs(st, line, given, stem + ".COD");
     if (st.cStop)
         return;
     openFiles(st, given);

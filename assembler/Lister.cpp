@@ -173,6 +173,22 @@ bool isConName(const std::string &name)
 
 // ---- Reports ----
 
+bool storeCheckReported(AsmState &st, bool warning, int32_t n)
+{
+    // A directive that stores a long run of words past a limit meets the
+    // same check word after word (an overwrite names each address): it is
+    // one fault of the line, reported once, or a few bytes of source write
+    // gigabytes.
+    if (!st.cRunReports.cActive)
+        return false;
+    int32_t key = (warning ? 2000 : 1000) + n;
+    for (int32_t made : st.cRunReports.cMade)
+        if (made == key)
+            return true;
+    st.cRunReports.cMade.push_back(key);
+    return false;
+}
+
 void reportError(AsmState &st, int32_t n, const std::string &argument)
 {
     report(st, Kind::Error, n, argument);

@@ -17,6 +17,31 @@ extern const char *const kVersionText;   // " 4.00 Released       "
 void reportError(AsmState &st, int32_t n, const std::string &argument = std::string());
 void reportWarning(AsmState &st, int32_t n, const std::string &argument = std::string());
 void reportMessage(AsmState &st, int32_t n, const std::string &argument = std::string());
+// While one lives, a store check (range, hex format, overwrite, ROM and RAM
+// limits) that the directive at hand reported already is not reported
+// again: a run of words past a limit is one fault, not one per word.
+class OneReportEach
+{
+public:
+    explicit OneReportEach(AsmState &st) : cSt(st)
+    {
+        cSt.cRunReports.cActive = true;
+        cSt.cRunReports.cMade.clear();
+    }
+    ~OneReportEach()
+    {
+        cSt.cRunReports.cActive = false;
+        cSt.cRunReports.cMade.clear();
+    }
+    OneReportEach(const OneReportEach &) = delete;
+    OneReportEach &operator=(const OneReportEach &) = delete;
+
+private:
+    AsmState &cSt;
+};
+// True when a store check of this number was reported while the
+// OneReportEach at hand lives (and notes it when not).
+bool storeCheckReported(AsmState &st, bool warning, int32_t n);
 // The table text of a report (n beyond the table gives its last entry).
 std::string errorText(int32_t n);
 std::string warningText(int32_t n);

@@ -37,7 +37,7 @@ void markRomUsed(AsmState &st, uint32_t byteAddress)
 void markPageRomUsed(AsmState &st, ImagePage &page, uint32_t byteAddress)
 {
     uint32_t offset = byteAddress & 0xFFFF;
-    if (isPageByteUsed(page, offset))
+    if (isPageByteUsed(page, offset) && !storeCheckReported(st, false, 18))
         reportError(st, 18, hexWord(st.cCoreType == 7 ? byteAddress : byteAddress / 2));
     page.cUsed[offset >> 3] = static_cast<uint8_t>(page.cUsed[offset >> 3] | (1u << (offset & 7)));
 }
@@ -104,19 +104,21 @@ void checkRamAddress(AsmState &st, int32_t address)
         return;
     uint32_t reg = static_cast<uint32_t>(address) & 0xFFFF;
     bool valid = static_cast<int32_t>(reg) <= st.cMaxRam && reg < 4096 && ((st.cRamValid[reg >> 3] >> (reg & 7)) & 1);
-    if (!valid)
+    if (!valid && !storeCheckReported(st, true, 19))
         reportWarning(st, 19);
 }
 
 void checkRomAddress(AsmState &st, int32_t address)
 {
     if (st.cMaxRom >= 0 && address > st.cMaxRom) {
-        reportWarning(st, 28);
+        if (!storeCheckReported(st, true, 28))
+            reportWarning(st, 28);
         return;
     }
     for (const auto &range : st.cBadRom)
         if (range.first <= address && address <= range.second) {
-            reportWarning(st, 28);
+            if (!storeCheckReported(st, true, 28))
+                reportWarning(st, 28);
             return;
         }
 }

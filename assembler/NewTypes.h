@@ -459,6 +459,18 @@ public:
     bool cExtendedOverridden = false;
     bool cPassesRan = false;
     bool cEndProgram = false; // the driver refused to start at all
+    // The run's outputs as the command line named them, with the option
+    // that named one (empty for a default name) and its role, so an input
+    // found later to be one of them is refused by the same words. A run
+    // refused that way leaves every file as it was.
+    struct PlannedOutput
+    {
+        std::string cName;
+        std::string cToken;
+        std::string cRole;
+    };
+    std::vector<PlannedOutput> cPlannedOutputs;
+    bool cOutputRefused = false;
 
     // Conditional assembly.
     int32_t cIfDepth = 0;
@@ -466,6 +478,14 @@ public:
     std::array<bool, kMaxIfLevels> cIfElseAllowed{};
 
     // The line being assembled.
+    // While a directive stores a run of words (FILL, RES, a data list), the
+    // reports it made, by kind and number: it repeats none.
+    struct RunReports
+    {
+        bool cActive = false;
+        std::vector<int32_t> cMade;
+    };
+    RunReports cRunReports;
     uint16_t cCurrentFile = 0;
     uint32_t cCurrentLine = 0;
     uint32_t cListLocation = 0;
@@ -590,6 +610,7 @@ public:
     int32_t cLastSection = -1;   // the last section entered, current or not
     uint32_t cSwitchFlags = 0;
     int64_t cOverlaySize = -1;   // size of a re-entered overlay section
+    bool cSectionsFull = false;  // a section past the most a file holds was refused
     std::vector<uint8_t> cObjContents;
     std::vector<uint8_t> cObjRelocs;
     std::vector<ObjLineEntry> cObjLines;

@@ -22,6 +22,7 @@ const uint32_t kOptHeaderSize = 16;
 const uint32_t kSectionHeaderSize = 40;
 const uint32_t kEntrySize = 18;
 const uint32_t kMaxCount = 0xFFFF; // relocation and line counts are 16-bit fields
+const size_t kMaxSections = 0x7FFF;
 const uint32_t kCode = 0x20, kData = 0x40, kUdata = 0x80, kOverlay = 0x4000;
 const uint32_t kGenericExtendedProcType = 0x4620;
 
@@ -287,6 +288,7 @@ void resetSectionBookkeeping(AsmState &st)
     st.cSwitchSection = -1;
     st.cSwitchFlags = 0;
     st.cOverlaySize = -1;
+    st.cSectionsFull = false;
 }
 
 void setObjectProcessor(AsmState &st, uint32_t procType, uint32_t romWidth, uint32_t ramWidth, bool endsInX)
@@ -330,6 +332,15 @@ void switchSection(AsmState &st, const std::string &name, uint32_t start, uint32
         return;
     }
     size_t next = static_cast<size_t>(leaving + 1);
+    if ((st.cPass1 || next >= st.cSections.size()) && st.cSections.size() >= kMaxSections) {
+        // Symbols give their section's number in a signed 16-bit field: no
+        // reader takes a file with more. One report; the run fails, so its
+        // code may stay in the section at hand.
+        if (!st.cSectionsFull)
+            reportError(st, 2, "more than " + std::to_string(kMaxSections) + " sections");
+        st.cSectionsFull = true;
+        return;
+    }
     if (st.cPass1 || next >= st.cSections.size()) {
         // A pass 2 that meets a section pass 1 never saw (the source took
         // another road) gets a new one rather than another's entry.
@@ -595,21 +606,31 @@ bool writeObjectFile(AsmState &st, const std::vector<uint8_t> &image)
     return true;
 }
 
-bool finishAndWriteObjectFile(AsmState &st)
+std::unique_ptr<OutputFile> prepareObjectFile(AsmState &st)
 {
     // As finishObjectFile and writeObjectFile, without the copy of the spools.
     std::vector<uint8_t> head = finishHeaders(st);
     uint8_t stringsSize[4];
     putLe32(stringsSize, static_cast<uint32_t>(st.cObjStrings.size() + 4));
-    OutputFile out(st.cObjectName);
-    if (!out.isOpen()) {
-        reportFileFailure(st, st.cObjectName, "object file");
-        return false;
+    auto out = std::make_unique<OutputFile>(st.cObjectName);
+    if (!out->isOpen()) {
+        reportOutputFailure(st, st.cObjectName, "object file");
+        return nullptr;
     }
-    for (const auto &piece : filePieces(st, head, stringsSize))
-        out.write(piece.first, piece.second);
     errno = 0;
-    if (!out.commit())
+    for (const auto &piece : filePieces(st, head, stringsSize))
+        if (!out->write(piece.first, piece.second))
+            throwIoFault(true);
+    return out;
+}
+
+bool finishAndWriteObjectFile(AsmState &st)
+{
+    std::unique_ptr<OutputFile> out = prepareObjectFile(st);
+    if (!out)
+        return false;
+    errno = 0;
+    if (!out->commit())
         throwIoFault(true);
     return true;
 }
@@ -617,5 +638,5 @@ bool finishAndWriteObjectFile(AsmState &st)
 void deleteObjectFile(AsmState &st)
 {
     if (!st.cObjectName.empty())
-        std::remove(st.cObjectName.c_str());
+        removeOldOutput(st.cObjectName);
 }

@@ -48,6 +48,9 @@ std::vector<uint8_t> finishObjectFile(AsmState &st);
 bool writeObjectFile(AsmState &st, const std::vector<uint8_t> &image);
 // Both at once, the spools written as they stand.
 bool finishAndWriteObjectFile(AsmState &st);
+// The same under a temporary name, to be put in place with the run's other
+// outputs; null when it could not be created.
+std::unique_ptr<OutputFile> prepareObjectFile(AsmState &st);
 void deleteObjectFile(AsmState &st);
 
 #endif

@@ -422,13 +422,21 @@ private:
 
 void writeXrefFile(AsmState &st)
 {
+    std::unique_ptr<TextOut> out = prepareXrefFile(st);
+    if (out)
+        out->close();
+}
+
+std::unique_ptr<TextOut> prepareXrefFile(AsmState &st)
+{
     if (st.cXrefName.empty())
-        return;
-    TextOut out(st.cXrefName);
-    if (!out.isOpen()) {
-        reportFileFailure(st, st.cXrefName, "cross reference file");
-        return;
+        return nullptr;
+    auto file = std::make_unique<TextOut>(st.cXrefName);
+    if (!file->isOpen()) {
+        reportOutputFailure(st, st.cXrefName, "cross reference file");
+        return nullptr;
     }
+    TextOut &out = *file;
     std::string::size_type width = static_cast<std::string::size_type>(st.cPageWidth < 80 ? 80 : st.cPageWidth);
     XrefWriter xref(st, out);
     std::vector<const SourceFileRecord *> files;
@@ -473,7 +481,8 @@ void writeXrefFile(AsmState &st)
     for (const char *legend : {"", "", "LABEL TYPES", "-----------", "A  Address ", "C  Constant", "E  External",
                                "M  Macro   ", "S  Segment ", "U  Unknown ", "V  Variable", "X  Other   "})
         xref.line(legend);
-    out.close();
+    out.flush();
+    return file;
 }
 
 void listSymbolTable(AsmState &st)

@@ -61,6 +61,10 @@ char kindLetter(uint8_t kind);
 
 void setXrefFileName(AsmState &st, const std::string &name);
 void writeXrefFile(AsmState &st);
+// The cross-reference file written under a temporary name, to be put in
+// place with the run's other outputs; null when none is asked for or it
+// could not be created (then the stop flag is set).
+std::unique_ptr<TextOut> prepareXrefFile(AsmState &st);
 void listSymbolTable(AsmState &st);
 void writeCodSymbolTable(AsmState &st);
 void writeCodLongSymbols(AsmState &st);

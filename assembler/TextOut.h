@@ -42,6 +42,13 @@ public:
     void flush();
     // Flushes and puts the file in place.
     void close();
+    // Flushes and hands over the file, still under its temporary name, for
+    // a commit together with the run's other outputs.
+    OutputFile &finished()
+    {
+        flush();
+        return cFile;
+    }
 
 private:
     static constexpr size_t kBufferSize = 256 * 1024;

@@ -3,8 +3,10 @@
 #include "AsciiCase.h"
 #include "AsmInit.h"
 #include "FreshMemory.h"
+#include "InputFile.h"
 #include "IoFault.h"
 #include "Lister.h"
+#include "RunFiles.h"
 #include "UtAssert.h"
 
 #include <array>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +85,12 @@ void reportFileFailure(AsmState &st, const std::string &name, const std::string 
     showError(st, "Couldn't open " + role + " \"" + name + "\".");
 }
 
+void reportOutputFailure(AsmState &st, const std::string &name, const std::string &role)
+{
+    reportError(st, 5, role + " \"" + name + "\"");
+    reportFileFailure(st, name, role);
+}
+
 bool openTextFile(AsmState &st, std::unique_ptr<TextOut> &file, const std::string &name, const std::string &role)
 {
     file = std::make_unique<TextOut>(name);
@@ -92,11 +101,59 @@ bool openTextFile(AsmState &st, std::unique_ptr<TextOut> &file, const std::strin
     return false;
 }
 
+namespace {
+
+void refuseOutput(AsmState &st, const std::string &name, const std::string &token, const std::string &role)
+{
+    if (token.empty())
+        reportFileFailure(st, name, role);
+    else
+        showError(st, "Error in parameter \"" + token.substr(0, 220) + "\".");
+    st.cStop = true;
+}
+
+} // namespace
+
+bool planRunOutput(AsmState &st, const std::string &name, const std::string &token, const std::string &role)
+{
+    RunFiles::Verdict verdict = RunFiles::planOutput(name);
+    if (verdict) {
+        st.cPlannedOutputs.push_back({name, token, role});
+        return true;
+    }
+    // A device, a FIFO or a folder in an output's place cannot be opened
+    // as one; an output that is an input or another output is a bad option.
+    bool named = verdict.cProblem == RunFiles::Problem::isInput || verdict.cProblem == RunFiles::Problem::isOutput;
+    refuseOutput(st, name, named ? token : std::string(), role);
+    return false;
+}
+
+void removeOldOutput(const std::string &name)
+{
+    struct stat info{};
+    if (!name.empty() && ::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        ::unlink(name.c_str());
+}
+
 bool readTextFile(AsmState &st, const std::string &name, const std::string &role, std::string &content)
 {
     content.clear();
-    // Only regular files: a folder or a pipe is no source.
-    FILE *in = isRegularFile(name) ? std::fopen(name.c_str(), "rb") : nullptr;
+    // An include file that an output would overwrite: nothing of the run
+    // may be written.
+    std::string output = RunFiles::plannedOutputFor(name);
+    if (!output.empty()) {
+        for (const AsmState::PlannedOutput &planned : st.cPlannedOutputs)
+            if (planned.cName == output) {
+                refuseOutput(st, planned.cName, planned.cToken, planned.cRole);
+                break;
+            }
+        st.cStop = true;
+        st.cOutputRefused = true;
+        return false;
+    }
+    // Only regular files, opened without waiting: a folder, a pipe or a
+    // device is no source. The file is noted as an input of the run.
+    FILE *in = openInputFile(name);
     if (!in) {
         reportError(st, 5, role + " \"" + name + "\"");
         return false;

@@ -23,11 +23,23 @@ void showError(AsmState &st, const std::string &text);
 void showWarning(AsmState &st, const std::string &text);
 // The box "Couldn't open <role> "<name>"." and the stop flag.
 void reportFileFailure(AsmState &st, const std::string &name, const std::string &role);
+// The same for an output of the output stage, whose reason also goes to the
+// error and list files as Error[105].
+void reportOutputFailure(AsmState &st, const std::string &name, const std::string &role);
 // Creates a text output; on failure reports Error[105] and returns false
 // (the caller decides whether the box follows).
 bool openTextFile(AsmState &st, std::unique_ptr<TextOut> &file, const std::string &name, const std::string &role);
+// Judges a planned output of the run: the box its option's token gets
+// ("Error in parameter"), or the open box for a default name or a path
+// that is not a regular file, and the stop flag. False when refused.
+bool planRunOutput(AsmState &st, const std::string &name, const std::string &token, const std::string &role);
+// Removes an older output of a failed run, only when a plain regular file
+// stands at the name: never a folder, a device, a FIFO or a link.
+void removeOldOutput(const std::string &name);
 // Reads a whole regular file; on failure reports Error[105] and returns
-// false. A failure while reading throws IoFault.
+// false. A failure while reading throws IoFault. A file that is one of the
+// run's outputs is refused before anything is written: the run stops and
+// leaves every file as it was.
 bool readTextFile(AsmState &st, const std::string &name, const std::string &role, std::string &content);
 
 // ---- Text forms of numbers ----

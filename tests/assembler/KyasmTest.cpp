@@ -71,7 +71,8 @@ TEST_F(KyasmTest, AbortAtASetLineStopsThePass)
     EXPECT_TRUE(statusSaid("colour failure"));
     EXPECT_FALSE(statusSaid("status Assembling..."));
     EXPECT_FALSE(kytest::fileExists(cDir.file("prog.COD")));
-    EXPECT_TRUE(kytest::fileExists(cDir.file("prog.ERR")));
+    // Pass 2 never ran: no error file that reads as "no errors".
+    EXPECT_FALSE(kytest::fileExists(cDir.file("prog.ERR")));
 }
 
 // The guard against sources that multiply their lines (eight nested loops

@@ -195,13 +195,15 @@ const std::vector<DecidedCase> &decidedCases()
          {{In::Err, "prog.asm 2 : Extraneous arguments on the line. (text cut to 127 characters)\r\n"}}},
         // The format changes only in pass 2, after the code was stored: only
         // the hex writer can see that the code no longer fits it.
+        // The hex and COD files are put in place together or not
+        // at all, and the error file says why.
         {"24: a hex page beyond the final format: no hex file, the box, exit code 1",
          {prog("9N1109A", {"\tORG 0x20000", "\tNOP", "\tIFDEF later", "\tLIST F=INHX16", "\tENDIF", "later EQU 1"}),
           {"prog.HEX", kOld}},
          {"prog.asm"},
          1,
-         {{In::Stderr, "Hex file format INHX32 required\n"}, {In::Err, "!]"}, {In::Missing, "prog.HEX"},
-          {In::Exists, "prog.COD"}}},
+         {{In::Stderr, "Hex file format INHX32 required\n"}, {In::Err, ": Hex file format INHX32 required\r\n"},
+          {In::Unchanged, "prog.HEX"}, {In::Missing, "prog.COD"}}},
         {"24: a program word at the top of a 16 MB address space lands in its own page",
          {prog("ENHAR", {"\tORG 0xFFFFFE", "\tNOP"})},
          {"prog.asm"},

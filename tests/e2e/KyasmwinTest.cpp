@@ -197,7 +197,8 @@ TEST(Kyasmwin, QuietGoodRunPrintsNothing)
 }
 
 // SIGINT while pass 1 runs: the run stops as a user abort and leaves no
-// COD file (an older one removed too) and no temporary file.
+// COD file (an older one removed too), no temporary file, and no error file
+// that would read as an assembly without errors.
 TEST(Kyasmwin, InterruptInPass1IsAUserAbort)
 {
     kytest::TempDir dir;
@@ -233,7 +234,7 @@ TEST(Kyasmwin, InterruptInPass1IsAUserAbort)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(kytest::readFile(errName), "User Abort.\n");
-    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"big.ERR", "big.asm", "stderr.txt"}));
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"big.asm", "stderr.txt"}));
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // A whole assembly of any main source file, held in memory: both passes and
-// the output stage, once in absolute and once in object mode, for one fixed
-// MIDRO part. The run's working folder is a private empty folder, so an
-// INCLUDE finds nothing; the outputs the run writes there are removed after
-// each assembly. The abort poll ends an assembly after 200,000 lines, so no
-// input runs long.
+// the output stage, once in absolute and once in object mode, for a part of
+// each family picked by the input's bytes. The run works in a private folder
+// that holds one include file, "defs.inc": the input's text after its first
+// NUL byte, or a few fixed lines when it has none. The outputs the run
+// writes there are removed after each assembly. The abort poll ends an
+// assembly after 200,000 lines, so no input runs long.
 #include "fuzz/AsmFuzzRig.h"
 #include "AsmInit.h"
 #include "CodFile.h"
@@ -11,10 +12,12 @@
 #include "IoFault.h"
 #include "KYASM.h"
 #include "ObjFile.h"
+#include "RunFiles.h"
 #include "SymTab.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,7 +25,10 @@
 
 namespace {
 
-const char *const kProcessor = "4D1194T"; // two pages, four banks
+// TARNA, MIDRO (two pages, four banks), HIVEK, HIVEK with multiply, the
+// generic enhanced part and one with a large memory.
+const char *const kProcessors[] = {"2R1026K", "4D1194T", "5V1016B", "5V1048", "ENHAR", "9N1153"};
+const char *const kDefaultInclude = "X EQU 1\nINCM MACRO a\n\tDW a\n\tENDM\n";
 const uint32_t kLineLimit = 200000;
 
 std::string gFolder;
@@ -55,18 +61,24 @@ void emptyTheFolder()
         std::filesystem::remove_all(entry.path(), ignored);
 }
 
-void assemble(const std::string &text, bool objectMode)
+void assemble(const std::string &text, const std::string &include, const char *processor, bool objectMode)
 {
     const std::string &folder = emptyFolder();
+    // The inputs of the last assembly are none of this one's.
+    RunFiles::reset();
+    if (FILE *file = std::fopen((folder + "defs.inc").c_str(), "wb")) {
+        std::fwrite(include.data(), 1, include.size(), file);
+        std::fclose(file);
+    }
     AsmFuzzRig rig(kLineLimit, folder);
     AsmState &st = rig.cState;
     // As the command line "/p<part> /x [/o] fuzz.asm" with the list and
     // error files named "CON": every line is listed and reported, nothing
     // of it written.
-    if (selectProcessor(st, kProcessor) != 1)
+    if (selectProcessor(st, processor) != 1)
         std::abort();
     st.cProcessorGiven = true;
-    st.cDefines.cNames[0] = kProcessor;
+    st.cDefines.cNames[0] = processor;
     st.cObjectSwitch = objectMode;
     st.cXrefSwitch = true;
     std::string base = folder + "fuzz";
@@ -99,7 +111,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 200000)
         return 0;
     std::string text(reinterpret_cast<const char *>(data), size);
-    assemble(text, false);
-    assemble(text, true);
+    std::string include = kDefaultInclude;
+    size_t nul = text.find('\0');
+    if (nul != std::string::npos) {
+        include = text.substr(nul + 1);
+        text.resize(nul);
+    }
+    unsigned sum = 0;
+    for (size_t i = 0; i < size; ++i)
+        sum += data[i];
+    const char *processor = kProcessors[sum % (sizeof kProcessors / sizeof kProcessors[0])];
+    assemble(text, include, processor, false);
+    assemble(text, include, processor, true);
     return 0;
 }

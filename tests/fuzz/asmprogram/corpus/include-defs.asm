@@ -1,0 +1,4 @@
+	INCLUDE "defs.inc"
+	INCM X
+L	NOP
+	END
