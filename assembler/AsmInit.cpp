@@ -450,7 +450,7 @@ void selectCoreTables(AsmState &st, uint8_t coreType)
 int32_t selectProcessor(AsmState &st, const std::string &name)
 {
     if (st.cCoreType != 0)
-        reportWarning(st, 23);
+        reportWarning(st, kWarnRedefiningProcessor);
     std::string key = upperCase(name);
     if (key.size() > 3 && key.compare(0, 3, "ZIV") == 0)
         key = key.substr(3);

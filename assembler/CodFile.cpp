@@ -59,7 +59,7 @@ ImagePage *imagePageFor(AsmState &st, uint32_t location)
         st.cImagePage = pageNumber;
         if (it == st.cImage.end()) {
             if (st.cImage.size() >= kMaxPages)
-                reportError(st, 2);
+                reportError(st, kErrOutOfMemory);
             else
                 it = st.cImage.emplace(pageNumber, ImagePage{}).first;
         }
@@ -179,7 +179,7 @@ std::vector<CodBlock> sourceNameBlocks(AsmState &st)
                 name = relative.string();
         }
         if (name.size() > 62 && !st.cObjectSwitch)
-            reportError(st, 73, name);
+            reportError(st, kErrSourcePathTooLong, name);
         uint32_t slot = record.cNumber & 7u;
         if (i == 0 || slot == 0)
             table.push_back(CodBlock{});
@@ -248,7 +248,7 @@ void openCodFile(AsmState &st, const std::string &name)
 void setCodSourceName(AsmState &st, const std::string &path)
 {
     if (!st.cObjectSwitch && path.size() > 62)
-        reportError(st, 73, path);
+        reportError(st, kErrSourcePathTooLong, path);
     std::string source = path;
     if (source.size() >= 64) {
         PathParts parts = splitPath(path);
@@ -282,7 +282,7 @@ bool checkWordPlace(AsmState &st, uint32_t location)
     }
     int64_t address = words ? location / 2 : location;
     if (address > last && !st.cConfigWord && !inEepromWindow(st, location))
-        reportWarning(st, 20);
+        reportWarning(st, kWarnAddressBeyondRange);
 
     uint8_t format = st.cHexFormat;
     bool below128k = format == kHexInhx32 || format == kHexInhx8sLow || format == kHexInhx8sHigh
@@ -290,12 +290,12 @@ bool checkWordPlace(AsmState &st, uint32_t location)
     bool unlimited = format == kHexInhx32 || format == kHexAscii;
     if ((location >= 0x10000 && !below128k) || (location >= 0x20000 && !unlimited)) {
         if (!st.cObjectSwitch) {
-            reportError(st, 33);
+            reportError(st, kErrInhx32Required);
             return false;
         }
     }
     if (location >= 0x20000 && !st.cConfigWord && st.cCoreType != 7) {
-        reportError(st, 17);
+        reportError(st, kErrAddressWrapped);
         st.cLocation = 0;
     }
     return true;
@@ -369,7 +369,7 @@ void addDebugMessage(AsmState &st, char command, const std::string &text)
     std::string message = text;
     if (message.size() > kMaxMessage) {
         message.resize(kMaxMessage);
-        reportWarning(st, 11, "text cut to 127 characters");
+        reportWarning(st, kWarnExtraneousArguments, "text cut to 127 characters");
     }
     // A record never reaches a block's last byte.
     if (st.cCodDebugBlocks.empty() || st.cCodDebugPos + message.size() + 6 > 511) {
@@ -450,7 +450,7 @@ bool buildCodBlocks(AsmState &st, std::vector<CodBlock> &blocks)
     appendLineInfo(st, blocks);
 
     if (blocks.size() > kMaxBlocks) {
-        reportError(st, 2, "COD file");
+        reportError(st, kErrOutOfMemory, "COD file");
         blocks.clear();
         return false;
     }

@@ -217,7 +217,8 @@ void fitWordToCore(AsmState &st, int32_t &value)
     const WordFit &fit = kWordFits[st.cCoreType];
     if (value > fit.cHigh || value < fit.cLow) {
         bool longText = fit.cHigh == 0xFFFF;
-        reportMessage(st, 3, longText ? hexLong(static_cast<uint32_t>(value)) : hexWord(static_cast<uint32_t>(value)));
+        reportMessage(st, kMsgWordTruncated,
+                      longText ? hexLong(static_cast<uint32_t>(value)) : hexWord(static_cast<uint32_t>(value)));
     }
     value &= fit.cHigh;
 }
@@ -241,7 +242,7 @@ void appendCodeColumn(AsmState &st, int32_t value)
 void emitWord(AsmState &st, int32_t value)
 {
     if (st.cObjectSwitch && !inCodeSection(st)) {
-        reportError(st, 52);
+        reportError(st, kErrCodeOutsideSection);
     } else {
         // A word that fits, as nearly all do, needs only its mask.
         uint8_t core = st.cCoreType;
@@ -294,7 +295,7 @@ int32_t destinationValue(AsmState &st, std::string_view operand)
 {
     if (operand.empty()) {
         if (st.cCoreType != 7)
-            reportMessage(st, 5);
+            reportMessage(st, kMsgDefaultDestination);
         return 1;
     }
     if (equalsOne(operand, 'F'))
@@ -317,7 +318,7 @@ int32_t accessBitValue(AsmState &st, std::string_view operand, int32_t reg, bool
         return inAccessBank(st, reg) ? 0 : 1;
     int32_t value = bitValue(st, operand);
     if (st.cExtendedOn && value == 0 && (reg & 0xFF) <= 0x5F && !regRelocatable)
-        reportError(st, 71);
+        reportError(st, kErrNotAccessRam);
     return value;
 }
 

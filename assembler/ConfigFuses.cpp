@@ -32,7 +32,7 @@ bool twoOperands(AsmState &st, const std::string &operand, int32_t &address, int
     std::string rest;
     splitFirstOperand(operand, first, rest, kMaxField);
     if (first.empty() || trimBlanks(rest).empty()) {
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
         return false;
     }
     address = evaluate(st, first, false);
@@ -69,7 +69,7 @@ void emitAtFixedAddress(AsmState &st, const std::string &section, int32_t addres
 // One byte of the core type 7 table: pending in pass 1, emitted with its
 // pair in pass 2 once both bytes of the pair are known.
 void tableByte(AsmState &st, ConfigByteTable &table, const std::string &section, uint32_t base, int32_t offset,
-               uint8_t byte, int32_t orderError)
+               uint8_t byte, ErrorId orderError)
 {
     size_t index = static_cast<size_t>(offset);
     uint32_t saved = st.cLocation;
@@ -132,18 +132,18 @@ void dirFuses(AsmState &st, const std::string &, const std::string &operand)
     if (!st.cPass1)
         st.cConfigRun.cFusesUsed = true;
     if (st.cCoreType == 0) {
-        reportError(st, 31);
+        reportError(st, kErrProcessorUndefined);
         return;
     }
     if (st.cConfigRun.cUsed) {
-        reportError(st, 77);
+        reportError(st, kErrConfigMixed);
         return;
     }
     if ((st.cCoreType == 3 || st.cCoreType == 4) && !st.cObjectSwitch) {
         uint8_t format = st.cHexFormat;
         if (format != kHexInhx32 && format != kHexInhx8sLow && format != kHexInhx8sHigh && format != kHexInhx16
             && format != kHexAscii) {
-            reportError(st, 33);
+            reportError(st, kErrInhx32Required);
             return;
         }
     }
@@ -155,10 +155,11 @@ void dirFuses(AsmState &st, const std::string &, const std::string &operand)
         // Only the sixteen bytes of the table: a higher address would land
         // on one of them.
         if (address < int32_t(kConfigBase) || address > int32_t(kConfigBase) + 0xF) {
-            reportError(st, 26, "not a valid config register address");
+            reportError(st, kErrArgumentOutOfRange, "not a valid config register address");
             return;
         }
-        tableByte(st, st.cConfigBytes, ".config", kConfigBase, address & 0xF, static_cast<uint8_t>(value), 74);
+        tableByte(st, st.cConfigBytes, ".config", kConfigBase, address & 0xF, static_cast<uint8_t>(value),
+                  kErrConfigNotAscending);
         st.cLineFlags |= kLineNoCodeBit;
         return;
     }
@@ -169,7 +170,7 @@ void dirFuses(AsmState &st, const std::string &, const std::string &operand)
         if (!twoOperands(st, operand, address, value))
             return;
         if (address != 0x2007 && address != 0x2008) {
-            reportError(st, 26, "not a valid config register address");
+            reportError(st, kErrArgumentOutOfRange, "not a valid config register address");
             return;
         }
         section = address == 0x2007 ? ".config1" : ".config2";
@@ -198,11 +199,11 @@ void dirFuses(AsmState &st, const std::string &, const std::string &operand)
 void dirIdlocs(AsmState &st, const std::string &, const std::string &operand)
 {
     if (st.cCoreType == 0) {
-        reportError(st, 31);
+        reportError(st, kErrProcessorUndefined);
         return;
     }
     if (st.cCoreType == 3 || st.cCoreType == 4) {
-        reportError(st, 23, "Not valid for this processor");
+        reportError(st, kErrIllegalDirective, "Not valid for this processor");
         return;
     }
     int32_t address = 0;
@@ -211,7 +212,7 @@ void dirIdlocs(AsmState &st, const std::string &, const std::string &operand)
         if (!twoOperands(st, operand, address, value))
             return;
         if (address < int32_t(kIdBase) || address > int32_t(kIdBase) + 7) {
-            reportError(st, 26, "not a valid ID location");
+            reportError(st, kErrArgumentOutOfRange, "not a valid ID location");
             return;
         }
     } else {
@@ -220,10 +221,11 @@ void dirIdlocs(AsmState &st, const std::string &, const std::string &operand)
     int32_t limit = st.cCoreType == 7 ? 0xFF : 0xFFFF;
     if (value < 0 || value > limit) {
         value &= limit;
-        reportMessage(st, 4, hexWord(static_cast<uint32_t>(value)));
+        reportMessage(st, kMsgIdValueTruncated, hexWord(static_cast<uint32_t>(value)));
     }
     if (st.cCoreType == 7) {
-        tableByte(st, st.cIdBytes, ".idlocs", kIdBase, address & 0xF, static_cast<uint8_t>(value), 75);
+        tableByte(st, st.cIdBytes, ".idlocs", kIdBase, address & 0xF, static_cast<uint8_t>(value),
+                  kErrIdlocsNotAscending);
     } else {
         if (st.cCoreType == 1)
             address = st.cLastProgramAddress + 1;

@@ -27,7 +27,7 @@ void badRanges(AsmState &st, const std::string &operand, bool ram)
     int32_t maximum = ram ? st.cMaxRam : st.cMaxRom;
     for (const std::string &item : items) {
         if (item.empty()) {
-            reportError(st, 28);
+            reportError(st, kErrMissingArguments);
             continue;
         }
         // The dash between two addresses, not a leading minus sign.
@@ -37,18 +37,19 @@ void badRanges(AsmState &st, const std::string &operand, bool ram)
         if (dash != std::string::npos) {
             std::string second = trimBlanks(item.substr(dash + 1));
             if (second.empty())
-                reportError(st, 28);
+                reportError(st, kErrMissingArguments);
             else
                 last = evaluate(st, second, false);
         }
         if (maximum < 0) {
-            reportError(st, 26, ram ? "__MAXRAM must be used first" : "__MAXROM must be used first");
+            reportError(st, kErrArgumentOutOfRange,
+                        ram ? "__MAXRAM must be used first" : "__MAXROM must be used first");
         } else if (first < 0 || last < 0) {
-            reportError(st, 26, "address less than 0");
+            reportError(st, kErrArgumentOutOfRange, "address less than 0");
         } else if (first > maximum || last > maximum) {
-            reportError(st, 26, ram ? "greater than maximum RAM" : "greater than maximum ROM");
+            reportError(st, kErrArgumentOutOfRange, ram ? "greater than maximum RAM" : "greater than maximum ROM");
         } else if (first > last) {
-            reportError(st, 26, "first address greater than last");
+            reportError(st, kErrArgumentOutOfRange, "first address greater than last");
         } else if (ram) {
             for (int32_t address = first; address <= last; ++address)
                 markRamInvalid(st, address);
@@ -57,7 +58,7 @@ void badRanges(AsmState &st, const std::string &operand, bool ram)
         }
     }
     if (trailingComma)
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
 }
 
 } // namespace
@@ -66,15 +67,16 @@ void dirMaxram(AsmState &st, const std::string &, const std::string &operand)
 {
     int32_t value = evaluate(st, operand, false);
     if (value < static_cast<int32_t>(st.cBankMask)) {
-        reportError(st, 26, "must be greater than or equal to " + intToText(static_cast<int32_t>(st.cBankMask)));
+        reportError(st, kErrArgumentOutOfRange,
+                    "must be greater than or equal to " + intToText(static_cast<int32_t>(st.cBankMask)));
         return;
     }
     if (value >= kRamLimit) {
-        reportError(st, 26, "must be less than " + intToText(kRamLimit));
+        reportError(st, kErrArgumentOutOfRange, "must be less than " + intToText(kRamLimit));
         return;
     }
     if (st.cMaxRam >= 0)
-        reportMessage(st, 10);
+        reportMessage(st, kMsgRamMapSuperseded);
     st.cMaxRam = value;
     resetRamMap(st);
     listValue(st, value);
@@ -83,15 +85,16 @@ void dirMaxram(AsmState &st, const std::string &, const std::string &operand)
 bool setMaximumRom(AsmState &st, int32_t value)
 {
     if (value < st.cLastProgramAddress) {
-        reportError(st, 26, "must be greater than or equal to " + intToText(st.cLastProgramAddress));
+        reportError(st, kErrArgumentOutOfRange,
+                    "must be greater than or equal to " + intToText(st.cLastProgramAddress));
         return false;
     }
     if (value >= kRomLimit) {
-        reportError(st, 26, "must be less than " + intToText(kRomLimit));
+        reportError(st, kErrArgumentOutOfRange, "must be less than " + intToText(kRomLimit));
         return false;
     }
     if (st.cMaxRom >= 0)
-        reportMessage(st, 18);
+        reportMessage(st, kMsgRomMapSuperseded);
     st.cMaxRom = value;
     st.cLastProgramAddress = value;
     resetRomMap(st);

@@ -66,11 +66,11 @@ int32_t applyConfigSetting(AsmState &st, const std::string &field)
     std::string name = text.substr(0, equals);
     std::string value = text.substr(equals + 1);
     if (name.empty()) {
-        reportError(st, 28, "configuration byte setting is missing");
+        reportError(st, kErrMissingArguments, "configuration byte setting is missing");
         return -1;
     }
     if (value.empty()) {
-        reportError(st, 28, "value for configuration byte setting " + quoted(name));
+        reportError(st, kErrMissingArguments, "value for configuration byte setting " + quoted(name));
         return -1;
     }
     const ConfigDevice *device = findConfigDescriptor("ZIV" + st.cProcessorName);
@@ -82,12 +82,13 @@ int32_t applyConfigSetting(AsmState &st, const std::string &field)
                 continue;
             const ConfigValue *found = findValue(row.cSettings[s], value);
             if (!found) {
-                reportError(st, 76, "value " + quoted(value) + " not valid for setting " + quoted(name));
+                reportError(st, kErrConfigDirective,
+                            "value " + quoted(value) + " not valid for setting " + quoted(name));
                 return -1;
             }
             ConfigSettingState &state = registers[r].cSettings[s];
             if (state.cSet) {
-                reportError(st, 76, "multiple definitions found for setting " + quoted(name));
+                reportError(st, kErrConfigDirective, "multiple definitions found for setting " + quoted(name));
                 return -1;
             }
             state.cBits = found->cBits;
@@ -95,7 +96,8 @@ int32_t applyConfigSetting(AsmState &st, const std::string &field)
             return static_cast<int32_t>(r);
         }
     }
-    reportError(st, 76, "setting " + quoted(name) + " not found for the processor " + st.cProcessorName);
+    reportError(st, kErrConfigDirective,
+                "setting " + quoted(name) + " not found for the processor " + st.cProcessorName);
     return -1;
 }
 
@@ -129,13 +131,13 @@ void dirConfig(AsmState &st, const std::string &, const std::string &operand)
     if (st.cCoreType == 0)
         return;
     if (st.cGenericRow) {
-        reportError(st, 76, "directives must be used for a specific device");
+        reportError(st, kErrConfigDirective, "directives must be used for a specific device");
         return;
     }
     if (st.cPass1)
         run.cUsed = true;
     else if (run.cFusesUsed) {
-        reportError(st, 77);
+        reportError(st, kErrConfigMixed);
         return;
     }
     if (st.cPass1 && !run.cLookedUp)
@@ -150,7 +152,8 @@ void dirConfig(AsmState &st, const std::string &, const std::string &operand)
         }
     }
     if (run.cMissing) {
-        reportError(st, 76, "processor " + quoted(st.cProcessorName) + " is invalid for CONFIG directive");
+        reportError(st, kErrConfigDirective,
+                    "processor " + quoted(st.cProcessorName) + " is invalid for CONFIG directive");
         return;
     }
 
@@ -163,7 +166,7 @@ void dirConfig(AsmState &st, const std::string &, const std::string &operand)
             break;
         }
         if (field.find('=') == std::string::npos) {
-            reportError(st, 76, "missing \"=\" in parameter " + quoted(field));
+            reportError(st, kErrConfigDirective, "missing \"=\" in parameter " + quoted(field));
             run.cFieldFailed = true;
             break;
         }
@@ -181,7 +184,7 @@ void dirConfig(AsmState &st, const std::string &, const std::string &operand)
     std::string trimmed = trimBlanks(operand);
     bool endsInComma = !trimmed.empty() && trimmed.back() == ',';
     if ((emptyField || endsInComma) && !run.cFieldFailed)
-        reportError(st, 76, "missing setting=value pair in parameter list");
+        reportError(st, kErrConfigDirective, "missing setting=value pair in parameter list");
 
     // In absolute mode the first CONFIG of pass 2 places every register,
     // with the settings of all CONFIG lines of pass 1.

@@ -14,9 +14,9 @@ void dispatchDirective(AsmState &st, int32_t row, const std::string &label, cons
         return;
     const DirectiveRow &entry = kDirectives[row - 1];
     if (!label.empty() && !entry.cLabelAllowed)
-        reportError(st, 21, label);
+        reportError(st, kErrIllegalLabel, label);
     if (entry.cOperand == kOperandRequired && operand.empty()) {
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
         return;
     }
     using D = DirHandler;

@@ -12,7 +12,7 @@ namespace {
 void assignLabel(AsmState &st, const std::string &label, const std::string &operand, uint8_t kind)
 {
     if (label.empty()) {
-        reportError(st, 11);
+        reportError(st, kErrMissingSymbol);
         return;
     }
     int32_t value = evaluate(st, operand, false);
@@ -26,11 +26,11 @@ void dirEnd(AsmState &st, const std::string &, const std::string &)
 {
     st.cEndSeen = true;
     if (st.cInsideCblock)
-        reportError(st, 29, "ENDC");
+        reportError(st, kErrExpected, "ENDC");
     if (st.cWhileDepth > 0)
-        reportError(st, 29, "ENDW");
+        reportError(st, kErrExpected, "ENDW");
     if (st.cIfDepth > 0)
-        reportWarning(st, 12, "ENDIF");
+        reportWarning(st, kWarnExpected, "ENDIF");
 }
 
 void dirProcessor(AsmState &st, const std::string &, const std::string &operand)
@@ -41,25 +41,25 @@ void dirProcessor(AsmState &st, const std::string &, const std::string &operand)
         if (key.size() > 3 && key.compare(0, 3, "ZIV") == 0)
             key = key.substr(3);
         if (upperCase(st.cDefines.cNames[0]).find(key) == std::string::npos)
-            reportWarning(st, 15);
+            reportWarning(st, kWarnProcessorSuperseded);
         return;
     }
     int32_t result = selectProcessor(st, name);
     if (result == 0)
-        reportError(st, 32, name);
+        reportError(st, kErrUnknownProcessor, name);
     else if (result < 0)
-        reportError(st, 30);
+        reportError(st, kErrProcessorRedefined);
 }
 
 void dirRadix(AsmState &st, const std::string &, const std::string &operand)
 {
     if (st.cRadixGiven) {
-        reportWarning(st, 16);
+        reportWarning(st, kWarnRadixSuperseded);
         return;
     }
     std::string word = trimBlanks(operand);
     if (!setRadixByName(st, word)) {
-        reportWarning(st, 18);
+        reportWarning(st, kWarnExpectedRadix);
         st.cRadix = kRadixHex;
     }
 }

@@ -49,7 +49,7 @@ std::vector<int32_t> stringCharacters(AsmState &st, std::string_view item)
         if (c != '\\') {
             ++pos;
         } else if (pos + 1 >= item.size()) {
-            reportError(st, 7, "\\");
+            reportError(st, kErrIllegalDigit, "\\");
             value = 0;
             ++pos;
         } else if (item[pos + 1] == 'x' || item[pos + 1] == 'X') {
@@ -71,7 +71,7 @@ std::vector<int32_t> stringCharacters(AsmState &st, std::string_view item)
         values.push_back(value & 0xFF);
     }
     if (!closed)
-        reportWarning(st, 9);
+        reportWarning(st, kWarnMissingQuote);
     return values;
 }
 
@@ -320,7 +320,7 @@ void emitDataList(AsmState &st, const std::string &operand, int32_t mode, int32_
     }
     list.finish();
     if (items.trailingComma())
-        reportWarning(st, 10);
+        reportWarning(st, kWarnExtraComma);
 }
 
 void dirData(AsmState &st, DataDirective which, const std::string &label, const std::string &operand)
@@ -328,7 +328,7 @@ void dirData(AsmState &st, DataDirective which, const std::string &label, const 
     if (!label.empty())
         defineAddressLabel(st, label);
     if (st.cCoreType == 0) {
-        reportError(st, 31);
+        reportError(st, kErrProcessorUndefined);
         return;
     }
     setListLocation(st);
@@ -346,7 +346,7 @@ void dirData(AsmState &st, DataDirective which, const std::string &label, const 
     case DataDirective::Dt:
         // The memory devices have no RETLW to build the table from.
         if (core == 5 || core == 6) {
-            reportError(st, 23, "Not valid for this processor");
+            reportError(st, kErrIllegalDirective, "Not valid for this processor");
             return;
         }
         emitDataList(st, operand, 2, retlwOpcode(core), false);

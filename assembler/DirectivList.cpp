@@ -68,11 +68,11 @@ void errorlevelItem(AsmState &st, const std::string &item)
     }
     int32_t level = decimal(st, item);
     if (st.cWarningLevelGiven) {
-        reportMessage(st, 8, intToText(st.cWarningLevel));
+        reportMessage(st, kMsgLevelSuperseded, intToText(st.cWarningLevel));
         return;
     }
     if (level < 0 || level > 2) {
-        reportError(st, 24, "(expected 0, 1, 2, or +|-<message number>");
+        reportError(st, kErrIllegalArgument, "(expected 0, 1, 2, or +|-<message number>");
         st.cWarningLevel = 0;
         return;
     }
@@ -85,7 +85,7 @@ void errorlevelList(AsmState &st, const std::string &operand)
     for (const std::string &item : items(operand, trailing))
         errorlevelItem(st, item);
     if (trailing)
-        reportWarning(st, 10);
+        reportWarning(st, kWarnExtraComma);
 }
 
 // A value of B=, C= or L= outside its range is refused, shown masked.
@@ -93,7 +93,7 @@ bool inRange(AsmState &st, int32_t value, int32_t lo, int32_t hi, int32_t mask)
 {
     if (value >= lo && value <= hi)
         return true;
-    reportError(st, 26, intToText(value & mask));
+    reportError(st, kErrArgumentOutOfRange, intToText(value & mask));
     return false;
 }
 
@@ -105,17 +105,17 @@ void listProcessor(AsmState &st, const std::string &name, bool extended, bool &e
         return;
     if (extended) {
         if (st.cExtendedMode == 2 || st.cExtendedOverridden) {
-            reportWarning(st, 29);
+            reportWarning(st, kWarnExtendedModeOverridden);
         } else if (st.cExtendedSupport) {
             st.cExtendedOn = true;
         } else {
-            reportError(st, 65);
+            reportError(st, kErrNoExtendedMode);
             st.cExtendedOn = false;
         }
         return;
     }
     if (!st.cExtendedSupport && (st.cExtendedOn || earlierFailed)) {
-        reportError(st, 65);
+        reportError(st, kErrNoExtendedMode);
         st.cExtendedOn = false;
         earlierFailed = true;
     }
@@ -135,7 +135,7 @@ void listOption(AsmState &st, const std::string &option, bool &radixSet, bool &p
 
     if (name == "WRAP" || name == "NOWRAP") {
         if (hasValue)
-            reportError(st, 27);
+            reportError(st, kErrTooManyArguments);
         else
             st.cWrap = name == "WRAP";
         return;
@@ -152,11 +152,11 @@ void listOption(AsmState &st, const std::string &option, bool &radixSet, bool &p
     for (const char *entry : valued)
         known = known || name == entry;
     if (!known) {
-        reportError(st, 24, option);
+        reportError(st, kErrIllegalArgument, option);
         return;
     }
     if (value.empty()) {
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
         return;
     }
     if (name == "MM") {
@@ -179,15 +179,15 @@ void listOption(AsmState &st, const std::string &option, bool &radixSet, bool &p
         // Accepted for compatibility; nothing to set.
     } else if (name == "F") {
         if (st.cHexFormatGiven)
-            reportWarning(st, 17);
+            reportWarning(st, kWarnHexFormatSuperseded);
         else if (!setHexFormatByName(st, value))
-            reportError(st, 34, value);
+            reportError(st, kErrIllegalHexFormat, value);
     } else if (name == "L" || name == "LINES" || name == "N") {
         int32_t length = evaluate(st, value, false);
         if ((length == 0 || length >= 6) && length <= 255)
             st.cPageLength = length;
         else
-            reportError(st, 26, intToText(length & 0x7FFFFFFF));
+            reportError(st, kErrArgumentOutOfRange, intToText(length & 0x7FFFFFFF));
     } else if (name == "M") {
         setMaximumRom(st, evaluate(st, value, false));
     } else if (name == "R") {
@@ -206,12 +206,12 @@ void listOption(AsmState &st, const std::string &option, bool &radixSet, bool &p
 
 void dirError(AsmState &st, const std::string &, const std::string &operand)
 {
-    reportError(st, 1, unquoted(operand));
+    reportError(st, kErrUserError, unquoted(operand));
 }
 
 void dirMessg(AsmState &st, const std::string &, const std::string &operand)
 {
-    reportMessage(st, 1, operand);
+    reportMessage(st, kMsgUserMessage, operand);
 }
 
 void dirErrorlevel(AsmState &st, const std::string &, const std::string &operand)
@@ -266,7 +266,7 @@ void dirSpace(AsmState &st, const std::string &, const std::string &operand)
 {
     int32_t count = trimBlanks(operand).empty() ? 1 : evaluate(st, operand, false);
     if (count < 0) {
-        reportError(st, 26, intToText(count));
+        reportError(st, kErrArgumentOutOfRange, intToText(count));
         return;
     }
     if (!st.cListingOn || st.cPass1 || st.cPageLength == 0)
@@ -284,7 +284,7 @@ void dirTitle(AsmState &st, bool subtitle, const std::string &, const std::strin
 void dirExpand(AsmState &st, bool on, const std::string &, const std::string &)
 {
     if (st.cMacroExpansionGiven) {
-        reportMessage(st, 9);
+        reportMessage(st, kMsgExpansionSuperseded);
         return;
     }
     st.cMacroExpansion = on;
@@ -295,16 +295,16 @@ void dirBcdirect(AsmState &st, const std::string &, const std::string &operand)
     std::string::size_type comma = operand.find(',');
     std::string first = trimBlanks(operand.substr(0, comma));
     if (first.size() > 1) {
-        reportError(st, 29, "single character rather than " + first);
+        reportError(st, kErrExpected, "single character rather than " + first);
         return;
     }
     if (first.empty()) {
-        reportError(st, 29, "single character");
+        reportError(st, kErrExpected, "single character");
         return;
     }
     std::string rest = comma == std::string::npos ? std::string() : trimBlanks(operand.substr(comma + 1));
     if (rest.empty()) {
-        reportError(st, 29, "string");
+        reportError(st, kErrExpected, "string");
         return;
     }
     addDebugMessage(st, first[0], unquoted(rest));

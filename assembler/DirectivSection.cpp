@@ -51,16 +51,16 @@ void dirSection(AsmState &st, uint8_t handler, const std::string &label, const s
     if (!kind)
         return;
     if (!st.cObjectSwitch) {
-        reportError(st, 49);
+        reportError(st, kErrOnlyInObjectMode);
         return;
     }
     if ((kind->cHandler == DirHandler::Idata || kind->cHandler == DirHandler::IdataAcs) && st.cCoreType == 1) {
-        reportError(st, 23, "IDATA");
+        reportError(st, kErrIllegalDirective, "IDATA");
         return;
     }
     bool packed = kind->cHandler == DirHandler::CodePack;
     if (packed && st.cCoreType != 7) {
-        reportError(st, 60);
+        reportError(st, kErrCodePackUnavailable);
         packed = false;
     }
     openSection(st, label.empty() ? std::string(kind->cDefaultName) : label, operand, kind->cFlags, packed);

@@ -132,7 +132,7 @@ void dirBanksel(AsmState &st, const std::string &, const std::string &operand)
     setListLocation(st);
     // The memory devices have no banks to select.
     if (st.cBanks <= 1 || memoryDevice(st)) {
-        reportMessage(st, 12);
+        reportMessage(st, kMsgSelectionNotNeeded);
         return;
     }
     if (!st.cObjectSwitch) {
@@ -152,7 +152,7 @@ void dirBankisel(AsmState &st, const std::string &, const std::string &operand)
 {
     setListLocation(st);
     if (st.cCoreType == 1 || st.cCoreType == 7 || (st.cCoreType == 2 && st.cBanks < 3) || memoryDevice(st)) {
-        reportMessage(st, 12);
+        reportMessage(st, kMsgSelectionNotNeeded);
         return;
     }
     if (!st.cObjectSwitch) {
@@ -171,12 +171,12 @@ void dirPagesel(AsmState &st, const std::string &, const std::string &operand)
     setListLocation(st);
     int32_t pages = pageselPages(st);
     if (pages <= 1) {
-        reportMessage(st, 12);
+        reportMessage(st, kMsgSelectionNotNeeded);
         return;
     }
     bool highEnd = st.cCoreType == 3 || st.cCoreType == 4;
     if (highEnd)
-        reportMessage(st, 16);
+        reportMessage(st, kMsgWRegisterModified);
     if (!st.cObjectSwitch) {
         emitPageSelect(st, evalOperand(st, operand, kRtNone).cValue, pages, false);
         return;
@@ -203,10 +203,10 @@ void dirPageselw(AsmState &st, const std::string &label, const std::string &oper
         pages = smallCorePages(st);
         type = kRtPageselBits;
         if (pages < 2) {
-            reportMessage(st, 12);
+            reportMessage(st, kMsgSelectionNotNeeded);
             return;
         }
-        reportMessage(st, 17);
+        reportMessage(st, kMsgWRegisterNotModified);
     }
     if (!st.cObjectSwitch) {
         emitPageSelect(st, evalOperand(st, operand, kRtNone).cValue, pages, true);

@@ -40,7 +40,8 @@ bool runTooLong(AsmState &st, int32_t count, int64_t bytes)
     if (count >= 0 && bytes <= kMaxRunBytes)
         return false;
     // The whole count, even where the radix text would show four digits.
-    reportError(st, 26, st.cRadix == kRadixHex ? hexLong(static_cast<uint32_t>(count)) : radixText(st, count));
+    reportError(st, kErrArgumentOutOfRange,
+                st.cRadix == kRadixHex ? hexLong(static_cast<uint32_t>(count)) : radixText(st, count));
     return true;
 }
 
@@ -75,7 +76,7 @@ void fillInstruction(AsmState &st, const std::string &valueText, int32_t words)
     std::string::size_type close = skipParentheses(valueText, 0);
     std::string inner;
     if (close >= valueText.size()) {
-        reportWarning(st, 14);
+        reportWarning(st, kWarnUnmatchedOpen);
         inner = valueText.substr(1);
     } else {
         inner = valueText.substr(1, close - 1);
@@ -88,18 +89,18 @@ void fillInstruction(AsmState &st, const std::string &valueText, int32_t words)
     const OpcodeRow *table = instructionTable(st.cCoreType, count);
     int32_t row = findInstruction(st, table, mnemonic, count);
     if (row == 0) {
-        reportError(st, 22, mnemonic);
+        reportError(st, kErrIllegalOpcode, mnemonic);
         return;
     }
     uint16_t rule = table[row - 1].cOperand;
     bool takesNone = rule == kOperandNone || rule == kOperandNoneExtended;
     bool needsOne = rule == kOperandRequired || rule == kOperandRequiredExtended;
     if (takesNone && !operand.empty()) {
-        reportError(st, 27);
+        reportError(st, kErrTooManyArguments);
         return;
     }
     if (needsOne && operand.empty()) {
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
         return;
     }
     // The list line keeps the code of the first instruction only.
@@ -120,7 +121,7 @@ void dirFill(AsmState &st, const std::string &label, const std::string &operand)
     if (!label.empty())
         defineAddressLabel(st, label);
     if (st.cCoreType == 0) {
-        reportError(st, 31);
+        reportError(st, kErrProcessorUndefined);
         return;
     }
     setListLocation(st);
@@ -130,14 +131,14 @@ void dirFill(AsmState &st, const std::string &label, const std::string &operand)
     std::string valueText = trimBlanks(operand.substr(0, comma));
     std::string countText = comma == std::string::npos ? std::string() : trimBlanks(operand.substr(comma + 1));
     if (valueText.empty() || countText.empty()) {
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
         return;
     }
     int32_t count = evaluate(st, countText, false);
     int32_t words = count;
     if (st.cCoreType == 7) {
         if (count & 1) {
-            reportError(st, 59);
+            reportError(st, kErrFillOddBytes);
             return;
         }
         words = count / 2;
@@ -156,12 +157,12 @@ void dirRes(AsmState &st, const std::string &label, const std::string &operand)
     if (!label.empty())
         defineAddressLabel(st, label);
     if (trimBlanks(operand).empty()) {
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
         return;
     }
     int32_t count = evaluate(st, operand, false);
     if (count < 0) {
-        reportError(st, 61, operand);
+        reportError(st, kErrNegativeValue, operand);
         return;
     }
     if (runTooLong(st, count, int64_t(count) * unitBytes(st)))
@@ -171,7 +172,7 @@ void dirRes(AsmState &st, const std::string &label, const std::string &operand)
         int32_t words = count;
         if (st.cCoreType == 7) {
             if (count & 1) {
-                reportError(st, 58);
+                reportError(st, kErrResOddBytes);
                 return;
             }
             words = count / 2;
@@ -200,7 +201,7 @@ void dirRes(AsmState &st, const std::string &label, const std::string &operand)
 void dirOrg(AsmState &st, const std::string &label, const std::string &operand)
 {
     if (trimBlanks(operand).empty()) {
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
         return;
     }
     if (st.cObjectSwitch) {
@@ -208,7 +209,7 @@ void dirOrg(AsmState &st, const std::string &label, const std::string &operand)
     } else {
         int32_t address = evaluate(st, operand, false);
         if (st.cCoreType == 7 && (address & 1))
-            reportError(st, 57);
+            reportError(st, kErrOrgAtOddAddress);
         bool words = st.cCoreType >= 1 && st.cCoreType <= 4;
         st.cLocation = static_cast<uint32_t>(words ? int64_t(address) * 2 : int64_t(address));
     }

@@ -25,7 +25,7 @@ void cblockNames(AsmState &st, const std::string &text)
         std::string::size_type colon = item.find(':');
         std::string name = trimBlanks(item.substr(0, colon));
         if (name.empty()) {
-            reportError(st, 28);
+            reportError(st, kErrMissingArguments);
             continue;
         }
         int32_t increment = 1;
@@ -39,7 +39,7 @@ void cblockNames(AsmState &st, const std::string &text)
                                                  + static_cast<uint32_t>(increment));
     }
     if (trailingComma)
-        reportWarning(st, 10);
+        reportWarning(st, kWarnExtraComma);
 }
 
 } // namespace
@@ -57,16 +57,16 @@ void defineSymbolList(AsmState &st, const std::string &operand, uint8_t kind)
         if (equals != std::string::npos) {
             std::string expression = trimBlanks(item.substr(equals + 1));
             if (external) {
-                reportError(st, 27, "external \"" + name + "\"");
+                reportError(st, kErrTooManyArguments, "external \"" + name + "\"");
                 continue;
             }
             if (expression.empty()) {
-                reportError(st, 28);
+                reportError(st, kErrMissingArguments);
                 continue;
             }
             value = evaluate(st, expression, false);
         } else if (kind == kKindConstant) {
-            reportError(st, 28, "value for \"" + name + "\"");
+            reportError(st, kErrMissingArguments, "value for \"" + name + "\"");
             continue;
         }
         if (kind == kKindLocal)
@@ -78,13 +78,13 @@ void defineSymbolList(AsmState &st, const std::string &operand, uint8_t kind)
         first = false;
     }
     if (trailingComma)
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
 }
 
 void dirSymbolList(AsmState &st, uint8_t kind, const std::string &, const std::string &operand)
 {
     if ((kind == kKindExtern || kind == kKindGlobal) && !st.cObjectSwitch) {
-        reportError(st, 49);
+        reportError(st, kErrOnlyInObjectMode);
         return;
     }
     defineSymbolList(st, operand, kind);
@@ -95,7 +95,7 @@ void dirCblock(AsmState &st, const std::string &, const std::string &operand)
     if (!trimBlanks(operand).empty()) {
         st.cCblockCounter = evaluate(st, operand, false);
     } else if (st.cFirstCblock) {
-        reportMessage(st, 13);
+        reportMessage(st, kMsgCblockStartsAtZero);
         st.cCblockCounter = 0;
     }
     st.cFirstCblock = false;
@@ -105,7 +105,7 @@ void dirCblock(AsmState &st, const std::string &, const std::string &operand)
 void dirEndc(AsmState &st, const std::string &, const std::string &)
 {
     if (!st.cInsideCblock)
-        reportError(st, 44);
+        reportError(st, kErrUnmatchedEndc);
     st.cInsideCblock = false;
 }
 
@@ -119,10 +119,10 @@ void cblockLine(AsmState &st, const std::string &codeLine)
         ++end;
     if (upperCase(codeLine.substr(start, end - start)) == "ENDC") {
         if (start == 0)
-            reportWarning(st, 5);
+            reportWarning(st, kWarnFoundDirectiveInColumn1);
         std::string rest = trimBlanks(codeLine.substr(end));
         if (!rest.empty())
-            reportError(st, 27, rest);
+            reportError(st, kErrTooManyArguments, rest);
         st.cInsideCblock = false;
         return;
     }

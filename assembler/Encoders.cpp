@@ -12,7 +12,7 @@ void runInstructionHandler(AsmState &st, int32_t row, const std::string &operand
     int32_t count = 0;
     const OpcodeRow *table = instructionTable(st.cCoreType, count);
     if (st.cCoreType == 0) {
-        reportError(st, 31);
+        reportError(st, kErrProcessorUndefined);
         return;
     }
     if (!table || row < 1 || row > count)
@@ -38,7 +38,7 @@ void runPseudoOpHandler(AsmState &st, int32_t row, const std::string &operand)
     int32_t count = 0;
     const PseudoOpRow *table = pseudoOpTable(st.cCoreType, count);
     if (st.cCoreType == 0) {
-        reportError(st, 31);
+        reportError(st, kErrProcessorUndefined);
         return;
     }
     if (table && row >= 1 && row <= count)

@@ -39,9 +39,9 @@ bool stripBrackets(AsmState &st, std::string_view &text, std::string &stripped)
     if (left == std::string_view::npos && right == std::string_view::npos)
         return false;
     if (left == std::string_view::npos)
-        reportError(st, 66);
+        reportError(st, kErrLeftBracketMissing);
     else if (right == std::string_view::npos)
-        reportError(st, 67);
+        reportError(st, kErrRightBracketMissing);
     for (char c : text)
         if (c != '[' && c != ']')
             stripped += c;
@@ -54,10 +54,10 @@ int32_t offsetOperand(AsmState &st, std::string_view text)
 {
     std::string stripped;
     if (!stripBrackets(st, text, stripped))
-        reportError(st, 68);
+        reportError(st, kErrBracketsRequired);
     Operand z = codeOperand(st, text, kRtF);
     if (z.cRelocatable) {
-        reportError(st, 70);
+        reportError(st, kErrBracketNotConstant);
         return 0;
     }
     checkRange(st, z.cValue, 0, 127);
@@ -79,12 +79,12 @@ RegisterField registerAccess(AsmState &st, std::string_view fText, std::string_v
     std::string stripped;
     bool indexed = st.cExtendedOn && stripBrackets(st, fText, stripped);
     if (indexed && accessGiven)
-        reportError(st, 69);
+        reportError(st, kErrAccessBitWithIndexed);
     Operand f = codeOperand(st, fText, kRtF);
     field.cValue = f.cValue;
     field.cRelocatable = f.cRelocatable;
     if (f.cRelocatable && indexed) {
-        reportError(st, 70);
+        reportError(st, kErrBracketNotConstant);
     } else if (f.cRelocatable && !accessGiven) {
         // The linker sets the access bit from where the register lands.
         codeOperand(st, fText, kRtAccess);
@@ -116,7 +116,7 @@ void encodeBranch(AsmState &st, uint32_t base, std::string_view operand, bool is
     int32_t offset = 0;
     if (!target.cRelocatable) {
         if (target.cValue & 1)
-            reportWarning(st, 26);
+            reportWarning(st, kWarnDestinationNotAligned);
         int64_t distance = int64_t(target.cValue / 2) - int64_t(st.cLocation / 2) - 1;
         offset = static_cast<int32_t>(distance);
         if (distance < INT32_MIN || distance > INT32_MAX)
@@ -136,7 +136,7 @@ void encodeLongJump(AsmState &st, uint32_t base, std::string_view operand, bool 
     if (!k.cRelocatable) {
         programCheck(st, k.cValue);
         if (k.cValue & 1)
-            reportWarning(st, 26);
+            reportWarning(st, kWarnDestinationNotAligned);
         k.cValue /= 2;
     }
     int32_t fast = call ? flagValue(st, rest) : 0;
@@ -154,7 +154,7 @@ void encodeTableMode(AsmState &st, uint32_t base, const std::string &operand)
             return;
         }
     }
-    reportError(st, 24, operand);
+    reportError(st, kErrIllegalArgument, operand);
     emitCoded(st, int32_t(base));
 }
 
@@ -176,13 +176,13 @@ void encodeMovff(AsmState &st, uint32_t base, std::string_view operand)
     // The destination's relocation belongs to the second word.
     Operand fd;
     if (rest.empty()) {
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
     } else {
         fd = codeOperand(st, rest, kRtFf2);
         if (!fd.cRelocatable) {
             registerCheck(st, fd.cValue, 0xFFF);
             if (forbiddenDestination(fd.cValue, false))
-                reportError(st, 72);
+                reportError(st, kErrMovffDestination);
         }
     }
     emitCoded(st, 0xF000 + (fd.cValue & 0xFFF), fd.cRelocatable, kRtFf2);
@@ -197,13 +197,13 @@ void encodeMovsf(AsmState &st, uint32_t base, std::string_view operand)
     emitCoded(st, int32_t(base) + (z & 0x7F));
     Operand fd;
     if (rest.empty()) {
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
     } else {
         fd = codeOperand(st, rest, kRtFf2);
         if (!fd.cRelocatable) {
             checkRamAddress(st, fd.cValue);
             if (forbiddenDestination(fd.cValue, true))
-                reportError(st, 72);
+                reportError(st, kErrMovffDestination);
             checkRange(st, fd.cValue, 0, 4095);
         }
     }
@@ -220,11 +220,11 @@ void encodeMovss(AsmState &st, uint32_t base, std::string_view operand)
     int32_t zs = offsetOperand(st, zsText);
     int32_t zd = 0;
     if (!destinationGiven)
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
     else
         zd = offsetOperand(st, zdText);
     if (!rest.empty())
-        reportError(st, 8, ",");
+        reportError(st, kErrIllegalCharacter, ",");
     emitCoded(st, int32_t(base) + (zs & 0x7F));
     emitCoded(st, 0xF000 + (zd & 0x7F));
 }
@@ -236,14 +236,14 @@ void encodeLfsr(AsmState &st, const OpcodeRow &row, std::string_view operand)
     bool section = row.cForm == OpForm::FSection;
     bool sectionEnd = named(row, "SCNEND_LFSR");
     if (!section && st.cLfsrNote) {
-        reportMessage(st, 14);
-        reportMessage(st, 15);
+        reportMessage(st, kMsgLfsrNotSupported);
+        reportMessage(st, kMsgSeeTechnicalNote);
     }
     std::string_view rest = operand;
     std::string_view fText = nextOperandView(rest);
     int32_t f = 0;
     if (fText.empty()) {
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
     } else {
         f = codeOperand(st, fText, kRtNone).cValue;
         checkRange(st, f, 0, 2);
@@ -252,10 +252,10 @@ void encodeLfsr(AsmState &st, const OpcodeRow &row, std::string_view operand)
     uint16_t first = sectionEnd ? kRtScnendLfsr1 : kRtLfsr1;
     if (section && !st.cObjectSwitch) {
         // Only the linker knows where a section lies.
-        reportError(st, 49, row.cName);
+        reportError(st, kErrOnlyInObjectMode, row.cName);
     } else if (rest.empty()) {
         if (!fText.empty())
-            reportError(st, 28);
+            reportError(st, kErrMissingArguments);
     } else if (section) {
         bool saved = st.cSectionOperand;
         st.cSectionOperand = true;
@@ -279,7 +279,7 @@ void encodeFsrArithmetic(AsmState &st, uint32_t base, std::string_view operand)
     checkRange(st, f, 0, 2);
     int32_t k = 0;
     if (rest.empty()) {
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
     } else {
         k = codeOperand(st, rest, kRtNone).cValue;
         checkRange(st, k, 0, 63);
@@ -417,7 +417,7 @@ void encodeEnhanced(AsmState &st, const OpcodeRow &row, const std::string &opera
         RegisterField f = registerAccess(st, first, rest);
         int32_t b = 0;
         if (!bitGiven) {
-            reportError(st, 28);
+            reportError(st, kErrMissingArguments);
         } else {
             b = codeOperand(st, second, kRtNone).cValue;
             checkRangeTruncate(st, b, 0, 7);

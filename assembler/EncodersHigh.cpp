@@ -33,7 +33,7 @@ void encodeJump(AsmState &st, uint32_t base, const std::string &operand)
     if (!k.cRelocatable) {
         // The word holds 13 address bits; the rest must be the current ones.
         if ((k.cValue & 0xE000) != (programAddress(st) & 0xE000))
-            reportError(st, 26, text);
+            reportError(st, kErrArgumentOutOfRange, text);
         k.cValue &= 0x1FFF;
         programCheck(st, k.cValue);
     }
@@ -73,13 +73,13 @@ void encodePeripheral(AsmState &st, uint32_t base, const std::string &operand, b
     if (registerFirst) {
         f = registerOperand(st, first);
         if (rest.empty())
-            reportError(st, 28);
+            reportError(st, kErrMissingArguments);
         else
             peripheral(rest);
     } else {
         peripheral(first);
         if (rest.empty())
-            reportError(st, 28);
+            reportError(st, kErrMissingArguments);
         else
             f = registerOperand(st, rest);
     }
@@ -107,7 +107,7 @@ void encodeTable(AsmState &st, uint32_t base, const std::string &operand, bool w
         missing = rest.empty();
     }
     if (missing)
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
     else
         f = evalOperand(st, rest, kRtF);
     emitCoded(st, int32_t(base) + t * 512 + i * 256 + (f.cValue & 0xFF), f.cRelocatable, kRtF);
@@ -153,7 +153,7 @@ void encodeHighEnd(AsmState &st, const OpcodeRow &row, const std::string &operan
         Operand f = registerOperand(st, first);
         int32_t b = 0;
         if (rest.empty()) {
-            reportError(st, 28);
+            reportError(st, kErrMissingArguments);
         } else {
             b = evalOperand(st, rest, kRtNone).cValue;
             checkRangeTruncate(st, b, 0, 7);

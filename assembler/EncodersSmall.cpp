@@ -58,7 +58,7 @@ void encodeRegisterBit(AsmState &st, uint32_t base, const std::string &operand)
     Operand f = registerOperand(st, fText);
     int32_t b = 0;
     if (rest.empty()) {
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
     } else {
         b = evalOperand(st, rest, kRtNone).cValue;
         checkRangeTruncate(st, b, 0, 7);
@@ -76,7 +76,7 @@ void encodeTris(AsmState &st, uint32_t base, const std::string &operand)
         emitCoded(st, int32_t(base) + f.cValue, f.cRelocatable, kRtTris4Bit);
         return;
     }
-    reportWarning(st, 24);
+    reportWarning(st, kWarnInstructionNotRecommended);
     // The 14-bit linker has no TRIS relocation: the port must be known here.
     f = evalOperand(st, operand, kRtNone);
     checkRange(st, f.cValue, 5, 7);
@@ -92,9 +92,9 @@ void encodeJump(AsmState &st, uint32_t base, const std::string &operand)
     if (!k.cRelocatable) {
         programCheck(st, k.cValue);
         if ((k.cValue & pageBits) != (programAddress(st) & pageBits))
-            reportMessage(st, 6);
+            reportMessage(st, kMsgCrossingPage);
         if (st.cCoreType == 1 && call && (k.cValue & 0x100))
-            reportError(st, 20);
+            reportError(st, kErrCallNotAllowedHere);
     }
     int32_t field = st.cCoreType == 2 ? 0x7FF : call ? 0xFF : 0x1FF;
     emitCoded(st, int32_t(base) + (k.cValue & field), k.cRelocatable, type);
@@ -107,12 +107,12 @@ void encodeLongJump(AsmState &st, uint32_t base, const std::string &operand, boo
     if (!st.cObjectSwitch) {
         Operand k = evalOperand(st, text, kRtNone);
         programCheck(st, k.cValue);
-        reportMessage(st, 7);
+        reportMessage(st, kMsgSettingPageBits);
         if (st.cCoreType == 1) {
             emitCoded(st, k.cValue & 0x200 ? 0x5A3 : 0x4A3);
             emitCoded(st, k.cValue & 0x400 ? 0x5C3 : 0x4C3);
             if (call && (k.cValue & 0x100))
-                reportError(st, 20);
+                reportError(st, kErrCallNotAllowedHere);
             emitCoded(st, int32_t(base) + (k.cValue & (call ? 0xFF : 0x1FF)));
         } else {
             emitCoded(st, k.cValue & 0x800 ? 0x158A : 0x118A);
@@ -133,7 +133,7 @@ void encodeLongJump(AsmState &st, uint32_t base, const std::string &operand, boo
             emitPageSelect(st, k.cValue, pages, false);
         }
     } else {
-        reportMessage(st, 12);
+        reportMessage(st, kMsgSelectionNotNeeded);
     }
     encodeJump(st, base, operand);
 }
@@ -162,7 +162,7 @@ void encodeSmallCore(AsmState &st, const OpcodeRow &row, const std::string &oper
     switch (row.cForm) {
     case OpForm::None:
         if (st.cCoreType == 2 && row.cBase == 0x0062)
-            reportWarning(st, 24);
+            reportWarning(st, kWarnInstructionNotRecommended);
         emitCoded(st, int32_t(row.cBase));
         break;
     case OpForm::K:
@@ -217,7 +217,7 @@ void encodeSmallPseudo(AsmState &st, const PseudoOpRow &row, const std::string &
         encodeNegf(st, row.cBase, operand);
         break;
     case PseudoForm::Return:
-        reportWarning(st, 27);
+        reportWarning(st, kWarnRetlwForReturn);
         emitCoded(st, row.cBase);
         break;
     case PseudoForm::Setlat: {

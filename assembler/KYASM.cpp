@@ -26,10 +26,10 @@ void reportMissingEnd(AsmState &st)
     int32_t openIfs = st.cIfDepth;
     st.cIfDepth = 0;
     if (openIfs > 0)
-        reportWarning(st, 12, "ENDIF");
+        reportWarning(st, kWarnExpected, "ENDIF");
     if (st.cDefiningMacro)
-        reportError(st, 29, "ENDM");
-    reportError(st, 29, "END");
+        reportError(st, kErrExpected, "ENDM");
+    reportError(st, kErrExpected, "END");
 }
 
 // Every output of an absolute run that stopped is gone, older ones too;
@@ -216,7 +216,7 @@ void finishAssembly(AsmState &st)
         return;
     }
     if (st.cCoreType == 0)
-        reportError(st, 31);
+        reportError(st, kErrProcessorUndefined);
     st.cStatusSink.setStatusText("Building files...");
 
     writeXrefFile(st);

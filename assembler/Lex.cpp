@@ -438,7 +438,7 @@ void substituteInto(AsmState &st, std::string_view text, std::string::size_type 
 {
     if (level > kMaxSubstLevel) {
         st.cSubstEffects = true;
-        reportError(st, 6);
+        reportError(st, kErrSubstitutionTooComplex);
         out.append(text);
         return;
     }
@@ -682,7 +682,7 @@ void substituteLineInPlace(AsmState &st, std::string &text, std::string::size_ty
         substituteInto(st, text, limit, evaluateV, 0, result);
     }
     if (st.cSubstOverflow) {
-        reportError(st, 48);
+        reportError(st, kErrExpandedLineTooLong);
         result.resize(std::min(result.size(), kMaxSourceLine));
     }
     text.swap(result);
@@ -919,20 +919,20 @@ template <bool Raw>
         required = rule == kOperandRequired || rule == kOperandRequiredExtended;
         none = rule == kOperandNone || rule == kOperandNoneExtended;
         if (column1 && st.cColumn1Warnings)
-            reportWarning(st, 3);
+            reportWarning(st, kWarnFoundOpcodeInColumn1);
     } else if ((row = pseudoOpRow(rows, st.cCoreType)) != 0) {
         kind = kLinePseudoOp;
         required = rows->cRules[pseudoOpSlot(st.cCoreType)] == 1;
         none = !required;
         if (column1 && st.cColumn1Warnings)
-            reportWarning(st, 4);
+            reportWarning(st, kWarnFoundPseudoOpInColumn1);
     } else if (rows && (row = rows->cRows[kDirectiveSlot]) != 0) {
         rule = rows->cRules[kDirectiveSlot];
         kind = kLineDirective;
         required = rule == kOperandRequired;
         none = rule == kOperandNone;
         if (column1 && st.cColumn1Warnings && !hashLine)
-            reportWarning(st, 5);
+            reportWarning(st, kWarnFoundDirectiveInColumn1);
     } else if (st.cMacros.empty() || !findMacro(st, word.cText)) {
         return 0;
     }
@@ -947,18 +947,18 @@ template <bool Raw>
         --last;
     if (!kind) {
         if (column1 && st.cColumn1Warnings)
-            reportWarning(st, 6);
+            reportWarning(st, kWarnFoundMacroCallInColumn1);
         takeOperand<Raw>(st.cOperand, line, first, last, raw);
         row = 0;
         return kLineMacroCall;
     }
     if (none) {
         if (last > first)
-            reportWarning(st, 11);
+            reportWarning(st, kWarnExtraneousArguments);
     } else if (last > first) {
         takeOperand<Raw>(st.cOperand, line, first, last, raw);
     } else if (required) {
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
         return -1;
     }
     return kind;
@@ -994,7 +994,7 @@ void followContiguity(AsmState &st)
     }
     if (config) {
         if (st.cObjectSwitch && st.cConfigMark) {
-            reportError(st, 63);
+            reportError(st, kErrConfigNotContiguous);
             st.cConfigMark = false;
         } else {
             st.cConfigSeen = true;
@@ -1004,7 +1004,7 @@ void followContiguity(AsmState &st)
     }
     if (idlocs) {
         if (st.cObjectSwitch && st.cIdMark) {
-            reportError(st, 64);
+            reportError(st, kErrIdlocNotContiguous);
             st.cIdMark = false;
         } else {
             st.cIdSeen = true;
@@ -1197,7 +1197,7 @@ void prepareSourceLine(AsmState &st, const SourceLine &line, std::string &listLi
         st.cSubstEffects = false;
         if (body->cOrdinary && !body->cHash && st.cDefineTable.empty() && substituteBodyLine(st, *body, code)) {
             if (st.cSubstOverflow) {
-                reportError(st, 48);
+                reportError(st, kErrExpandedLineTooLong);
                 code.resize(std::min(code.size(), kMaxSourceLine));
             }
             trimCodeEnd(code);
@@ -1313,10 +1313,10 @@ bool splitLine(AsmState &st, std::string_view line, const RawCode &raw)
     case TokenKind::End:
         return true;
     case TokenKind::Illegal:
-        reportError(st, 8, std::string(line.substr(pos, size)));
+        reportError(st, kErrIllegalCharacter, std::string(line.substr(pos, size)));
         return false;
     case TokenKind::Assignment:
-        reportError(st, 11);
+        reportError(st, kErrMissingSymbol);
         return false;
     case TokenKind::Word:
         break;
@@ -1337,9 +1337,9 @@ bool splitLine(AsmState &st, std::string_view line, const RawCode &raw)
 
     assignView(st.cLabel, first.cText);
     if (!column1 && st.cColumn1Warnings)
-        reportWarning(st, 7, st.cLabel);
+        reportWarning(st, kWarnFoundLabelAfterColumn1, st.cLabel);
     if (st.cLabel.size() > kMaxSymbolName) {
-        reportWarning(st, 8, st.cLabel);
+        reportWarning(st, kWarnLabelTruncated, st.cLabel);
         st.cLabel.resize(kMaxSymbolName);
     }
     if (pos < line.size() && line[pos] == ':')
@@ -1350,7 +1350,7 @@ bool splitLine(AsmState &st, std::string_view line, const RawCode &raw)
     case TokenKind::End:
         return true;
     case TokenKind::Illegal:
-        reportError(st, 8, std::string(line.substr(pos, size)));
+        reportError(st, kErrIllegalCharacter, std::string(line.substr(pos, size)));
         return false;
     case TokenKind::Assignment: {
         std::string_view op = line.substr(pos, size);
@@ -1362,7 +1362,7 @@ bool splitLine(AsmState &st, std::string_view line, const RawCode &raw)
             --end;
         takeOperand<Raw>(st.cOperand, line, start, end, raw);
         if (st.cOperand.empty() && op != "++" && op != "--") {
-            reportError(st, 28);
+            reportError(st, kErrMissingArguments);
             return false;
         }
         return true;
@@ -1375,7 +1375,7 @@ bool splitLine(AsmState &st, std::string_view line, const RawCode &raw)
     if (kind < 0)
         return false;
     if (kind == 0) {
-        reportError(st, 22, std::string(second.cText));
+        reportError(st, kErrIllegalOpcode, std::string(second.cText));
         return false;
     }
     assignView(st.cOpcode, second.cText.substr(0, kMaxSymbolName));
@@ -1399,7 +1399,7 @@ void processLine(AsmState &st, const std::string &listLine, const std::string &c
     st.cMacroCallLine = false;
     st.cExitmLine = false;
     if (st.cCodeTooLong)
-        reportError(st, 48);
+        reportError(st, kErrExpandedLineTooLong);
     // A line of a macro being defined is only stored; its ENDM goes on.
     if (st.cDefiningMacro && !storeMacroLine(st, listLine)) {
         listSourceLine(st, listLine);
@@ -1595,7 +1595,7 @@ void runAssignment(AsmState &st, const std::string &label, const std::string &op
         result = old * value;
     else if (op == "/=" || op == "%=") {
         if (value == 0) {
-            reportError(st, 14);
+            reportError(st, kErrDivideByZero);
             result = 0;
         } else {
             int64_t a = static_cast<int32_t>(old);

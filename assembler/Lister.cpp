@@ -15,8 +15,6 @@ namespace {
 
 enum class Kind { Error, Warning, Message };
 
-const int32_t kIfsNestedTooDeep = 42;
-const int32_t kLevelSuperseded = 8;
 const std::string::size_type kCodeColumn = 22;
 const std::string::size_type kCodePiece = 15;
 const std::string::size_type kWrapIndent = 28;
@@ -117,7 +115,7 @@ void writePageHeader(AsmState &st)
 
 void report(AsmState &st, Kind kind, int32_t n, const std::string &argumentText)
 {
-    if (!conditionTrue(st) && !(kind == Kind::Error && n == kIfsNestedTooDeep))
+    if (!conditionTrue(st) && !(kind == Kind::Error && n == kErrIfsTooDeep))
         return;
     n = clampNumber(kind, n);
     size_t index = static_cast<size_t>(n - 1);
@@ -134,7 +132,7 @@ void report(AsmState &st, Kind kind, int32_t n, const std::string &argumentText)
         ++(shown ? st.cWarnings : st.cWarningsSuppressed);
         break;
     default:
-        shown = !st.cPass1 && st.cMessageEnabled[index] && (st.cWarningLevel == 0 || n == kLevelSuperseded);
+        shown = !st.cPass1 && st.cMessageEnabled[index] && (st.cWarningLevel == 0 || n == kMsgLevelSuperseded);
         ++(shown ? st.cMessages : st.cMessagesSuppressed);
         break;
     }
@@ -173,17 +171,17 @@ bool isConName(const std::string &name)
 
 // ---- Reports ----
 
-void reportError(AsmState &st, int32_t n, const std::string &argument)
+void reportError(AsmState &st, ErrorId n, const std::string &argument)
 {
     report(st, Kind::Error, n, argument);
 }
 
-void reportWarning(AsmState &st, int32_t n, const std::string &argument)
+void reportWarning(AsmState &st, WarningId n, const std::string &argument)
 {
     report(st, Kind::Warning, n, argument);
 }
 
-void reportMessage(AsmState &st, int32_t n, const std::string &argument)
+void reportMessage(AsmState &st, MessageId n, const std::string &argument)
 {
     report(st, Kind::Message, n, argument);
 }
@@ -208,13 +206,13 @@ void disableMessageNumber(AsmState &st, int32_t number)
     int32_t hundreds = number / 100;
     int32_t rest = number % 100;
     if (hundreds == 1)
-        reportWarning(st, 22);
+        reportWarning(st, kWarnErrorsNotDisableable);
     else if (hundreds == 2 && rest >= 1 && rest <= 29)
         st.cWarningEnabled[static_cast<size_t>(rest - 1)] = false;
     else if (hundreds == 3 && rest >= 1 && rest <= 18)
         st.cMessageEnabled[static_cast<size_t>(rest - 1)] = false;
     else
-        reportWarning(st, 21, std::to_string(number));
+        reportWarning(st, kWarnInvalidMessageNumber, std::to_string(number));
 }
 
 void enableMessageNumber(AsmState &st, int32_t number)
@@ -228,7 +226,7 @@ void enableMessageNumber(AsmState &st, int32_t number)
     else if (hundreds == 3 && rest >= 1 && rest <= 18)
         st.cMessageEnabled[static_cast<size_t>(rest - 1)] = true;
     else
-        reportWarning(st, 21, std::to_string(number));
+        reportWarning(st, kWarnInvalidMessageNumber, std::to_string(number));
 }
 
 void enableAllMessages(AsmState &st)

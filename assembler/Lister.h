@@ -2,6 +2,7 @@
 #define KY_LISTER_H
 
 #include "NewTypes.h"
+#include "ReportIds.h"
 
 #include <cstdint>
 #include <string>
@@ -13,10 +14,11 @@ extern const char *const kProductName;   // "KYASM"
 extern const char *const kVersionText;   // " 4.00 Released       "
 
 // ---- Reports ----
-// n counts within the kind: Error[100 + n], Warning[200 + n], Message[300 + n].
-void reportError(AsmState &st, int32_t n, const std::string &argument = std::string());
-void reportWarning(AsmState &st, int32_t n, const std::string &argument = std::string());
-void reportMessage(AsmState &st, int32_t n, const std::string &argument = std::string());
+// By name (ReportIds.h); the name's value counts within the kind:
+// Error[100 + n], Warning[200 + n], Message[300 + n].
+void reportError(AsmState &st, ErrorId n, const std::string &argument = std::string());
+void reportWarning(AsmState &st, WarningId n, const std::string &argument = std::string());
+void reportMessage(AsmState &st, MessageId n, const std::string &argument = std::string());
 // The table text of a report (n beyond the table gives its last entry).
 std::string errorText(int32_t n);
 std::string warningText(int32_t n);
@@ -95,9 +97,6 @@ inline void updateProgress(AsmState &st)
 std::string runErrorText(int32_t code);
 
 // ---- The texts behind the reports and the run-time error codes ----
-const int32_t kErrorTextCount = 78;
-const int32_t kWarningTextCount = 30;
-const int32_t kMessageTextCount = 19;
 const int32_t kRunErrorCount = 55;
 
 extern const char *const kErrorTexts[kErrorTextCount];

@@ -127,7 +127,7 @@ void setMacroDepth(AsmState &st)
 void pushIf(AsmState &st, bool condition)
 {
     if (st.cIfDepth >= AsmState::kMaxIfLevels) {
-        reportError(st, 42);
+        reportError(st, kErrIfsTooDeep);
         return;
     }
     st.cIfTrue[static_cast<size_t>(st.cIfDepth)] = condition;
@@ -209,7 +209,7 @@ void addDefine(AsmState &st, const std::string &name, const std::vector<std::str
 {
     std::string key = name.substr(0, kMaxSymbolName);
     if (st.cDefineTable.count(key)) {
-        reportError(st, 15, "\"" + key + "\" or redefining symbol that cannot be redefined");
+        reportError(st, kErrDuplicateLabel, "\"" + key + "\" or redefining symbol that cannot be redefined");
         return;
     }
     DefineEntry entry;
@@ -290,7 +290,7 @@ bool expandDefineUse(AsmState &st, std::string_view word, std::string_view text,
     list = substituteText(st, list, kSubstituteAll, true, level + 1);
     std::vector<std::string> arguments = commaFields(list);
     if (arguments.size() != entry.cParameters.size()) {
-        reportError(st, arguments.size() > entry.cParameters.size() ? 27 : 28);
+        reportError(st, arguments.size() > entry.cParameters.size() ? kErrTooManyArguments : kErrMissingArguments);
         return true;
     }
     storage = entry.cText;
@@ -367,11 +367,11 @@ bool storeMacroLine(AsmState &st, const std::string &listLine)
 void callMacro(AsmState &st, const std::string &name, const std::string &operand)
 {
     if (st.cMacroStack.size() >= kMaxMacroCalls || st.cExpandedLines > kMaxExpandedLines) {
-        reportError(st, 37);
+        reportError(st, kErrMacrosTooDeep);
         return;
     }
     if (startsWithWord(std::string_view(operand).substr(0, 6), "MACRO")) {
-        reportError(st, 36, name);
+        reportError(st, kErrDuplicateMacroName, name);
         return;
     }
     auto found = st.cMacros.find(std::string_view(name).substr(0, kMaxSymbolName));
@@ -383,7 +383,7 @@ void callMacro(AsmState &st, const std::string &name, const std::string &operand
     commaFieldViews(operand, fields);
     bool bound = fields.size() == def->cParameters.size();
     if (!bound)
-        reportError(st, fields.size() > def->cParameters.size() ? 27 : 28);
+        reportError(st, fields.size() > def->cParameters.size() ? kErrTooManyArguments : kErrMissingArguments);
     // The call is built where it stays; what the arguments look up is the
     // stack as it was before.
     bool nested = !st.cMacroStack.empty();
@@ -472,7 +472,7 @@ MacroBodyLine *nextMacroBodyLine(AsmState &st, uint32_t &lineNumber, uint16_t &f
         return &body;
     }
     if (st.cNesting.empty() || st.cNesting.back() != kNestMacro) {
-        reportError(st, 43, "ENDM");
+        reportError(st, kErrIllegalNesting, "ENDM");
         unwindNesting(st, kNestMacro);
     }
     endMacroCall(st);
@@ -488,7 +488,7 @@ void nextWhileLine(AsmState &st, std::string &line, uint32_t &lineNumber, uint16
     if (frame.cEndwSupplied) {
         // Its ENDW was handed out but never taken (a skipped block swallowed
         // it): the loop ends here so the source goes on.
-        reportError(st, 43, "ENDW");
+        reportError(st, kErrIllegalNesting, "ENDW");
         unwindNesting(st, kNestWhile);
         st.cWhileStack.pop_back();
         dropLevel(st, kNestWhile);
@@ -502,7 +502,7 @@ void nextWhileLine(AsmState &st, std::string &line, uint32_t &lineNumber, uint16
         if (value != 0 && st.cExpandedLines > kMaxExpandedLines)
             frame.cIterations = kMaxIterations;
         if (value != 0 && ++frame.cIterations > kMaxIterations)
-            reportError(st, 40);
+            reportError(st, kErrWhileTooManyIterations);
         if (value == 0 || frame.cIterations > kMaxIterations) {
             frame.cEndwSupplied = true;
             line = frame.cEndw;
@@ -550,7 +550,7 @@ void unwindNesting(AsmState &st, uint8_t kind)
 void dirIf(AsmState &st, const std::string &, const std::string &operand)
 {
     if (st.cIfDepth >= AsmState::kMaxIfLevels) {
-        reportError(st, 42);
+        reportError(st, kErrIfsTooDeep);
         return;
     }
     bool condition = false;
@@ -562,12 +562,12 @@ void dirIf(AsmState &st, const std::string &, const std::string &operand)
 void dirIfdef(AsmState &st, bool defined, const std::string &, const std::string &operand)
 {
     if (st.cIfDepth >= AsmState::kMaxIfLevels) {
-        reportError(st, 42);
+        reportError(st, kErrIfsTooDeep);
         return;
     }
     std::string name = trimBlanks(operand);
     if (!isLegalSymbolName(name, false)) {
-        reportError(st, 21, name);
+        reportError(st, kErrIllegalLabel, name);
         return;
     }
     bool condition = false;
@@ -580,7 +580,7 @@ void dirElse(AsmState &st, const std::string &, const std::string &)
 {
     size_t top = static_cast<size_t>(st.cIfDepth - 1);
     if (st.cIfDepth <= 0 || !st.cIfElseAllowed[top]) {
-        reportError(st, 25);
+        reportError(st, kErrIllegalCondition);
         return;
     }
     st.cIfTrue[top] = !st.cIfTrue[top];
@@ -590,11 +590,11 @@ void dirElse(AsmState &st, const std::string &, const std::string &)
 void dirEndif(AsmState &st, const std::string &, const std::string &)
 {
     if (st.cIfDepth <= 0) {
-        reportError(st, 25, "ENDIF");
+        reportError(st, kErrIllegalCondition, "ENDIF");
         return;
     }
     if (st.cNesting.empty() || st.cNesting.back() != kNestIf) {
-        reportError(st, 43, "ENDIF");
+        reportError(st, kErrIllegalNesting, "ENDIF");
         unwindNesting(st, kNestIf);
     }
     if (st.cIfDepth <= 0)
@@ -616,7 +616,7 @@ void dirDefine(AsmState &st, const std::string &, const std::string &operand)
     if (hasParameters) {
         std::string::size_type close = operand.find(')', end);
         if (close == std::string::npos) {
-            reportError(st, 9);
+            reportError(st, kErrUnmatchedOpen);
             close = operand.size();
         }
         for (const std::string &parameter : commaFields(operand.substr(end + 1, close - end - 1)))
@@ -625,7 +625,7 @@ void dirDefine(AsmState &st, const std::string &, const std::string &operand)
     }
     std::string text = trimBlanks(operand.substr(end));
     if (hasParameters && text.empty()) {
-        reportError(st, 28);
+        reportError(st, kErrMissingArguments);
         return;
     }
     addDefine(st, name, parameters, text);
@@ -639,7 +639,7 @@ void dirUndefine(AsmState &st, const std::string &, const std::string &operand)
         deleteSymbol(st, name);
         return;
     }
-    reportWarning(st, 1, name);
+    reportWarning(st, kWarnSymbolNotDefined, name);
 }
 
 // ---- Macro directives ----
@@ -647,12 +647,12 @@ void dirUndefine(AsmState &st, const std::string &, const std::string &operand)
 void dirMacro(AsmState &st, const std::string &label, const std::string &operand)
 {
     if (label.empty()) {
-        reportError(st, 35);
+        reportError(st, kErrMacroNameMissing);
         return;
     }
     std::string name = label.substr(0, kMaxSymbolName);
     if (st.cMacros.count(name)) {
-        reportError(st, 36, name);
+        reportError(st, kErrDuplicateMacroName, name);
         return;
     }
     std::shared_ptr<MacroDef> def = spareMacro(st, name);
@@ -677,7 +677,7 @@ void dirMacro(AsmState &st, const std::string &label, const std::string &operand
 void dirEndm(AsmState &st, const std::string &, const std::string &)
 {
     if (!st.cEndmSeen)
-        reportError(st, 45);
+        reportError(st, kErrUnmatchedEndm);
     st.cEndmSeen = false;
     st.cDefiningMacro = false;
     st.cMacroDefining.reset();
@@ -686,7 +686,7 @@ void dirEndm(AsmState &st, const std::string &, const std::string &)
 void dirExitm(AsmState &st, const std::string &, const std::string &)
 {
     if (st.cMacroStack.empty()) {
-        reportError(st, 46);
+        reportError(st, kErrUnmatchedExitm);
         return;
     }
     unwindNesting(st, kNestMacro);
@@ -699,7 +699,7 @@ void dirExitm(AsmState &st, const std::string &, const std::string &)
 void dirWhile(AsmState &st, const std::string &, const std::string &operand)
 {
     if (st.cWhileStack.size() >= kMaxWhiles) {
-        reportError(st, 41);
+        reportError(st, kErrWhilesTooDeep);
         return;
     }
     WhileFrame frame;
@@ -742,13 +742,13 @@ void dirWhile(AsmState &st, const std::string &, const std::string &operand)
     st.cCodeText = codeText;
     if (tooLong) {
         // Too long: the loop never runs and nothing of it is listed.
-        reportError(st, 39);
+        reportError(st, kErrWhileTooLong);
         frame.cCondition = "0";
         frame.cBody.clear();
     }
     if (!matched) {
         if (st.cEndOfMain)
-            reportError(st, 29, "ENDW");
+            reportError(st, kErrExpected, "ENDW");
         return;
     }
     st.cWhileStack.push_back(frame);
@@ -759,7 +759,7 @@ void dirWhile(AsmState &st, const std::string &, const std::string &operand)
 void dirEndw(AsmState &st, const std::string &, const std::string &)
 {
     if (st.cWhileStack.empty()) {
-        reportError(st, 25, "ENDW");
+        reportError(st, kErrIllegalCondition, "ENDW");
         return;
     }
     WhileFrame frame = st.cWhileStack.back();
@@ -776,7 +776,7 @@ void dirEndw(AsmState &st, const std::string &, const std::string &)
         st.cCodeText = codeText;
     }
     if (st.cNesting.empty() || st.cNesting.back() != kNestWhile) {
-        reportError(st, 43, "ENDW");
+        reportError(st, kErrIllegalNesting, "ENDW");
         unwindNesting(st, kNestWhile);
     }
     if (!st.cWhileStack.empty())
@@ -790,7 +790,7 @@ void dirEndw(AsmState &st, const std::string &, const std::string &)
 void dirInclude(AsmState &st, const std::string &, const std::string &operand)
 {
     if (st.cOpenSources.size() > kMaxIncludes) {
-        reportError(st, 38);
+        reportError(st, kErrIncludesTooDeep);
         return;
     }
     std::string name = trimBlanks(operand);
@@ -805,7 +805,7 @@ void dirInclude(AsmState &st, const std::string &, const std::string &operand)
         path = st.cSourceFiles[record].cPath;
     } else {
         if (!searchInclude(st, name, path)) {
-            reportError(st, 5, "Include File \"" + name + "\" not found");
+            reportError(st, kErrCannotOpenFile, "Include File \"" + name + "\" not found");
             return;
         }
         auto known = st.cSourceRecords.find(path);
@@ -815,7 +815,7 @@ void dirInclude(AsmState &st, const std::string &, const std::string &operand)
             record = addSourceFile(st, static_cast<uint16_t>(st.cSourceFiles.size()), path);
             st.cSourceRecords.emplace(path, record);
         } else {
-            reportError(st, 5, "Include File \"" + name + "\"");
+            reportError(st, kErrCannotOpenFile, "Include File \"" + name + "\"");
             return;
         }
         if (st.cPass1)

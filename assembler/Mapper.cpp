@@ -38,7 +38,7 @@ void markPageRomUsed(AsmState &st, ImagePage &page, uint32_t byteAddress)
 {
     uint32_t offset = byteAddress & 0xFFFF;
     if (isPageByteUsed(page, offset))
-        reportError(st, 18, hexWord(st.cCoreType == 7 ? byteAddress : byteAddress / 2));
+        reportError(st, kErrOverwritingAddress, hexWord(st.cCoreType == 7 ? byteAddress : byteAddress / 2));
     page.cUsed[offset >> 3] = static_cast<uint8_t>(page.cUsed[offset >> 3] | (1u << (offset & 7)));
 }
 
@@ -105,18 +105,18 @@ void checkRamAddress(AsmState &st, int32_t address)
     uint32_t reg = static_cast<uint32_t>(address) & 0xFFFF;
     bool valid = static_cast<int32_t>(reg) <= st.cMaxRam && reg < 4096 && ((st.cRamValid[reg >> 3] >> (reg & 7)) & 1);
     if (!valid)
-        reportWarning(st, 19);
+        reportWarning(st, kWarnInvalidRamLocation);
 }
 
 void checkRomAddress(AsmState &st, int32_t address)
 {
     if (st.cMaxRom >= 0 && address > st.cMaxRom) {
-        reportWarning(st, 28);
+        reportWarning(st, kWarnInvalidRomLocation);
         return;
     }
     for (const auto &range : st.cBadRom)
         if (range.first <= address && address <= range.second) {
-            reportWarning(st, 28);
+            reportWarning(st, kWarnInvalidRomLocation);
             return;
         }
 }

@@ -170,7 +170,7 @@ bool countEntry(AsmState &st, ObjSection &section, uint32_t &count)
 {
     if (count >= kMaxCount) {
         if (!section.cCountsReported)
-            reportError(st, 2, "section \"" + section.cName + "\"");
+            reportError(st, kErrOutOfMemory, "section \"" + section.cName + "\"");
         section.cCountsReported = true;
         return false;
     }
@@ -316,16 +316,16 @@ void switchSection(AsmState &st, const std::string &name, uint32_t start, uint32
         ObjSection &section = st.cSections[static_cast<size_t>(found)];
         st.cSwitchSection = leaving;
         if (!(flags & kOverlay)) {
-            reportError(st, 54, "section " + name);
+            reportError(st, kErrSectionNotContiguous, "section " + name);
             return;
         }
         st.cCurrentSection = found;
         if (section.cFlags != flags) {
-            reportError(st, 54, "section " + name);
+            reportError(st, kErrSectionNotContiguous, "section " + name);
         } else {
             st.cOverlaySize = section.cSize;
             if (start != section.cAddress)
-                reportError(st, 55);
+                reportError(st, kErrOverlayAddressDiffers);
         }
         return;
     }
@@ -390,7 +390,7 @@ uint32_t addObjectSymbol(AsmState &st, const std::string &name, uint8_t kind, ui
 {
     ObjSection *section = currentSection(st);
     if (!section && kind != kSymExtern) {
-        reportError(st, 50);
+        reportError(st, kErrLabelOutsideSection);
         return 0;
     }
     uint32_t index = st.cObjSymbolCount;
@@ -423,7 +423,7 @@ bool addRelocation(AsmState &st, uint32_t symbolIndex, int32_t offset)
     if (st.cPass1 || !section)
         return false;
     if (offset < -32768 || offset > 32767) {
-        reportError(st, 51);
+        reportError(st, kErrOperandTooComplex);
         return false;
     }
     int64_t start = section->cAddress;

@@ -308,7 +308,7 @@ public:
     int32_t parse(size_t from, size_t to);
 
 private:
-    bool fail(int32_t n, const std::string &argument = std::string())
+    bool fail(ErrorId n, const std::string &argument = std::string())
     {
         reportError(cSt, n, argument);
         cFailed = true;
@@ -340,7 +340,7 @@ bool Parser::addOperand(int32_t &root, int32_t operand)
         at(root).cRight = operand;
         return true;
     }
-    return fail(12);
+    return fail(kErrMissingOperator);
 }
 
 // The next primary: an optional "-", then a parenthesised group, or a word
@@ -370,7 +370,7 @@ int32_t Parser::primary(size_t &pos, size_t to)
         }
     }
     if (pos == start) {
-        fail(28);
+        fail(kErrMissingArguments);
         return kNone;
     }
     return parse(start, pos);
@@ -379,7 +379,7 @@ int32_t Parser::primary(size_t &pos, size_t to)
 bool Parser::addBinary(int32_t &root, Op op, size_t &pos, size_t to)
 {
     if (root == kNone || !complete(root))
-        return fail(28);
+        return fail(kErrMissingArguments);
     int32_t node = makeNode();
     at(node).cKind = NodeKind::Binary;
     at(node).cOp = op;
@@ -405,10 +405,10 @@ bool Parser::addBinary(int32_t &root, Op op, size_t &pos, size_t to)
 bool Parser::addUnary(int32_t &root, Op op, size_t &pos, size_t to)
 {
     if (root != kNone && complete(root))
-        return fail(28);
+        return fail(kErrMissingArguments);
     bool section = isSectionOperator(op);
     if (section && !cSt.cObjectSwitch)
-        reportError(cSt, 49, wordOf(op));
+        reportError(cSt, kErrOnlyInObjectMode, wordOf(op));
     bool saved = cSt.cSectionOperand;
     if (section)
         cSt.cSectionOperand = true;
@@ -473,19 +473,19 @@ int32_t Parser::character(size_t &pos, size_t to)
     size_t end = close < to ? close : to;
     std::string_view content = text.substr(pos + 1, end > pos + 1 ? end - pos - 1 : 0);
     if (close >= to)
-        reportWarning(cSt, 9);
+        reportWarning(cSt, kWarnMissingQuote);
     pos = close < to ? close + 1 : to;
     if (content.empty()) {
-        reportError(cSt, 24, "expected single character");
+        reportError(cSt, kErrIllegalArgument, "expected single character");
         return makeNumber(0);
     }
     if (content[0] != '\\') {
         if (content.size() > 1)
-            reportError(cSt, 24, "expected single character");
+            reportError(cSt, kErrIllegalArgument, "expected single character");
         return makeNumber(static_cast<unsigned char>(content[0]));
     }
     if (content.size() == 1) {
-        reportError(cSt, 7, "\\");
+        reportError(cSt, kErrIllegalDigit, "\\");
         return makeNumber('\\');
     }
     if (content.size() == 2)
@@ -499,20 +499,20 @@ int32_t Parser::character(size_t &pos, size_t to)
             ++used;
         }
         if (used < 4)
-            reportError(cSt, 7, "missing octal digits");
+            reportError(cSt, kErrIllegalDigit, "missing octal digits");
     } else if (content[1] == 'x' || content[1] == 'X') {
         used = 2;
         while (used < 4 && used < content.size() && isHexDigit(content[used]))
             ++used;
         if (used < 4)
-            reportError(cSt, 7, "missing hexadecimal digits");
+            reportError(cSt, kErrIllegalDigit, "missing hexadecimal digits");
         value = hexValue(cSt, content.substr(2, used - 2));
     } else {
-        reportError(cSt, 8, "\\");
+        reportError(cSt, kErrIllegalCharacter, "\\");
         return makeNumber(0);
     }
     if (used < content.size())
-        reportError(cSt, 24, "expected single character");
+        reportError(cSt, kErrIllegalArgument, "expected single character");
     return makeNumber(static_cast<int32_t>(value));
 }
 
@@ -527,13 +527,13 @@ int32_t Parser::symbol(std::string_view word)
         lookupPlainSymbol(cSt, name, found.cValue, found.cSymbolKind, found.cSection, found.cObjIndex);
         at(node) = found;
         if (found.cSymbolKind >= kKindMacroS && found.cSymbolKind <= kKindMacroC)
-            reportWarning(cSt, 25, std::string(name));
+            reportWarning(cSt, kWarnInvalidLabelInOperand, std::string(name));
         return node;
     }
     std::string name(word);
     if (cSt.cSectionOperand) {
         if (!isLegalSymbolName(name, false)) {
-            fail(62);
+            fail(kErrSectionNameExpected);
             return kNone;
         }
         name = "." + name;
@@ -548,7 +548,7 @@ int32_t Parser::symbol(std::string_view word)
     }
     at(node) = found;
     if (found.cSymbolKind >= kKindMacroS && found.cSymbolKind <= kKindMacroC)
-        reportWarning(cSt, 25, name);
+        reportWarning(cSt, kWarnInvalidLabelInOperand, name);
     return node;
 }
 
@@ -560,7 +560,7 @@ int32_t Parser::here()
     if (!cSt.cObjectSwitch)
         return makeNumber(static_cast<int32_t>(address));
     if (cSt.cCurrentSection < 0 || static_cast<size_t>(cSt.cCurrentSection) >= cSt.cSections.size()) {
-        reportError(cSt, 50);
+        reportError(cSt, kErrLabelOutsideSection);
         return makeNumber(static_cast<int32_t>(address));
     }
     char digits[16];
@@ -582,7 +582,7 @@ bool Parser::operand(size_t &pos, size_t to, int32_t &node, Op &unaryWord)
     char c = text[pos];
     char next = pos + 1 < to ? text[pos + 1] : '\0';
     if (cSt.cSectionOperand && !symbolStart(c) && c != '$' && c != '(' && c != '-' && c != '+') {
-        fail(62);
+        fail(kErrSectionNameExpected);
         return false;
     }
     if (isDigit(c)) {
@@ -595,7 +595,7 @@ bool Parser::operand(size_t &pos, size_t to, int32_t &node, Op &unaryWord)
         size_t end = close < to ? close : to;
         std::string_view digits = text.substr(pos + 2, end > pos + 2 ? end - pos - 2 : 0);
         if (close >= to)
-            reportWarning(cSt, 9);
+            reportWarning(cSt, kWarnMissingQuote);
         pos = close < to ? close + 1 : to;
         uint32_t value = upper == 'B'   ? binaryValue(cSt, digits)
                          : upper == 'D' ? decimalValue(cSt, digits)
@@ -619,7 +619,7 @@ bool Parser::operand(size_t &pos, size_t to, int32_t &node, Op &unaryWord)
             ++pos;
         std::string_view digits = text.substr(start, pos - start);
         if (digits.empty())
-            reportError(cSt, 7, std::string(1, c));
+            reportError(cSt, kErrIllegalDigit, std::string(1, c));
         node = makeNumber(static_cast<int32_t>(c == '.' ? decimalValue(cSt, digits) : octalValue(cSt, digits)));
         return true;
     }
@@ -687,7 +687,7 @@ int32_t Parser::parse(size_t from, size_t to)
         if (c == '(') {
             size_t close = skipParentheses(text, pos);
             if (close >= to) {
-                fail(9);
+                fail(kErrUnmatchedOpen);
                 break;
             }
             int32_t group = kNone;
@@ -698,7 +698,7 @@ int32_t Parser::parse(size_t from, size_t to)
                 group = parse(pos + 1, close);
             if (cFailed || group == kNone || !complete(group)) {
                 if (!cFailed)
-                    fail(24);
+                    fail(kErrIllegalArgument);
                 break;
             }
             at(group).cGroup = true;
@@ -707,7 +707,7 @@ int32_t Parser::parse(size_t from, size_t to)
             continue;
         }
         if (c == ')') {
-            fail(10);
+            fail(kErrUnmatchedClose);
             break;
         }
         if (c == '*' || c == '/' || c == '&' || c == '|' || c == '^' || c == '%' || c == '<' || c == '>') {
@@ -731,10 +731,10 @@ int32_t Parser::parse(size_t from, size_t to)
                 addUnary(root, singleOperator(c), pos, to);
             continue;
         }
-        fail(8, std::string(1, c));
+        fail(kErrIllegalCharacter, std::string(1, c));
     }
     if (!cFailed && root != kNone && !complete(root))
-        fail(28);
+        fail(kErrMissingArguments);
     if (cFailed)
         return kNone;
     return root;
@@ -851,7 +851,7 @@ int32_t evaluateNode(AsmState &st, int32_t index)
         case Op::Page:
         case Op::Bank:
             if (u > 0xFFFF)
-                reportMessage(st, 11);
+                reportMessage(st, kMsgHighOperandTooLarge);
             return static_cast<int32_t>((u >> 8) & 0xFF);
         case Op::Upper:
             return static_cast<int32_t>((u >> 16) & 0xFF);
@@ -867,7 +867,7 @@ int32_t evaluateNode(AsmState &st, int32_t index)
     int32_t b = evaluateNode(st, node.cRight);
     int32_t result;
     if (!applyBinary(op, a, b, result)) {
-        reportError(st, 14);
+        reportError(st, kErrDivideByZero);
         return 0;
     }
     return result;
@@ -959,7 +959,7 @@ int32_t relocate(AsmState &st, int32_t index)
         bool upperOrSection = op == Op::Upper || isSectionOperator(op);
         if (upperOrSection && st.cCoreType >= 1 && st.cCoreType <= 4) {
             // The small cores have no upper byte and no section operands.
-            reportError(st, 51);
+            reportError(st, kErrOperandTooComplex);
             return 0;
         }
         st.cRelocType = relocTypeOf(op, st.cRelocType);
@@ -988,7 +988,7 @@ int32_t relocate(AsmState &st, int32_t index)
         st.cRelocatable = addRelocation(st, static_cast<uint32_t>(target->cObjIndex), static_cast<int32_t>(offset));
     st.cRelocType = savedType;
     if (!st.cRelocatable && !(target && (offset < -32768 || offset > 32767)))
-        reportError(st, 51);
+        reportError(st, kErrOperandTooComplex);
     return 0;
 }
 
@@ -1004,7 +1004,7 @@ int32_t evaluateTree(AsmState &st, std::string_view text, bool relocationAllowed
     if (fold(st, root))
         return at(root).cValue;
     if (!relocationAllowed) {
-        reportError(st, 51);
+        reportError(st, kErrOperandTooComplex);
         return 0;
     }
     return relocate(st, root);

@@ -76,9 +76,9 @@ Symbol *defineResolved(AsmState &st, std::string_view name, Symbol *existing, ui
         if (objectPass1Entry(kind) && !(st.cSectionOperand && existing))
             objIndex = static_cast<int32_t>(addObjectSymbol(st, std::string(name), kind, static_cast<uint32_t>(value)));
         if (kind == kKindGlobal && (!existing || existing->cObjIndex < 0))
-            reportError(st, 13, std::string(name));
+            reportError(st, kErrSymbolNotDefined, std::string(name));
     } else if (st.cObjectSwitch && kind == kKindAddress && st.cCurrentSection < 0) {
-        reportError(st, 50);
+        reportError(st, kErrLabelOutsideSection);
     }
 
     if (existing) {
@@ -87,15 +87,15 @@ Symbol *defineResolved(AsmState &st, std::string_view name, Symbol *existing, ui
             std::string text = "\"";
             text.append(name);
             text.append("\" or redefining symbol that cannot be redefined");
-            reportError(st, 15, text);
+            reportError(st, kErrDuplicateLabel, text);
         } else if (kind == kKindGlobal) {
             if (current == kKindAddress && existing->cObjIndex >= 0)
                 makeSymbolGlobal(st, static_cast<uint32_t>(existing->cObjIndex));
             else if (current != kKindAddress)
-                reportError(st, 56);
+                reportError(st, kErrNotAddressLabel);
         } else if (current == kKindAddress) {
             if (value != existing->cValue && (kind != kKindLocal || value != 0))
-                reportError(st, 16, std::string(name));
+                reportError(st, kErrLabelMovedInPass2, std::string(name));
         } else {
             if (current == kKindLocal && objIndex >= 0)
                 existing->cObjIndex = objIndex;
@@ -104,7 +104,7 @@ Symbol *defineResolved(AsmState &st, std::string_view name, Symbol *existing, ui
         }
     } else if (kind == kKindGlobal) {
         if (!(st.cObjectSwitch && st.cPass1)) // reported above in that case
-            reportError(st, 13, std::string(name));
+            reportError(st, kErrSymbolNotDefined, std::string(name));
         return nullptr;
     } else {
         Symbol symbol;
@@ -156,7 +156,7 @@ void defineSymbol(AsmState &st, const std::string &name, uint8_t kind, int32_t v
         cutName.assign(given);
     const std::string &checked = name.size() > kMaxSymbolName ? cutName : name;
     if (!isLegalSymbolName(st, checked, strict)) {
-        reportError(st, 21, checked);
+        reportError(st, kErrIllegalLabel, checked);
         return;
     }
     if (st.cPrefixedNames) {
@@ -174,7 +174,7 @@ void defineLocalSymbol(AsmState &st, const std::string &name, int32_t value)
 {
     std::string given = cut(name);
     if (!isLegalSymbolName(st, given, true)) {
-        reportError(st, 21, given);
+        reportError(st, kErrIllegalLabel, given);
         return;
     }
     int32_t number = st.cMacroDepth > 0 ? st.cMacroCallNumber : 0;
@@ -193,7 +193,7 @@ int32_t lookupSymbolValue(AsmState &st, std::string &name)
     addReference(st, name, 2);
     if (const Symbol *symbol = find(st, name))
         return symbol->cValue;
-    reportError(st, 13, name);
+    reportError(st, kErrSymbolNotDefined, name);
     return 0;
 }
 
@@ -216,7 +216,7 @@ void lookupPlainSymbol(AsmState &st, std::string_view &name, int32_t &value, uin
     addReference(st, name, 2);
     const Symbol *symbol = find(st, name);
     if (!symbol)
-        reportError(st, 13, std::string(name));
+        reportError(st, kErrSymbolNotDefined, std::string(name));
     value = symbol ? symbol->cValue : 0;
     kind = symbol ? symbol->cKind : static_cast<uint8_t>(kKindUnknown);
     section = symbol ? symbol->cSection : -1;

@@ -37,7 +37,7 @@ uint32_t digitsValue(AsmState &st, std::string_view digits, uint32_t radix, cons
         else if (c >= 'a' && c <= 'f')
             digit = static_cast<uint32_t>(c - 'a' + 10);
         if (digit >= radix) {
-            reportError(st, 7, std::string(1, c) + radixName);
+            reportError(st, kErrIllegalDigit, std::string(1, c) + radixName);
             continue;
         }
         value = value * radix + digit;
@@ -88,7 +88,7 @@ bool openTextFile(AsmState &st, std::unique_ptr<TextOut> &file, const std::strin
     if (file->isOpen())
         return true;
     file.reset();
-    reportError(st, 5, role + " \"" + name + "\"");
+    reportError(st, kErrCannotOpenFile, role + " \"" + name + "\"");
     return false;
 }
 
@@ -98,7 +98,7 @@ bool readTextFile(AsmState &st, const std::string &name, const std::string &role
     // Only regular files: a folder or a pipe is no source.
     FILE *in = isRegularFile(name) ? std::fopen(name.c_str(), "rb") : nullptr;
     if (!in) {
-        reportError(st, 5, role + " \"" + name + "\"");
+        reportError(st, kErrCannotOpenFile, role + " \"" + name + "\"");
         return false;
     }
     // Room for the size the file has; a file that grows meanwhile is read
@@ -525,7 +525,7 @@ std::string parenthesisedText(AsmState &st, std::string_view text, std::string::
 {
     std::string::size_type close = skipParentheses(text, open);
     if (close == std::string::npos || close >= text.size() || text[close] != ')') {
-        reportError(st, 9);
+        reportError(st, kErrUnmatchedOpen);
         pos = text.size();
         return std::string(text.substr(open + 1));
     }
@@ -710,7 +710,7 @@ uint32_t escapeValue(AsmState &st, char c)
     case 'v':
         return 11;
     default:
-        reportError(st, 7, std::string(1, c));
+        reportError(st, kErrIllegalDigit, std::string(1, c));
         return 0;
     }
 }
@@ -735,7 +735,7 @@ bool onOffValue(AsmState &st, const std::string &word, const std::string &expect
         return true;
     if (word == "OFF")
         return false;
-    reportError(st, 29, expected);
+    reportError(st, kErrExpected, expected);
     return true;
 }
 
@@ -746,17 +746,18 @@ void checkRange(AsmState &st, int32_t &value, int32_t lo, int32_t hi)
     // The report shows the value as given, before the range mask.
     int32_t given = value;
     if (outOfRange(value, lo, hi))
-        reportError(st, 26, radixText(st, given) + " not between " + radixText(st, lo) + " and " + radixText(st, hi));
+        reportError(st, kErrArgumentOutOfRange,
+                    radixText(st, given) + " not between " + radixText(st, lo) + " and " + radixText(st, hi));
 }
 
 void checkBankRange(AsmState &st, int32_t &value, int32_t lo, int32_t hi)
 {
     if (outOfRange(value, lo, hi))
-        reportMessage(st, 2);
+        reportMessage(st, kMsgRegisterNotInBank0);
 }
 
 void checkRangeTruncate(AsmState &st, int32_t &value, int32_t lo, int32_t hi)
 {
     if (outOfRange(value, lo, hi))
-        reportWarning(st, 2);
+        reportWarning(st, kWarnArgumentOutOfRange);
 }
