@@ -96,7 +96,7 @@ for dir in "$new_src"/tests/fuzz/asm*/corpus; do
     done
 done
 for lines in 50 1000 20000; do
-    "$work/new-build/bench/kyasm/kyasm_bench" --generate "$work/generated" "$lines" >/dev/null
+    "$work/new-build/bin/kyasm_bench" --generate "$work/generated" "$lines" >/dev/null
     for flavour in absolute object; do
         add_folder "gen-$lines-$flavour" "$work/generated/$lines/$flavour"/*
     done
