@@ -1,4 +1,5 @@
 #include "AsmFixture.h"
+#include "support/TextLines.h"
 
 #include "TextOut.h"
 #include "ToolBox.h"
@@ -11,22 +12,6 @@ namespace {
 class ListerTest : public AsmFixture
 {
 protected:
-    static std::vector<std::string> lines(const std::string &text)
-    {
-        std::vector<std::string> result;
-        std::string::size_type start = 0;
-        while (start < text.size()) {
-            std::string::size_type end = text.find("\r\n", start);
-            if (end == std::string::npos) {
-                result.push_back(text.substr(start));
-                break;
-            }
-            result.push_back(text.substr(start, end - start));
-            start = end + 2;
-        }
-        return result;
-    }
-
     const std::string kHeader = "KYASM  4.00 Released                                 PROG.ASM   12-17-2026  9:05:07"
                                 "         PAGE  1";
 };
@@ -51,7 +36,7 @@ TEST_F(ListerTest, ReportLinesInTheErrorAndListFiles)
                          "Warning[209] " + path + " 3 : Missing quote\r\n"
                          "Error[178]   " + path + " 3 : UNKNOWN ERROR\r\n"
                          "Message[319] " + path + " 3 : UNKNOWN MESSAGE\r\n");
-    std::vector<std::string> lst = lines(lstText());
+    std::vector<std::string> lst = kytest::crlfLines(lstText());
     ASSERT_EQ(lst.size(), 12u);
     EXPECT_EQ(lst[6], "Error[113]  : Symbol not previously defined (FOO)");
     EXPECT_EQ(lst[7], "Warning[207]: Found label after column 1. (lbl)");
@@ -242,7 +227,7 @@ TEST_F(ListerTest, PageHeaderAndPaging)
     for (int32_t i = 1; i <= 54; ++i)
         listText(st(), "line " + std::to_string(i));
     std::string text = lstText();
-    std::vector<std::string> lst = lines(text);
+    std::vector<std::string> lst = kytest::crlfLines(text);
     ASSERT_EQ(lst.size(), 6u + 53u + 6u + 1u);
     EXPECT_EQ(lst[0], kHeader);
     EXPECT_EQ(lst[1], "My title");
@@ -286,7 +271,7 @@ TEST_F(ListerTest, PageHeadersFollowTheRunAndAreCutAtTheirLength)
     EXPECT_EQ(longest.substr(longest.size() - 14), "PAGE 999999999");
     EXPECT_EQ(longer.substr(longer.size() - 14), "PAGE 100000000");
 
-    std::vector<std::string> lst = lines(lstText());
+    std::vector<std::string> lst = kytest::crlfLines(lstText());
     ASSERT_EQ(lst.size(), 4u * 6u);
     EXPECT_EQ(lst[0], kHeader);
     std::string second = kHeader;
@@ -346,7 +331,7 @@ TEST_F(ListerTest, NoPagingAndTotals)
     listTotals(st());
     std::string text = lstText();
     EXPECT_EQ(text.find('\f'), text.size() - 1);
-    std::vector<std::string> lst = lines(text);
+    std::vector<std::string> lst = kytest::crlfLines(text);
     ASSERT_EQ(lst.size(), 6u + 200u + 5u + 1u);
     EXPECT_EQ(lst[206], "");
     EXPECT_EQ(lst[207], "Errors   :     0");
@@ -365,7 +350,7 @@ TEST_F(ListerTest, TotalsMoveToANewPageWhenTheyDoNotFit)
     st().cErrors = 3;
     st().cWarningsSuppressed = 12345;
     listTotals(st());
-    std::vector<std::string> lst = lines(lstText());
+    std::vector<std::string> lst = kytest::crlfLines(lstText());
     ASSERT_EQ(lst.size(), 6u + 52u + 6u + 4u + 1u);
     EXPECT_EQ(lst[58].substr(0, 6), "\fKYASM");
     EXPECT_EQ(lst[61], ""); // the column headers are empty from here on
@@ -389,7 +374,7 @@ TEST_F(ListerTest, LongLinesWrapOrAreCut)
     listText(st(), std::string(30, 'z'));
     st().cPageWidth = 0;
     listText(st(), text);
-    std::vector<std::string> lst = lines(lstText());
+    std::vector<std::string> lst = kytest::crlfLines(lstText());
     ASSERT_EQ(lst.size(), 6u + 3u + 1u + 3u + 1u);
     EXPECT_EQ(lst[6], std::string(132, 'a'));
     EXPECT_EQ(lst[7], std::string(28, ' ') + "b" + std::string(103, 'a'));
@@ -443,7 +428,7 @@ TEST_F(ListerTest, SourceLines)
     st().cListingOn = false;
     listSourceLine(st(), "  nolisted");
 
-    std::vector<std::string> lst = lines(lstText());
+    std::vector<std::string> lst = kytest::crlfLines(lstText());
     ASSERT_EQ(lst.size(), 6u + 1u + 3u + 3u);
     EXPECT_EQ(lst[6], "0012   3055 00A0      00007   movlw 0x55");
     EXPECT_EQ(lst[7], "001234 01 02 03 04 05 123456   db 1,2,3,4,5,6,7,8,9,10,11,12");

@@ -122,6 +122,11 @@ RunResult runProgram(const std::string &program, const std::vector<std::string> 
     return result;
 }
 
+RunResult runKyasmwin(const std::vector<std::string> &args, const std::string &workDir)
+{
+    return runProgram(binPath("kyasmwin"), args, workDir);
+}
+
 std::string binPath(const std::string &name)
 {
     return std::string(KY_TEST_BIN_DIR) + "/" + name;
