@@ -2,6 +2,7 @@
 #define KY_TEST_ENCODERFIXTURE_H
 
 #include "AsmFixture.h"
+#include "support/TextLines.h"
 #include "AsmInit.h"
 #include "CodeGen.h"
 #include "Directiv.h"
@@ -194,18 +195,11 @@ protected:
     static std::vector<std::string> reportLines(const std::string &errName)
     {
         std::vector<std::string> result;
-        std::string text = kytest::readFile(errName);
-        std::string::size_type start = 0;
-        while (start < text.size()) {
-            std::string::size_type end = text.find("\r\n", start);
-            std::string lineText = text.substr(start, end - start);
+        for (const std::string &lineText : kytest::crlfLines(kytest::readFile(errName))) {
             std::string::size_type code = lineText.find(']');
             std::string::size_type colon = lineText.find(" : ");
             if (code != std::string::npos && colon != std::string::npos)
                 result.push_back(lineText.substr(0, code + 1) + " " + lineText.substr(colon + 3));
-            if (end == std::string::npos)
-                break;
-            start = end + 2;
         }
         return result;
     }

@@ -128,7 +128,7 @@ TEST_F(HexDumpTest, AsciiDumpPages)
     // hour is 9; noon also reads "a.m.".
     for (uint32_t i = 0; i < 50; ++i)
         words(i * 16, {0x4241 + i});
-    std::vector<std::string> text = lines(hexOf(kHexAscii, ".ASC"));
+    std::vector<std::string> text = kytest::crlfLines(hexOf(kHexAscii, ".ASC"));
     ASSERT_EQ(text.size(), 8u + 49u + 1u + 8u + 1u + 1u);
     EXPECT_EQ(text[0], "");
     EXPECT_EQ(text[1], "Source File : prog.asm");
@@ -146,9 +146,9 @@ TEST_F(HexDumpTest, AsciiDumpPages)
 
     st().cRunHour = 12;
     st().cRunMinute = 0;
-    EXPECT_EQ(lines(hexOf(kHexAscii, ".ASC"))[3], "Time        : 12:00 a.m.");
+    EXPECT_EQ(kytest::crlfLines(hexOf(kHexAscii, ".ASC"))[3], "Time        : 12:00 a.m.");
     st().cRunHour = 13;
-    EXPECT_EQ(lines(hexOf(kHexAscii, ".ASC"))[3], "Time        : 1:00 p.m.");
+    EXPECT_EQ(kytest::crlfLines(hexOf(kHexAscii, ".ASC"))[3], "Time        : 1:00 p.m.");
 }
 
 TEST_F(HexDumpTest, AHexFileThatCannotBeCreated)

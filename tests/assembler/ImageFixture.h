@@ -3,6 +3,7 @@
 
 #include "AsmFixture.h"
 #include "CodFile.h"
+#include "support/TextLines.h"
 
 #include <vector>
 
@@ -27,22 +28,6 @@ protected:
         part().cLocation = wordAddress * 2;
         for (uint32_t value : values)
             storeImageWord(st(), value);
-    }
-
-    std::vector<std::string> lines(const std::string &text)
-    {
-        std::vector<std::string> result;
-        std::string::size_type start = 0;
-        while (start < text.size()) {
-            std::string::size_type end = text.find("\r\n", start);
-            if (end == std::string::npos) {
-                result.push_back(text.substr(start));
-                break;
-            }
-            result.push_back(text.substr(start, end - start));
-            start = end + 2;
-        }
-        return result;
     }
 };
 

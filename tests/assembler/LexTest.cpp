@@ -2,6 +2,7 @@
 // the operand routines, and assignments.
 
 #include "AsmFixture.h"
+#include "support/TextLines.h"
 #include "TestParts.h"
 
 #include "AsmInit.h"
@@ -23,14 +24,9 @@ protected:
     std::vector<std::string> reports()
     {
         std::vector<std::string> lines;
-        std::string text = errText();
-        std::string::size_type pos = 0;
-        while (pos < text.size()) {
-            std::string::size_type end = text.find("\r\n", pos);
-            std::string line = text.substr(pos, end - pos);
+        for (const std::string &line : kytest::crlfLines(errText())) {
             std::string::size_type colon = line.find(" : ");
             lines.push_back(line.substr(0, line.find(' ')) + (colon == std::string::npos ? "" : line.substr(colon)));
-            pos = end + 2;
         }
         return lines;
     }

@@ -1,4 +1,5 @@
 #include "AsmFixture.h"
+#include "support/TextLines.h"
 
 #include "TextOut.h"
 #include "ToolBox.h"
@@ -11,22 +12,6 @@ namespace {
 class ListerTest : public AsmFixture
 {
 protected:
-    static std::vector<std::string> lines(const std::string &text)
-    {
-        std::vector<std::string> result;
-        std::string::size_type start = 0;
-        while (start < text.size()) {
-            std::string::size_type end = text.find("\r\n", start);
-            if (end == std::string::npos) {
-                result.push_back(text.substr(start));
-                break;
-            }
-            result.push_back(text.substr(start, end - start));
-            start = end + 2;
-        }
-        return result;
-    }
-
     const std::string kHeader = "KYASM  4.00 Released                                 PROG.ASM   12-17-2026  9:05:07"
                                 "         PAGE  1";
 };
@@ -36,13 +21,13 @@ TEST_F(ListerTest, ReportLinesInTheErrorAndListFiles)
     openFiles();
     newListPage(st(), 0);
     st().cCurrentLine = 4;
-    reportError(st(), 13, "FOO");
+    reportError(st(), kErrSymbolNotDefined, "FOO");
     st().cCurrentLine = 3;
-    reportWarning(st(), 7, "lbl");
-    reportMessage(st(), 5, "'quoted'"); // a message loses the quotes around its argument
-    reportWarning(st(), 9);
-    reportError(st(), 99); // beyond the table: its last entry
-    reportMessage(st(), 0);
+    reportWarning(st(), kWarnFoundLabelAfterColumn1, "lbl");
+    reportMessage(st(), kMsgDefaultDestination, "'quoted'"); // a message loses the quotes around its argument
+    reportWarning(st(), kWarnMissingQuote);
+    reportError(st(), static_cast<ErrorId>(99)); // beyond the table: its last entry
+    reportMessage(st(), static_cast<MessageId>(0));
 
     std::string path = st().cMainSourceName;
     EXPECT_EQ(errText(), "Error[113]   " + path + " 4 : Symbol not previously defined (FOO)\r\n"
@@ -51,7 +36,7 @@ TEST_F(ListerTest, ReportLinesInTheErrorAndListFiles)
                          "Warning[209] " + path + " 3 : Missing quote\r\n"
                          "Error[178]   " + path + " 3 : UNKNOWN ERROR\r\n"
                          "Message[319] " + path + " 3 : UNKNOWN MESSAGE\r\n");
-    std::vector<std::string> lst = lines(lstText());
+    std::vector<std::string> lst = kytest::crlfLines(lstText());
     ASSERT_EQ(lst.size(), 12u);
     EXPECT_EQ(lst[6], "Error[113]  : Symbol not previously defined (FOO)");
     EXPECT_EQ(lst[7], "Warning[207]: Found label after column 1. (lbl)");
@@ -113,13 +98,13 @@ TEST_F(ListerTest, ReportRules)
         }
         if (c.kind == E) {
             s.cErrorEnabled[static_cast<size_t>(c.n - 1)] = c.enabled;
-            reportError(s, c.n);
+            reportError(s, static_cast<ErrorId>(c.n));
         } else if (c.kind == W) {
             s.cWarningEnabled[static_cast<size_t>(c.n - 1)] = c.enabled;
-            reportWarning(s, c.n);
+            reportWarning(s, static_cast<WarningId>(c.n));
         } else {
             s.cMessageEnabled[static_cast<size_t>(c.n - 1)] = c.enabled;
-            reportMessage(s, c.n);
+            reportMessage(s, static_cast<MessageId>(c.n));
         }
         int32_t shown = s.cErrors + s.cWarnings + s.cMessages;
         int32_t suppressed = s.cWarningsSuppressed + s.cMessagesSuppressed;
@@ -135,17 +120,17 @@ TEST_F(ListerTest, ErrorLevelNumbers)
 {
     openFiles();
     disableMessageNumber(st(), 302);
-    reportMessage(st(), 2);
+    reportMessage(st(), kMsgRegisterNotInBank0);
     EXPECT_EQ(st().cMessagesSuppressed, 1);
     disableMessageNumber(st(), 101);
     disableMessageNumber(st(), 230); // the UNKNOWN entry cannot be switched
     enableMessageNumber(st(), 178);
     disableMessageNumber(st(), 207);
-    reportWarning(st(), 7);
+    reportWarning(st(), kWarnFoundLabelAfterColumn1);
     enableMessageNumber(st(), 207);
-    reportWarning(st(), 7);
+    reportWarning(st(), kWarnFoundLabelAfterColumn1);
     enableAllMessages(st());
-    reportMessage(st(), 2);
+    reportMessage(st(), kMsgRegisterNotInBank0);
     std::string path = st().cMainSourceName;
     EXPECT_EQ(errText(), "Warning[222] " + path + " 0 : Error messages cannot be disabled.\r\n"
                          "Warning[221] " + path + " 0 : Invalid message number (230)\r\n"
@@ -154,6 +139,67 @@ TEST_F(ListerTest, ErrorLevelNumbers)
                          "Message[302] " + path
                              + " 0 : Register in operand not in bank 0.  Ensure that bank bits are correct.\r\n");
     EXPECT_EQ(st().cWarningsSuppressed, 1);
+}
+
+// Each report name stands for its row: the rows of a kind run without gaps
+// from x01, a name's value is its shown number less the kind's hundreds and
+// the table gives the row's text for it. A few rows are held against the
+// numbers and texts users see, so that a name cannot drift off its text.
+TEST(ReportIdsTest, EveryNameHasItsRowsNumberAndText)
+{
+    struct Row
+    {
+        int32_t id;
+        int32_t number;
+        std::string text;
+    };
+#define KY_TEST_ROW(name, number, text) {name, number, text},
+    const std::vector<Row> errors = {KY_ERROR_REPORTS(KY_TEST_ROW)};
+    const std::vector<Row> warnings = {KY_WARNING_REPORTS(KY_TEST_ROW)};
+    const std::vector<Row> messages = {KY_MESSAGE_REPORTS(KY_TEST_ROW)};
+#undef KY_TEST_ROW
+    struct Kind
+    {
+        const std::vector<Row> &rows;
+        int32_t hundreds;
+        int32_t count;
+        std::string (*text)(int32_t);
+    } kinds[] = {{errors, 100, 78, errorText}, {warnings, 200, 30, warningText}, {messages, 300, 19, messageText}};
+    for (const Kind &kind : kinds) {
+        ASSERT_EQ(static_cast<int32_t>(kind.rows.size()), kind.count);
+        for (size_t i = 0; i < kind.rows.size(); ++i) {
+            const Row &row = kind.rows[i];
+            EXPECT_EQ(row.number, kind.hundreds + static_cast<int32_t>(i) + 1) << row.text;
+            EXPECT_EQ(row.id, row.number - kind.hundreds) << row.text;
+            EXPECT_EQ(kind.text(row.id), row.text) << row.number;
+        }
+    }
+
+    struct Known
+    {
+        int32_t id;
+        int32_t number;
+        const char *text;
+    } known[] = {
+        {kErrUserError, 101, "ERROR:"},
+        {kErrSymbolNotDefined, 113, "Symbol not previously defined"},
+        {kErrDivideByZero, 114, "Divide by zero"},
+        {kErrIfsTooDeep, 142, "IFs nested too deep"},
+        {kErrConfigDirective, 176, "CONFIG Directive Error: "},
+        {kErrUnknown, 178, "UNKNOWN ERROR"},
+        {kWarnFoundLabelAfterColumn1, 207, "Found label after column 1."},
+        {kWarnExtraComma, 210, "Extra \",\""},
+        {kWarnInvalidMessageNumber, 221, "Invalid message number"},
+        {kWarnUnknown, 230, "UNKNOWN WARNING"},
+        {kMsgLevelSuperseded, 308, "Warning level superseded by command line value."},
+        {kMsgWRegisterModified, 316, "W Register modified. "},
+        {kMsgUnknown, 319, "UNKNOWN MESSAGE"},
+    };
+    for (const Known &k : known) {
+        std::string (*text)(int32_t) = k.number < 200 ? errorText : k.number < 300 ? warningText : messageText;
+        EXPECT_EQ(k.id, k.number % 100) << k.number;
+        EXPECT_EQ(text(k.id), k.text) << k.number;
+    }
 }
 
 TEST_F(ListerTest, TableTextsKeepTheirSpacing)
@@ -181,7 +227,7 @@ TEST_F(ListerTest, PageHeaderAndPaging)
     for (int32_t i = 1; i <= 54; ++i)
         listText(st(), "line " + std::to_string(i));
     std::string text = lstText();
-    std::vector<std::string> lst = lines(text);
+    std::vector<std::string> lst = kytest::crlfLines(text);
     ASSERT_EQ(lst.size(), 6u + 53u + 6u + 1u);
     EXPECT_EQ(lst[0], kHeader);
     EXPECT_EQ(lst[1], "My title");
@@ -225,7 +271,7 @@ TEST_F(ListerTest, PageHeadersFollowTheRunAndAreCutAtTheirLength)
     EXPECT_EQ(longest.substr(longest.size() - 14), "PAGE 999999999");
     EXPECT_EQ(longer.substr(longer.size() - 14), "PAGE 100000000");
 
-    std::vector<std::string> lst = lines(lstText());
+    std::vector<std::string> lst = kytest::crlfLines(lstText());
     ASSERT_EQ(lst.size(), 4u * 6u);
     EXPECT_EQ(lst[0], kHeader);
     std::string second = kHeader;
@@ -285,7 +331,7 @@ TEST_F(ListerTest, NoPagingAndTotals)
     listTotals(st());
     std::string text = lstText();
     EXPECT_EQ(text.find('\f'), text.size() - 1);
-    std::vector<std::string> lst = lines(text);
+    std::vector<std::string> lst = kytest::crlfLines(text);
     ASSERT_EQ(lst.size(), 6u + 200u + 5u + 1u);
     EXPECT_EQ(lst[206], "");
     EXPECT_EQ(lst[207], "Errors   :     0");
@@ -304,7 +350,7 @@ TEST_F(ListerTest, TotalsMoveToANewPageWhenTheyDoNotFit)
     st().cErrors = 3;
     st().cWarningsSuppressed = 12345;
     listTotals(st());
-    std::vector<std::string> lst = lines(lstText());
+    std::vector<std::string> lst = kytest::crlfLines(lstText());
     ASSERT_EQ(lst.size(), 6u + 52u + 6u + 4u + 1u);
     EXPECT_EQ(lst[58].substr(0, 6), "\fKYASM");
     EXPECT_EQ(lst[61], ""); // the column headers are empty from here on
@@ -328,7 +374,7 @@ TEST_F(ListerTest, LongLinesWrapOrAreCut)
     listText(st(), std::string(30, 'z'));
     st().cPageWidth = 0;
     listText(st(), text);
-    std::vector<std::string> lst = lines(lstText());
+    std::vector<std::string> lst = kytest::crlfLines(lstText());
     ASSERT_EQ(lst.size(), 6u + 3u + 1u + 3u + 1u);
     EXPECT_EQ(lst[6], std::string(132, 'a'));
     EXPECT_EQ(lst[7], std::string(28, ' ') + "b" + std::string(103, 'a'));
@@ -382,7 +428,7 @@ TEST_F(ListerTest, SourceLines)
     st().cListingOn = false;
     listSourceLine(st(), "  nolisted");
 
-    std::vector<std::string> lst = lines(lstText());
+    std::vector<std::string> lst = kytest::crlfLines(lstText());
     ASSERT_EQ(lst.size(), 6u + 1u + 3u + 3u);
     EXPECT_EQ(lst[6], "0012   3055 00A0      00007   movlw 0x55");
     EXPECT_EQ(lst[7], "001234 01 02 03 04 05 123456   db 1,2,3,4,5,6,7,8,9,10,11,12");
@@ -405,7 +451,7 @@ TEST_F(ListerTest, NothingIsListedInPass1)
     EXPECT_FALSE(newListPage(st(), 0));
     listText(st(), "x");
     listSourceLine(st(), "y");
-    reportError(st(), 13);
+    reportError(st(), kErrSymbolNotDefined);
     listTotals(st());
     EXPECT_EQ(lstText(), "");
     EXPECT_EQ(errText(), "");
@@ -418,7 +464,7 @@ TEST_F(ListerTest, ConNamesNoFile)
     openListFile(st(), "CON:");
     EXPECT_FALSE(st().cStop);
     newListPage(st(), 0);
-    reportError(st(), 13, "X");
+    reportError(st(), kErrSymbolNotDefined, "X");
     listTotals(st());
     closeErrorFile(st());
     closeListFile(st());
@@ -438,7 +484,7 @@ TEST_F(ListerTest, AListFileThatCannotBeCreatedStopsTheRun)
 TEST_F(ListerTest, OutputsAppearOnlyWhenClosed)
 {
     openFiles();
-    reportError(st(), 13);
+    reportError(st(), kErrSymbolNotDefined);
     EXPECT_FALSE(kytest::fileExists(cDir.file("prog.ERR")));
     closeErrorFile(st());
     EXPECT_TRUE(kytest::fileExists(cDir.file("prog.ERR")));

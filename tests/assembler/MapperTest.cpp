@@ -12,7 +12,7 @@ protected:
         openFiles();
         newListPage(st(), 0);
         listMemoryMap(st());
-        return lines(lstText());
+        return kytest::crlfLines(lstText());
     }
 };
 

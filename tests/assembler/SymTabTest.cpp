@@ -1,4 +1,5 @@
 #include "AsmFixture.h"
+#include "support/TextLines.h"
 
 #include "AsmInit.h"
 #include "CodFile.h"
@@ -13,22 +14,6 @@ namespace {
 
 class SymTabTest : public AsmFixture
 {
-protected:
-    std::vector<std::string> lines(const std::string &text)
-    {
-        std::vector<std::string> result;
-        std::string::size_type start = 0;
-        while (start < text.size()) {
-            std::string::size_type end = text.find("\r\n", start);
-            if (end == std::string::npos) {
-                result.push_back(text.substr(start));
-                break;
-            }
-            result.push_back(text.substr(start, end - start));
-            start = end + 2;
-        }
-        return result;
-    }
 };
 
 TEST_F(SymTabTest, Redefinitions)
@@ -217,7 +202,7 @@ TEST_F(SymTabTest, ReferencesAndTheCrossReferenceFile)
         lookupSymbolValue(st(), name);
     }
     writeXrefFile(st());
-    std::vector<std::string> xrf = lines(kytest::readFile(cDir.file("prog.XRF")));
+    std::vector<std::string> xrf = kytest::crlfLines(kytest::readFile(cDir.file("prog.XRF")));
     ASSERT_GE(xrf.size(), 13u);
     EXPECT_EQ(xrf[0], "KYASM  4.00 Released                                 PROG.ASM   12-17-2026  9:05:07"
                       "         PAGE  1");
@@ -248,7 +233,7 @@ TEST_F(SymTabTest, CrossReferencePages)
         defineSymbol(st(), name, kKindConstant, i);
     }
     writeXrefFile(st());
-    std::vector<std::string> xrf = lines(kytest::readFile(cDir.file("prog.XRF")));
+    std::vector<std::string> xrf = kytest::crlfLines(kytest::readFile(cDir.file("prog.XRF")));
     // 59 lines a page: 7 header lines and 52 entries, then a form feed.
     EXPECT_EQ(xrf[58], "S151" + std::string(29, ' ') + " C   PROG.ASM" + std::string(25, ' ') + "    0*");
     EXPECT_EQ(xrf[59].substr(0, 6), "\fKYASM");
@@ -266,7 +251,7 @@ TEST_F(SymTabTest, ListingAndCodTables)
     defineSymbol(st(), "MAC", kKindMacroC, 0);
     st().cSymbols.at("MAC").notes().cText = "0x10 + 1";
     listSymbolTable(st());
-    std::vector<std::string> lst = lines(lstText());
+    std::vector<std::string> lst = kytest::crlfLines(lstText());
     ASSERT_EQ(lst.size(), 6u + 6u + 3u);
     EXPECT_EQ(lst[9], "SYMBOL TABLE");
     EXPECT_EQ(lst[10], "  LABEL" + std::string(27, ' ') + "  VALUE ");

@@ -7,6 +7,7 @@
 // that made code.
 
 #include "AsmOutputCheck.h"
+#include "support/TextLines.h"
 #include "Cod.h"
 #include "Coff.h"
 #include "ky2hex/SrecordCheck.h"
@@ -107,14 +108,7 @@ Listing readListing(const std::string &path)
 {
     Listing listing;
     bool inSymbols = false;
-    std::string text = kytest::readFile(path);
-    std::string::size_type start = 0;
-    while (start < text.size()) {
-        std::string::size_type end = text.find("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 2;
+    for (const std::string &line : kytest::crlfLines(kytest::readFile(path))) {
         if (line == "SYMBOL TABLE") {
             inSymbols = true;
             continue;

@@ -2,6 +2,7 @@
 // reports of the error file and the code column of the list file.
 
 #include "Coff.h"
+#include "support/TextLines.h"
 #include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -28,20 +29,6 @@ struct Assembly
     std::string cList;
     std::string cErr;
 };
-
-std::vector<std::string> lines(const std::string &text)
-{
-    std::vector<std::string> result;
-    std::string::size_type start = 0;
-    while (start < text.size()) {
-        std::string::size_type end = text.find("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        result.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return result;
-}
 
 // An INHX32 data record of words at a word address.
 std::string record(uint32_t wordAddress, const std::vector<uint16_t> &words)
@@ -79,14 +66,14 @@ Assembly assemble(const std::string &processor, const std::vector<std::string> &
     kytest::writeFile(dir.file("prog.asm"), source);
     std::vector<std::string> args = options;
     args.push_back("prog");
-    kytest::RunResult run = kytest::runProgram(kytest::binPath("kyasmwin"), args, dir.path());
+    kytest::RunResult run = kytest::runKyasmwin(args, dir.path());
     Assembly result;
     result.cStatus = run.status;
-    for (const std::string &record : lines(kytest::readFile(dir.file("prog.HEX"))))
+    for (const std::string &record : kytest::crlfLines(kytest::readFile(dir.file("prog.HEX"))))
         if (record.size() > 9 && record.compare(7, 2, "00") == 0)
             result.cRecords.push_back(record);
     result.cErr = kytest::readFile(dir.file("prog.ERR"));
-    for (const std::string &report : lines(result.cErr)) {
+    for (const std::string &report : kytest::crlfLines(result.cErr)) {
         std::string::size_type code = report.find(']');
         std::string::size_type colon = report.find(" : ");
         if (code != std::string::npos && colon != std::string::npos)
@@ -274,7 +261,7 @@ TEST(KyasmwinCode, ObjectModeRelocations)
     kytest::writeFile(dir.file("prog.asm"), std::string("\tPROCESSOR ") + kP14L
                                                  + "\n\tEXTERN EXT\n\tCODE\n\tCALL EXT\n\tBANKSEL EXT\n"
                                                    "\tPAGESEL EXT\n\tDW EXT\n\tEND\n");
-    kytest::RunResult run = kytest::runProgram(kytest::binPath("kyasmwin"), {"/o", "prog"}, dir.path());
+    kytest::RunResult run = kytest::runKyasmwin({"/o", "prog"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.err;
     std::unique_ptr<Coff> coff = Coff::read(dir.file("prog.O"));
     ASSERT_NE(coff, nullptr);

@@ -3,6 +3,7 @@
 // sections as the object reader reads them back.
 
 #include "Coff.h"
+#include "support/TextLines.h"
 #include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -25,20 +26,6 @@ struct ConfigRun
     std::unique_ptr<Coff> cObject;
 };
 
-std::vector<std::string> lines(const std::string &text)
-{
-    std::vector<std::string> result;
-    std::string::size_type start = 0;
-    while (start < text.size()) {
-        std::string::size_type end = text.find("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        result.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return result;
-}
-
 // prog.asm of tab-indented lines, PROCESSOR first and END last.
 ConfigRun assemble(const std::string &processor, const std::vector<std::string> &body, bool object = false)
 {
@@ -52,11 +39,11 @@ ConfigRun assemble(const std::string &processor, const std::vector<std::string> 
     if (object)
         args.push_back("/o");
     args.push_back("prog.asm");
-    kytest::RunResult result = kytest::runProgram(kytest::binPath("kyasmwin"), args, dir.path());
+    kytest::RunResult result = kytest::runKyasmwin(args, dir.path());
     ConfigRun run;
     run.cStatus = result.status;
-    run.cRecords = lines(kytest::readFile(dir.file("prog.HEX")));
-    for (const std::string &report : lines(kytest::readFile(dir.file("prog.ERR")))) {
+    run.cRecords = kytest::crlfLines(kytest::readFile(dir.file("prog.HEX")));
+    for (const std::string &report : kytest::crlfLines(kytest::readFile(dir.file("prog.ERR")))) {
         std::string::size_type code = report.find(']');
         std::string::size_type colon = report.find(" : ");
         if (code != std::string::npos && colon != std::string::npos)

@@ -99,7 +99,7 @@ void runCase(const DecidedCase &c)
         std::filesystem::create_directories(std::filesystem::path(dir.file(file.cName)).parent_path());
         kytest::writeFile(dir.file(file.cName), file.cText);
     }
-    kytest::RunResult run = kytest::runProgram(kytest::binPath("kyasmwin"), c.cArgs, dir.path());
+    kytest::RunResult run = kytest::runKyasmwin(c.cArgs, dir.path());
     EXPECT_EQ(run.status, c.cStatus) << run.err;
     std::string folder = std::filesystem::canonical(dir.path()).string();
     auto text = [&](const std::string &name) {
@@ -457,11 +457,6 @@ TEST(KyasmwinDecided, EachChangeEndToEnd)
         runCase(c);
 }
 
-kytest::RunResult kyasmwin(const std::vector<std::string> &args, const std::string &dir)
-{
-    return kytest::runProgram(kytest::binPath("kyasmwin"), args, dir);
-}
-
 std::string codDump(const std::string &cod)
 {
     return kytest::runProgram(kytest::binPath("kycod"), {cod}).out;
@@ -475,7 +470,7 @@ TEST(KyasmwinDecided, LineNumbersAndCountsPass16Bits)
     for (int i = 0; i < 70000; ++i)
         source += ";\n";
     kytest::writeFile(dir.file("prog.asm"), source + "\tGOTO nowhere\n\tEND\n");
-    kytest::RunResult run = kyasmwin({"/l-", "prog.asm"}, dir.path());
+    kytest::RunResult run = kytest::runKyasmwin({"/l-", "prog.asm"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Lines Assembled: 70003\n"), std::string::npos) << run.err;
     EXPECT_NE(kytest::readFile(dir.file("prog.ERR")).find("/prog.asm 70002 : Symbol not previously defined (nowhere)"),
@@ -494,7 +489,7 @@ TEST(KyasmwinDecided, LongPathsStayWhole)
     std::filesystem::create_directories(deep);
     kytest::writeFile(deep + "/defs.inc", "VALUE EQU 5\n");
     kytest::writeFile(deep + "/prog.asm", program(P14, {"\tINCLUDE \"defs.inc\"", "\tMOVLW VALUE"}));
-    kytest::RunResult run = kyasmwin({deep + "/prog.asm"}, dir.path());
+    kytest::RunResult run = kytest::runKyasmwin({deep + "/prog.asm"}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err << kytest::readFile(deep + "/prog.ERR");
     EXPECT_EQ(kytest::readFile(deep + "/prog.HEX"), ":020000040000FA\r\n:020000000530C9\r\n:00000001FF\r\n");
     std::string dump = codDump(deep + "/prog.COD");
@@ -502,7 +497,7 @@ TEST(KyasmwinDecided, LongPathsStayWhole)
     EXPECT_NE(dump.find("FileName=defs.inc\n"), std::string::npos) << dump;
 
     // The same run started in that folder, the source named alone.
-    run = kyasmwin({"prog.asm"}, deep);
+    run = kytest::runKyasmwin({"prog.asm"}, deep);
     EXPECT_EQ(run.status, 0) << run.err << kytest::readFile(deep + "/prog.ERR");
     dump = codDump(deep + "/prog.COD");
     EXPECT_NE(dump.find("FileName=prog.asm\n"), std::string::npos) << dump;
@@ -515,7 +510,7 @@ TEST(KyasmwinDecided, SourceNameTooLongForTheCodFile)
     kytest::TempDir dir;
     std::string name = std::string(70, 'n') + ".asm";
     kytest::writeFile(dir.file(name), program(P14, {"\tNOP"}));
-    kytest::RunResult run = kyasmwin({name}, dir.path());
+    kytest::RunResult run = kytest::runKyasmwin({name}, dir.path());
     EXPECT_EQ(run.status, 1);
     std::string err = kytest::readFile(dir.file(std::string(70, 'n') + ".ERR"));
     EXPECT_NE(err.find(" : Source file path exceeds 62 characters ("), std::string::npos) << err;
@@ -532,7 +527,7 @@ TEST(KyasmwinDecided, CodDateAndProcessorName)
     kytest::writeFile(dir.file("prog.asm"), program(P14, {"\tPROCESSOR NOSUCH", "\tNOP"}));
     setenv("SOURCE_DATE_EPOCH", "1772694489", 1); // 2026-03-05 07:08:09 UTC
     setenv("LC_ALL", "C.UTF-8", 1);
-    kytest::RunResult run = kyasmwin({"prog.asm"}, dir.path());
+    kytest::RunResult run = kytest::runKyasmwin({"prog.asm"}, dir.path());
     unsetenv("LC_ALL");
     unsetenv("SOURCE_DATE_EPOCH");
     EXPECT_EQ(run.status, 1);
@@ -550,7 +545,7 @@ TEST(KyasmwinDecided, ResInCodeOnMemoryDevicesFillsWithOnes)
     kytest::writeFile(dir.file("p8.asm"), program("EEPROM8", {"\tCODE", "\tDB 1", "\tRES 2"}));
     kytest::writeFile(dir.file("p16.asm"), program("EEPROM16", {"\tCODE", "\tDW 1", "\tRES 2"}));
     for (const char *name : {"p8.asm", "p16.asm"})
-        EXPECT_EQ(kyasmwin({"/o", name}, dir.path()).status, 0) << name;
+        EXPECT_EQ(kytest::runKyasmwin({"/o", name}, dir.path()).status, 0) << name;
     std::string dump8 = kytest::runProgram(kytest::binPath("kycoff"), {dir.file("p8.O")}).out;
     std::string dump16 = kytest::runProgram(kytest::binPath("kycoff"), {dir.file("p16.O")}).out;
     EXPECT_NE(dump8.find("Raw Data: \n01ffff\n"), std::string::npos) << dump8;
@@ -562,7 +557,7 @@ TEST(KyasmwinDecided, SectionCountsStopAt16BitsWithOneError)
 {
     kytest::TempDir dir;
     kytest::writeFile(dir.file("prog.asm"), program("9N1109A", {"\tCODE", "\tFILL 0, 0x20002"}));
-    kytest::RunResult run = kyasmwin({"/o", "/l-", "prog.asm"}, dir.path());
+    kytest::RunResult run = kytest::runKyasmwin({"/o", "/l-", "prog.asm"}, dir.path());
     EXPECT_EQ(run.status, 1);
     std::string err = kytest::readFile(dir.file("prog.ERR"));
     const std::string report = "prog.asm 3 : Out of memory (section \".code\")\r\n";

@@ -46,7 +46,7 @@ TEST_F(KyasmwinGolden, ListErrorAndCrossReferenceFilesMatchTheirGoldenCopies)
     kytest::TempDir dir;
     kytest::writeFile(dir.file("golden.asm"), golden("golden.asm"));
     kytest::writeFile(dir.file("golden.inc"), golden("golden.inc"));
-    kytest::RunResult run = kytest::runProgram(kytest::binPath("kyasmwin"), {"/x", "golden.asm"}, dir.path());
+    kytest::RunResult run = kytest::runKyasmwin({"/x", "golden.asm"}, dir.path());
 
     // One error: no hex file, the other outputs stay.
     EXPECT_EQ(run.status, 1);

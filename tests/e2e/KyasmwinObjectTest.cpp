@@ -34,7 +34,7 @@ TEST(KyasmwinObject, SmallestRelocatableProgram)
 {
     kytest::TempDir dir;
     kytest::writeFile(dir.file("prog.asm"), "\tPROCESSOR 3D1039LV\n\tCODE\n\tGOTO L1\nL1\tNOP\n\tEND\n");
-    kytest::RunResult run = kytest::runProgram(kytest::binPath("kyasmwin"), {"/q", "/o", "prog"}, dir.path());
+    kytest::RunResult run = kytest::runKyasmwin({"/q", "/o", "prog"}, dir.path());
     ASSERT_EQ(run.status, 0) << kytest::readFile(dir.file("prog.ERR"));
     const Bytes o{kytest::readFile(dir.file("prog.O"))};
 
@@ -109,7 +109,7 @@ TEST(KyasmwinObject, LineNumbersFollowTheFileAcrossSections)
                                             "\tINCLUDE \"part.inc\"\n"
                                             "\tGOTO far\n"
                                             "\tEND\n");
-    kytest::RunResult run = kytest::runProgram(kytest::binPath("kyasmwin"), {"/q", "/o", "prog"}, dir.path());
+    kytest::RunResult run = kytest::runKyasmwin({"/q", "/o", "prog"}, dir.path());
     ASSERT_EQ(run.status, 0) << kytest::readFile(dir.file("prog.ERR"));
     std::unique_ptr<Coff> coff = Coff::read(dir.file("prog.O"));
     ASSERT_NE(coff, nullptr);

@@ -3,6 +3,7 @@
 // list, error and cross-reference files.
 
 #include "support/RunProgram.h"
+#include "support/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -31,17 +32,13 @@ Outcome assemble(const std::string &body, std::vector<std::string> options = {},
     for (const auto &other : others)
         kytest::writeFile(dir.file(other.first), other.second);
     options.push_back("t");
-    kytest::RunResult run = kytest::runProgram(kytest::binPath("kyasmwin"), options, dir.path());
+    kytest::RunResult run = kytest::runKyasmwin(options, dir.path());
     Outcome outcome;
     outcome.cStatus = run.status;
     std::string hex = kytest::fileExists(dir.file("t.HEX")) ? kytest::readFile(dir.file("t.HEX")) : "";
-    for (std::string::size_type pos = 0; pos < hex.size();) {
-        std::string::size_type end = hex.find("\r\n", pos);
-        std::string line = hex.substr(pos, end - pos);
+    for (const std::string &line : kytest::crlfLines(hex))
         if (line.size() > 9 && line.compare(7, 2, "00") == 0)
             outcome.cHex += line + "\n";
-        pos = end + 2;
-    }
     auto read = [&](const std::string &name) {
         return kytest::fileExists(dir.file(name)) ? kytest::readFile(dir.file(name)) : std::string();
     };
@@ -55,12 +52,8 @@ Outcome assemble(const std::string &body, std::vector<std::string> options = {},
 std::vector<std::string> reports(const Outcome &outcome)
 {
     std::vector<std::string> lines;
-    for (std::string::size_type pos = 0; pos < outcome.cErr.size();) {
-        std::string::size_type end = outcome.cErr.find("\r\n", pos);
-        std::string line = outcome.cErr.substr(pos, end - pos);
+    for (const std::string &line : kytest::crlfLines(outcome.cErr))
         lines.push_back(line.substr(0, line.find(' ')) + line.substr(line.find(" : ")));
-        pos = end + 2;
-    }
     return lines;
 }
 
@@ -304,7 +297,7 @@ TEST(KyasmwinSource, IncludeFiles)
     kytest::TempDir dir;
     kytest::writeFile(dir.file("t.asm"), "\tPROCESSOR 3D1039LV\n\tINCLUDE \"inc\"\n\tINCLUDE <inc.asm>\n\tEND\n");
     kytest::writeFile(dir.file("inc.asm"), "\tDW 5\n\tDW Q\n");
-    kytest::RunResult run = kytest::runProgram(kytest::binPath("kyasmwin"), {dir.file("t")}, elsewhere.path());
+    kytest::RunResult run = kytest::runKyasmwin({dir.file("t")}, elsewhere.path());
     EXPECT_EQ(run.status, 1);
     std::string err = kytest::readFile(dir.file("t.ERR"));
     std::string line = "Error[113]   " + dir.file("inc.asm") + " 2 : Symbol not previously defined (Q)\r\n";

@@ -19,11 +19,6 @@ namespace {
 
 const char *const kP14 = "3D1039LV"; // a 14-bit core part
 
-kytest::RunResult kyasmwin(const std::vector<std::string> &args, const std::string &dir)
-{
-    return kytest::runProgram(kytest::binPath("kyasmwin"), args, dir);
-}
-
 std::string processorAndEnd()
 {
     return std::string("\tPROCESSOR ") + kP14 + "\n\tEND\n";
@@ -50,7 +45,7 @@ TEST(Kyasmwin, AssemblesWithoutErrorAndListFilesInBothSourceCases)
     for (const char *name : {"prog.ASM", "prog.asm"}) {
         kytest::TempDir dir;
         kytest::writeFile(dir.file(name), processorAndEnd());
-        kytest::RunResult run = kyasmwin({"/e-", "/l-", "prog"}, dir.path());
+        kytest::RunResult run = kytest::runKyasmwin({"/e-", "/l-", "prog"}, dir.path());
         EXPECT_EQ(run.status, 0) << name;
         EXPECT_EQ(run.err, "Assembly Successful.\n" + totals(0, 2));
         std::vector<std::string> expected = {"prog.COD", "prog.HEX", name};
@@ -65,7 +60,7 @@ TEST(Kyasmwin, ObjectModeWritesOnlyTheObjectFile)
 {
     kytest::TempDir dir;
     kytest::writeFile(dir.file("prog.asm"), processorAndEnd());
-    kytest::RunResult run = kyasmwin({"/o", "/e-", "/l-", "prog"}, dir.path());
+    kytest::RunResult run = kytest::runKyasmwin({"/o", "/e-", "/l-", "prog"}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"prog.O", "prog.asm"}));
 }
@@ -81,7 +76,7 @@ TEST(Kyasmwin, BadOptionsStopBeforeAnyFileIsTouched)
     for (const std::vector<std::string> &args : cases) {
         kytest::TempDir dir;
         kytest::writeFile(dir.file("prog.asm"), processorAndEnd());
-        kytest::RunResult run = kyasmwin(args, dir.path());
+        kytest::RunResult run = kytest::runKyasmwin(args, dir.path());
         const std::string &bad = args[args.size() - 2];
         EXPECT_EQ(run.status, 1) << bad;
         EXPECT_EQ(run.err, "Error in parameter \"" + bad + "\".\nAssembler Error.\n") << bad;
@@ -102,7 +97,7 @@ TEST(Kyasmwin, AcceptsTheDocumentedOptionForms)
         kytest::writeFile(dir.file("prog.asm"), processorAndEnd());
         std::vector<std::string> args = options;
         args.push_back("prog");
-        kytest::RunResult run = kyasmwin(args, dir.path());
+        kytest::RunResult run = kytest::runKyasmwin(args, dir.path());
         EXPECT_EQ(run.status, 0) << options[0] << ": " << run.err;
     }
 }
@@ -111,30 +106,30 @@ TEST(Kyasmwin, SourceNamesAreTakenAsGiven)
 {
     kytest::TempDir dir;
     kytest::writeFile(dir.file("prog.lst"), processorAndEnd());
-    kytest::RunResult run = kyasmwin({"prog.lst"}, dir.path());
+    kytest::RunResult run = kytest::runKyasmwin({"prog.lst"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Illegal source file name \"prog.lst\".\nAssembler Error.\n");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"prog.lst"});
 
     kytest::TempDir dotted;
     kytest::writeFile(dotted.file("prog.v2.asm"), processorAndEnd());
-    run = kyasmwin({"/l-", "prog.v2.asm"}, dotted.path());
+    run = kytest::runKyasmwin({"/l-", "prog.v2.asm"}, dotted.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(filesIn(dotted.path()), (std::vector<std::string>{"prog.COD", "prog.ERR", "prog.HEX", "prog.v2.asm"}));
 
     // Absolute paths: as the source (also without its extension) and in /E=.
     kytest::TempDir absolute;
     kytest::writeFile(absolute.file("prog.asm"), processorAndEnd());
-    run = kyasmwin({"/l-", "/E=" + absolute.file("errors.txt"), absolute.file("prog")}, dir.path());
+    run = kytest::runKyasmwin({"/l-", "/E=" + absolute.file("errors.txt"), absolute.file("prog")}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(filesIn(absolute.path()),
               (std::vector<std::string>{"errors.txt", "prog.COD", "prog.HEX", "prog.asm"}));
 
     kytest::TempDir none;
-    run = kyasmwin({"/q-"}, none.path());
+    run = kytest::runKyasmwin({"/q-"}, none.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Parameter Error.  No source file specified.\nAssembler Error.\n");
-    run = kyasmwin({"missing"}, none.path());
+    run = kytest::runKyasmwin({"missing"}, none.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "DOS Error: File not found.\nAssembler Error.\n");
     EXPECT_TRUE(filesIn(none.path()).empty());
@@ -146,7 +141,7 @@ TEST(Kyasmwin, EndAndProcessorDecideTheOutcome)
     // END without a processor: no hex file, an older one removed too.
     kytest::writeFile(dir.file("e.asm"), "\tEND\n");
     kytest::writeFile(dir.file("e.HEX"), "old");
-    kytest::RunResult run = kyasmwin({"e"}, dir.path());
+    kytest::RunResult run = kytest::runKyasmwin({"e"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Errors Found.\n" + totals(1, 1));
     EXPECT_FALSE(kytest::fileExists(dir.file("e.HEX")));
@@ -155,7 +150,7 @@ TEST(Kyasmwin, EndAndProcessorDecideTheOutcome)
 
     // No END: reported on the last line; the COD file stays.
     kytest::writeFile(dir.file("n.asm"), std::string("\tPROCESSOR ") + kP14 + "\n\n");
-    run = kyasmwin({"n"}, dir.path());
+    run = kytest::runKyasmwin({"n"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(kytest::readFile(dir.file("n.ERR")), "Error[129]   " + dir.file("n.asm") + " 2 : Expected (END)\r\n");
     EXPECT_TRUE(kytest::fileExists(dir.file("n.COD")));
@@ -164,7 +159,7 @@ TEST(Kyasmwin, EndAndProcessorDecideTheOutcome)
     // A failed object run leaves no object file, an older one removed.
     kytest::writeFile(dir.file("o.asm"), "\tEND\n");
     kytest::writeFile(dir.file("o.O"), "old");
-    run = kyasmwin({"/o", "o"}, dir.path());
+    run = kytest::runKyasmwin({"/o", "o"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(kytest::fileExists(dir.file("o.O")));
     EXPECT_FALSE(kytest::fileExists(dir.file("o.COD")));
@@ -175,7 +170,7 @@ TEST(Kyasmwin, AssignmentsListTheirValues)
     kytest::TempDir dir;
     kytest::writeFile(dir.file("a.asm"), std::string("CNT = 5\r\nCNT += 3\r\nCNT <<= 2\r\nCNT ++\r\nNEW += 1\r\n")
                                              + "\tPROCESSOR " + kP14 + "\r\n\tEND\r\n");
-    kytest::RunResult run = kyasmwin({"a"}, dir.path());
+    kytest::RunResult run = kytest::runKyasmwin({"a"}, dir.path());
     EXPECT_EQ(run.status, 1);
     std::string list = kytest::readFile(dir.file("a.LST"));
     for (const char *line : {"  00000008            00002 CNT += 3\r\n", "  00000020            00003 CNT <<= 2\r\n",
@@ -188,10 +183,10 @@ TEST(Kyasmwin, QuietGoodRunPrintsNothing)
 {
     kytest::TempDir dir;
     kytest::writeFile(dir.file("prog.asm"), processorAndEnd());
-    kytest::RunResult run = kyasmwin({"prog", "/q"}, dir.path());
+    kytest::RunResult run = kytest::runKyasmwin({"prog", "/q"}, dir.path());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    run = kyasmwin({"-Q", "/W9", "prog"}, dir.path());
+    run = kytest::runKyasmwin({"-Q", "/W9", "prog"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "");
 }

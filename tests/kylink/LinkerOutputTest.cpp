@@ -253,7 +253,7 @@ TEST_F(LinkerOutputTest, StripDropsSymbolsAndLinesOnly)
     EXPECT_EQ(out.cRawData.at(".stack").size(), 4u);
     EXPECT_EQ(bytesOf(out, ".code"), (std::vector<uint8_t>{0x01, 0x00, 0x02, 0x00, 0x03, 0x00}));
     cLinker.cExtended = true;
-    cLinker.buildOutputHdrs(error);
+    ASSERT_TRUE(cLinker.buildOutputHdrs(error));
     EXPECT_EQ(cLinker.cOutput.cFileHdr.f_flags, 0x4086);
 }
 

@@ -168,8 +168,8 @@ std::string symbolPhases(Linker &linker, const std::vector<CoffBuilder> &objects
     setInputs(linker, objects);
     linker.mergeStringTbls();
     std::string error;
-    if (linker.buildExtSymDef(error))
-        linker.buildExtRefDef(error);
+    if (linker.buildExtSymDef(error) && linker.buildExtRefDef(error))
+        return std::string();
     return error;
 }
 

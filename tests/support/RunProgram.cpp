@@ -32,6 +32,38 @@ int tempFd()
     return fd;
 }
 
+// With KY_CAPTURE_KYASMWIN naming a folder, every kyasmwin run keeps a copy
+// of its working folder as it was before the run and of its arguments (the
+// folder's path written as @DIR@), so that a later build can be run on the
+// very same inputs and its outputs compared.
+void captureKyasmwinRun(const std::string &program, const std::vector<std::string> &args,
+                        const std::string &workDir)
+{
+    namespace fs = std::filesystem;
+    const char *root = std::getenv("KY_CAPTURE_KYASMWIN");
+    if (!root || !*root || workDir.empty() || fs::path(program).filename() != "kyasmwin")
+        return;
+    static unsigned counter = 0;
+    fs::path folder = fs::path(root) / ("run-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    std::error_code error;
+    fs::create_directories(folder / "dir", error);
+    for (auto it = fs::recursive_directory_iterator(workDir, error); !error && it != fs::end(it);
+         it.increment(error)) {
+        fs::path target = folder / "dir" / fs::relative(it->path(), workDir);
+        if (it->is_directory())
+            fs::create_directories(target, error);
+        else if (it->is_regular_file())
+            fs::copy_file(it->path(), target, error);
+        error.clear();
+    }
+    std::ofstream list(folder / "args", std::ios::binary);
+    for (std::string arg : args) {
+        for (size_t at = 0; (at = arg.find(workDir, at)) != std::string::npos;)
+            arg.replace(at, workDir.size(), "@DIR@");
+        list << arg << '\n';
+    }
+}
+
 RunObserver *gObserver = nullptr;
 bool gObserving = false; // the observer's own runs are not observed
 
@@ -77,6 +109,7 @@ void setRunObserver(RunObserver *observer)
 
 RunResult runProgram(const std::string &program, const std::vector<std::string> &args, const std::string &workDir)
 {
+    captureKyasmwinRun(program, args, workDir);
     if (!gObserver || gObserving)
         return runOnce(program, args, workDir);
     gObserving = true;
@@ -87,6 +120,11 @@ RunResult runProgram(const std::string &program, const std::vector<std::string> 
     gObserver->afterRun(program, args, workDir, result);
     gObserving = false;
     return result;
+}
+
+RunResult runKyasmwin(const std::vector<std::string> &args, const std::string &workDir)
+{
+    return runProgram(binPath("kyasmwin"), args, workDir);
 }
 
 std::string binPath(const std::string &name)

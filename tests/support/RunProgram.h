@@ -18,6 +18,9 @@ struct RunResult
 RunResult runProgram(const std::string &program, const std::vector<std::string> &args,
                      const std::string &workDir = std::string());
 
+// Runs the built assembler, kyasmwin, the same way.
+RunResult runKyasmwin(const std::vector<std::string> &args, const std::string &workDir = std::string());
+
 // Sees every run of runProgram: tests install one to check what the programs
 // they start leave behind, whichever test started them. Runs the observer
 // itself starts are not shown to it.

@@ -338,15 +338,21 @@ bool Linker::finishLink(std::string &error)
     if (!buildOutputScnNum(error))
         return false;
     // Every input's symbols, renumbered; each input's base is recorded.
-    buildOutputSymbolTbl(error);
+    if (!buildOutputSymbolTbl(error))
+        return false;
     // Contents of every section, the images and the table.
-    buildOutputRawData(error);
+    if (!buildOutputRawData(error))
+        return false;
     // Line numbers of code sections, with the symbol bases added.
-    buildOutputLineInfo(error);
+    if (!buildOutputLineInfo(error))
+        return false;
     // Long image names into the string table before the headers name them.
-    addInitScnNames(error);
-    buildOutputScnHdrs(error);
-    buildOutputHdrs(error);
+    if (!addInitScnNames(error))
+        return false;
+    if (!buildOutputScnHdrs(error))
+        return false;
+    if (!buildOutputHdrs(error))
+        return false;
     // Fill sections for the free locations of CODEPAGEs with a FILL value;
     // an image they would take past its limit is refused before they are made.
     if (!verifyOutputHoles(error))

@@ -79,7 +79,7 @@ public:
     // True when the output (and the map, if one was named) was written; false
     // with the message in `error`, or with `error` empty when the failing step
     // has reported for itself.
-    bool run(std::string &error);
+    [[nodiscard]] bool run(std::string &error);
     void print(std::ostream &out);
 
     // Program locations declared by all CODEPAGE memories.
@@ -89,30 +89,30 @@ public:
     int bytesPerLocation(MemType type) const;
 
     // --- Phases: inputs --------------------------------------------------------
-    bool buildCoffs(std::string &error);
-    bool buildLibs(std::string &error);
-    bool verifyOutputNames(std::string &error);
+    [[nodiscard]] bool buildCoffs(std::string &error);
+    [[nodiscard]] bool buildLibs(std::string &error);
+    [[nodiscard]] bool verifyOutputNames(std::string &error);
     // The phases after placement, up to the outputs in place.
-    bool finishLink(std::string &error);
+    [[nodiscard]] bool finishLink(std::string &error);
     // Writes the object and the map and puts both in place together.
-    bool writeOutputs();
-    bool importLibraryMembers(std::string &error);
+    [[nodiscard]] bool writeOutputs();
+    [[nodiscard]] bool importLibraryMembers(std::string &error);
     // Holds on to the file images the inputs' contents share.
     void keepInputImages();
     // Every phase steps through a symbol table by the aux counts; refuses an
     // input whose counts disagree with the entries the reader found.
-    bool verifySymbolTables(std::string &error);
+    [[nodiscard]] bool verifySymbolTables(std::string &error);
 
     // --- Phases: target checks -------------------------------------------------
-    bool verifyProcessor(std::string &error);
-    bool verifyConfigurationSettings(std::string &error);
+    [[nodiscard]] bool verifyProcessor(std::string &error);
+    [[nodiscard]] bool verifyConfigurationSettings(std::string &error);
 
     // --- Phases: sections and symbols -------------------------------------------
-    bool buildSectionAttribs(std::string &error);
+    [[nodiscard]] bool buildSectionAttribs(std::string &error);
     // A contribution's size in bytes taken in whole locations of the memory
     // a section of its kind lives in.
     uint64_t wholeLocations(Coff::ScnType type, uint32_t size) const;
-    bool verifySectionDesc(std::string &error);
+    [[nodiscard]] bool verifySectionDesc(std::string &error);
     // The program-memory image holding an initialised-data section's values.
     uint64_t getInitImageSize(uint64_t size) const;
     std::string getInitImageName(const std::string &name) const;
@@ -120,47 +120,49 @@ public:
 
     void mergeStringTbls();
     void replaceStringTbl(Coff &coff, const Coff::StringTbl &merged, std::map<std::string, uint32_t> &newOffset);
-    bool buildExtSymDef(std::string &error);
-    bool buildExtRefDef(std::string &error);
+    [[nodiscard]] bool buildExtSymDef(std::string &error);
+    [[nodiscard]] bool buildExtRefDef(std::string &error);
 
     // --- Phases: placement -------------------------------------------------------
-    bool mapSections(std::string &error);
+    [[nodiscard]] bool mapSections(std::string &error);
     bool isStackAssigned() const;
-    bool allocateStack(std::string &error);
-    bool loadSections(std::string &error);
+    [[nodiscard]] bool allocateStack(std::string &error);
+    [[nodiscard]] bool loadSections(std::string &error);
 
     // The allocators: each places one section in one memory, or changes
     // nothing and says why.
-    bool allocateRelAssigned(std::list<Memory> &memories, const std::string &memName, const std::string &section,
-                             uint32_t size, bool isOverlay, std::string &error);
-    bool allocateRelUnassigned(std::list<Memory> &memories, const std::string &section, uint32_t size,
-                               bool isOverlay, std::string &error);
-    bool allocateAbsAssigned(std::list<Memory> &memories, const std::string &memName, const std::string &section,
-                             uint32_t start, uint32_t size, bool isOverlay, std::string &error);
-    bool allocateAbsUnassigned(std::list<Memory> &memories, const std::string &section, uint32_t start,
-                               uint32_t size, bool isOverlay, std::string &error);
-    bool allocateInitSection(const std::string &image, std::string &error);
+    [[nodiscard]] bool allocateRelAssigned(std::list<Memory> &memories, const std::string &memName,
+                                           const std::string &section, uint32_t size, bool isOverlay,
+                                           std::string &error);
+    [[nodiscard]] bool allocateRelUnassigned(std::list<Memory> &memories, const std::string &section, uint32_t size,
+                                             bool isOverlay, std::string &error);
+    [[nodiscard]] bool allocateAbsAssigned(std::list<Memory> &memories, const std::string &memName,
+                                           const std::string &section, uint32_t start, uint32_t size, bool isOverlay,
+                                           std::string &error);
+    [[nodiscard]] bool allocateAbsUnassigned(std::list<Memory> &memories, const std::string &section, uint32_t start,
+                                             uint32_t size, bool isOverlay, std::string &error);
+    [[nodiscard]] bool allocateInitSection(const std::string &image, std::string &error);
     // allocateActUnassigned: with the overlay analysis below.
 
     // --- The initialisation table -----------------------------------------------
     bool isInitTableAssigned() const;
     uint64_t getInitTableSize() const;
-    bool allocateInitTable(std::string &error);
-    bool buildInitTable(std::string &error);
+    [[nodiscard]] bool allocateInitTable(std::string &error);
+    [[nodiscard]] bool buildInitTable(std::string &error);
 
     // --- Phases: overlay analysis (LinkerOverlay.cpp) --------------------------
     // Functions whose locals live in activation records: which of them may
     // be active together, and so may not share storage.
     bool actRecScnExists() const;
-    bool buildCallGraph(std::string &error);
+    [[nodiscard]] bool buildCallGraph(std::string &error);
     void propagateInterruptCalls(std::set<const syment *> &visited,
                                  const std::map<const syment *, std::set<const syment *>> &callGraph,
                                  const syment *start, const syment *interrupt);
-    bool buildInterferenceGraph(std::string &error);
-    bool buildScnActivationRecordMap(std::string &error);
+    [[nodiscard]] bool buildInterferenceGraph(std::string &error);
+    [[nodiscard]] bool buildScnActivationRecordMap(std::string &error);
     // Packs the records (name, size in bytes) into the memories, largest
     // first; placed records are removed from `records`.
-    bool allocateActUnassigned(ActRecSet &records, std::list<Memory> &memories, std::string &error);
+    [[nodiscard]] bool allocateActUnassigned(ActRecSet &records, std::list<Memory> &memories, std::string &error);
 
     // --- The partial map -------------------------------------------------------
     void writeErrorMapFile();
@@ -177,21 +179,24 @@ public:
     // entries applied to the contents, the MIDRO, HIVEK and TARNA field rules
     // and the TARNA call check. LinkerEnhanced.cpp: the ENHAR rules.
     // LinkerBankPage.cpp: the composed bank and page selection words.
-    bool relocateSymbols(std::string &error);
-    bool relocateLineInfo(std::string &error);
-    bool resolveExternals(std::string &error);
-    bool verifyRelocations(std::string &error);
-    bool patchSections(std::string &error);
+    [[nodiscard]] bool relocateSymbols(std::string &error);
+    [[nodiscard]] bool relocateLineInfo(std::string &error);
+    [[nodiscard]] bool resolveExternals(std::string &error);
+    [[nodiscard]] bool verifyRelocations(std::string &error);
+    [[nodiscard]] bool patchSections(std::string &error);
     // One relocation entry applied to the contents `d` of a section whose
     // contribution begins at location `load`. False with the message in
     // `error`, and `d` untouched, when the entry is refused.
-    bool doPatch(uint64_t load, Data &d, const reloc &entry, const std::vector<syment> &symbols,
-                 const Coff::StringTbl &strings, std::string &error);
-    bool doPatchMIDRO(Data &d, const reloc &entry, const std::vector<syment> &symbols, std::string &error);
-    bool doPatchHIVEK(Data &d, const reloc &entry, const std::vector<syment> &symbols, std::string &error);
-    bool doPatchTARNA(Data &d, const reloc &entry, const std::vector<syment> &symbols, std::string &error);
-    bool doPatchENHAR(uint64_t load, Data &d, const reloc &entry, const std::vector<syment> &symbols,
-                      const Coff::StringTbl &strings, std::string &error);
+    [[nodiscard]] bool doPatch(uint64_t load, Data &d, const reloc &entry, const std::vector<syment> &symbols,
+                               const Coff::StringTbl &strings, std::string &error);
+    [[nodiscard]] bool doPatchMIDRO(Data &d, const reloc &entry, const std::vector<syment> &symbols,
+                                    std::string &error);
+    [[nodiscard]] bool doPatchHIVEK(Data &d, const reloc &entry, const std::vector<syment> &symbols,
+                                    std::string &error);
+    [[nodiscard]] bool doPatchTARNA(Data &d, const reloc &entry, const std::vector<syment> &symbols,
+                                    std::string &error);
+    [[nodiscard]] bool doPatchENHAR(uint64_t load, Data &d, const reloc &entry, const std::vector<syment> &symbols,
+                                    const Coff::StringTbl &strings, std::string &error);
     // The words (0, 1 or 2, returned) that select the bank or page of
     // `value` for a selection type of MIDRO, HIVEK or TARNA on the target.
     int selectionWords(uint16_t type, uint32_t value, uint16_t words[2]) const;
@@ -211,22 +216,22 @@ public:
     // The inputs turned into the absolute output: section numbers, symbols,
     // contents, line numbers, names, headers; then the fill sections of the
     // CODEPAGEs that have a FILL value. None of them can fail.
-    bool buildOutputScnNum(std::string &error);
-    bool buildOutputSymbolTbl(std::string &error);
-    bool buildOutputRawData(std::string &error);
-    bool buildOutputLineInfo(std::string &error);
-    bool addInitScnNames(std::string &error);
-    bool buildOutputScnHdrs(std::string &error);
-    bool buildOutputHdrs(std::string &error);
+    [[nodiscard]] bool buildOutputScnNum(std::string &error);
+    [[nodiscard]] bool buildOutputSymbolTbl(std::string &error);
+    [[nodiscard]] bool buildOutputRawData(std::string &error);
+    [[nodiscard]] bool buildOutputLineInfo(std::string &error);
+    [[nodiscard]] bool addInitScnNames(std::string &error);
+    [[nodiscard]] bool buildOutputScnHdrs(std::string &error);
+    [[nodiscard]] bool buildOutputHdrs(std::string &error);
     void buildOutputHoles();
     static void fillCB(void *user, const std::string &memName, uint32_t first, uint32_t last,
                        const std::string &fill);
     void buildOutputHole(const std::string &memName, uint32_t first, uint32_t last, const std::string &fill);
     // Refuses an output whose counts the file's 16-bit fields cannot hold.
-    bool verifyOutputCounts(std::string &error) const;
+    [[nodiscard]] bool verifyOutputCounts(std::string &error) const;
     // Refuses fill sections that would take the image to 4 GiB, before
     // their contents are made.
-    bool verifyOutputHoles(std::string &error) const;
+    [[nodiscard]] bool verifyOutputHoles(std::string &error) const;
     // The refusal of an output with `count` sections.
     std::string tooManySections(size_t count) const;
     // The image of an initialised-data section or of the table: a copy of

@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     newListPage(st, 0);
     st.cCodeText = text;
     listSourceLine(st, text);
-    reportError(st, static_cast<int32_t>(data[0]) - 100, text);
-    reportMessage(st, data[0] % 25, text);
+    reportError(st, static_cast<ErrorId>(static_cast<int32_t>(data[0]) - 100), text);
+    reportMessage(st, static_cast<MessageId>(data[0] % 25), text);
     listTotals(st);
     return 0;
 }

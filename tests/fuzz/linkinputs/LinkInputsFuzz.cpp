@@ -103,13 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The output object and its map, built in memory: whatever the inputs
     // held, the object must lay out and verify, and the map must format.
-    linker.buildOutputScnNum(error);
-    linker.buildOutputSymbolTbl(error);
-    linker.buildOutputRawData(error);
-    linker.buildOutputLineInfo(error);
-    linker.addInitScnNames(error);
-    linker.buildOutputScnHdrs(error);
-    linker.buildOutputHdrs(error);
+    if (!linker.buildOutputScnNum(error) || !linker.buildOutputSymbolTbl(error) ||
+        !linker.buildOutputRawData(error) || !linker.buildOutputLineInfo(error) || !linker.addInitScnNames(error) ||
+        !linker.buildOutputScnHdrs(error) || !linker.buildOutputHdrs(error))
+        return 0;
     linker.buildOutputHoles();
     if (!linker.verifyOutputCounts(error) || !linker.cOutput.preWrite())
         return 0;

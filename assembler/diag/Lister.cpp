@@ -1,0 +1,557 @@
+#include "Lister.h"
+
+#include "AsciiCase.h"
+#include "ToolBox.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+const char *const kProductName = "KYASM";
+const char *const kVersionText = " 4.00 Released       ";
+
+namespace {
+
+enum class Kind { Error, Warning, Message };
+
+const std::string::size_type kCodeColumn = 22;
+const std::string::size_type kCodePiece = 15;
+const std::string::size_type kWrapIndent = 28;
+// The longest page header line: its buffer less the terminating zero.
+const std::string::size_type kHeaderMax = 159;
+
+int32_t tableSize(Kind kind)
+{
+    return kind == Kind::Error ? kErrorTextCount : kind == Kind::Warning ? kWarningTextCount : kMessageTextCount;
+}
+
+// Report numbers outside the table take its last ("UNKNOWN") entry.
+int32_t clampNumber(Kind kind, int32_t n)
+{
+    return n < 1 || n > tableSize(kind) ? tableSize(kind) : n;
+}
+
+std::string tableText(Kind kind, int32_t n)
+{
+    size_t index = static_cast<size_t>(clampNumber(kind, n) - 1);
+    return kind == Kind::Error ? kErrorTexts[index] : kind == Kind::Warning ? kWarningTexts[index] : kMessageTexts[index];
+}
+
+void addLineRecord(AsmState &st, uint8_t flags, uint32_t location)
+{
+    st.cLineRecords.push_back({st.cCurrentFile, flags, st.cCurrentLine, location});
+}
+
+// Whether newListPage(st, k) leaves the page as it is: checked here on
+// every list line, so only a real page break costs a call.
+bool pageStays(const AsmState &st, int32_t k)
+{
+    return st.cPass1 || !st.cListingOn || (k > 0 && (st.cPageLength == 0 || k <= st.cPageLength - st.cLinesOnPage));
+}
+
+// Every list line goes through here: paging, the text, its line record.
+void writeListLine(AsmState &st, std::string_view text)
+{
+    if (!pageStays(st, 1))
+        newListPage(st, 1);
+    if (st.cListFile)
+        st.cListFile->writeLine(text);
+    addLineRecord(st, st.cLineFlags, st.cListLocation);
+    if (st.cPageLength != 0)
+        ++st.cLinesOnPage;
+}
+
+void listView(AsmState &st, std::string_view text)
+{
+    if (st.cPass1 || !st.cListSwitch)
+        return;
+    if (st.cPageWidth <= 0 || text.size() <= static_cast<std::string_view::size_type>(st.cPageWidth)) {
+        writeListLine(st, text);
+        return;
+    }
+    std::string_view::size_type width = static_cast<std::string_view::size_type>(st.cPageWidth);
+    writeListLine(st, text.substr(0, width));
+    if (!st.cWrap)
+        return;
+    st.cLineFlags &= 0x7F;
+    // A width of 28 would leave nothing for the continuations; take one
+    // character at a time rather than never finishing.
+    std::string_view::size_type step = width > kWrapIndent ? width - kWrapIndent : 1;
+    std::string piece;
+    for (std::string_view::size_type pos = width; pos < text.size(); pos += step) {
+        piece.assign(kWrapIndent, ' ');
+        piece.append(text.substr(pos, step));
+        writeListLine(st, piece);
+    }
+}
+
+// The page header of the listing: its fixed part is formatted once.
+void writePageHeader(AsmState &st)
+{
+    std::array<int32_t, 6> time{st.cRunMonth, st.cRunDay, st.cRunYear, st.cRunHour, st.cRunMinute, st.cRunSecond};
+    if (st.cHeaderPrefix.empty() || st.cHeaderSource != st.cMainSourceName || st.cHeaderTime != time) {
+        std::string header = pageHeaderLine(st, 0);
+        // Everything up to the two places page 0 takes; none when the line
+        // reaches the end of its buffer.
+        st.cHeaderPrefix = header.size() < kHeaderMax ? header.substr(0, header.size() - 2) : std::string();
+        st.cHeaderSource = st.cMainSourceName;
+        st.cHeaderTime = time;
+    }
+    if (st.cHeaderPrefix.empty()) {
+        st.cListFile->writeLine(pageHeaderLine(st));
+        return;
+    }
+    char page[16];
+    int length = std::snprintf(page, sizeof page, "%2d", st.cPageNumber);
+    std::string &line = st.cHeaderLine;
+    line.assign(st.cHeaderPrefix);
+    line.append(page, static_cast<size_t>(length));
+    // Cut where pageHeaderLine() cuts.
+    if (line.size() > kHeaderMax)
+        line.resize(kHeaderMax);
+    st.cListFile->writeLine(line);
+}
+
+void report(AsmState &st, Kind kind, int32_t n, const std::string &argumentText)
+{
+    if (!conditionTrue(st) && !(kind == Kind::Error && n == kErrIfsTooDeep))
+        return;
+    n = clampNumber(kind, n);
+    size_t index = static_cast<size_t>(n - 1);
+    bool shown;
+    switch (kind) {
+    case Kind::Error:
+        if (st.cPass1)
+            return;
+        shown = true;
+        ++st.cErrors;
+        break;
+    case Kind::Warning:
+        shown = !st.cPass1 && st.cWarningEnabled[index] && st.cWarningLevel <= 1;
+        ++(shown ? st.cWarnings : st.cWarningsSuppressed);
+        break;
+    default:
+        shown = !st.cPass1 && st.cMessageEnabled[index] && (st.cWarningLevel == 0 || n == kMsgLevelSuperseded);
+        ++(shown ? st.cMessages : st.cMessagesSuppressed);
+        break;
+    }
+    if (!shown)
+        return;
+
+    std::string_view argument = argumentText;
+    if (kind == Kind::Message && argument.size() >= 2 && (argument[0] == '"' || argument[0] == '\'')
+        && argument.back() == argument[0])
+        argument = argument.substr(1, argument.size() - 2);
+    std::string text = tableText(kind, n);
+    if (!argument.empty()) {
+        text += " (";
+        text += argument;
+        text += ')';
+    }
+
+    std::string number = std::to_string((kind == Kind::Error ? 100 : kind == Kind::Warning ? 200 : 300) + n);
+    const char *name = kind == Kind::Error ? "Error[" : kind == Kind::Warning ? "Warning[" : "Message[";
+    if (st.cErrorFile)
+        st.cErrorFile->writeLine(std::string(name) + number + (kind == Kind::Error ? "]   " : "] ")
+                                 + sourceFileName(st, st.cCurrentFile) + " " + std::to_string(st.cCurrentLine) + " : "
+                                 + text);
+    uint8_t flags = st.cLineFlags;
+    st.cLineFlags = kLineReport;
+    listText(st, std::string(name) + number + (kind == Kind::Error ? "]  : " : "]: ") + text);
+    st.cLineFlags = flags;
+}
+
+} // namespace
+
+bool isConName(const std::string &name)
+{
+    return equalsNoCase(name, "CON") || equalsNoCase(name, "CON:");
+}
+
+// ---- Reports ----
+
+bool storeCheckReported(AsmState &st, bool warning, int32_t n)
+{
+    // A directive that stores a long run of words past a limit meets the
+    // same check word after word (an overwrite names each address): it is
+    // one fault of the line, reported once, or a few bytes of source write
+    // gigabytes.
+    if (!st.cRunReports.cActive)
+        return false;
+    int32_t key = (warning ? 2000 : 1000) + n;
+    for (int32_t made : st.cRunReports.cMade)
+        if (made == key)
+            return true;
+    st.cRunReports.cMade.push_back(key);
+    return false;
+}
+
+void reportError(AsmState &st, ErrorId n, const std::string &argument)
+{
+    report(st, Kind::Error, n, argument);
+}
+
+void reportWarning(AsmState &st, WarningId n, const std::string &argument)
+{
+    report(st, Kind::Warning, n, argument);
+}
+
+void reportMessage(AsmState &st, MessageId n, const std::string &argument)
+{
+    report(st, Kind::Message, n, argument);
+}
+
+std::string errorText(int32_t n)
+{
+    return tableText(Kind::Error, n);
+}
+
+std::string warningText(int32_t n)
+{
+    return tableText(Kind::Warning, n);
+}
+
+std::string messageText(int32_t n)
+{
+    return tableText(Kind::Message, n);
+}
+
+void disableMessageNumber(AsmState &st, int32_t number)
+{
+    int32_t hundreds = number / 100;
+    int32_t rest = number % 100;
+    if (hundreds == 1)
+        reportWarning(st, kWarnErrorsNotDisableable);
+    else if (hundreds == 2 && rest >= 1 && rest <= 29)
+        st.cWarningEnabled[static_cast<size_t>(rest - 1)] = false;
+    else if (hundreds == 3 && rest >= 1 && rest <= 18)
+        st.cMessageEnabled[static_cast<size_t>(rest - 1)] = false;
+    else
+        reportWarning(st, kWarnInvalidMessageNumber, std::to_string(number));
+}
+
+void enableMessageNumber(AsmState &st, int32_t number)
+{
+    int32_t hundreds = number / 100;
+    int32_t rest = number % 100;
+    if (hundreds == 1 && rest >= 1 && rest <= 77)
+        st.cErrorEnabled[static_cast<size_t>(rest - 1)] = true;
+    else if (hundreds == 2 && rest >= 1 && rest <= 29)
+        st.cWarningEnabled[static_cast<size_t>(rest - 1)] = true;
+    else if (hundreds == 3 && rest >= 1 && rest <= 18)
+        st.cMessageEnabled[static_cast<size_t>(rest - 1)] = true;
+    else
+        reportWarning(st, kWarnInvalidMessageNumber, std::to_string(number));
+}
+
+void enableAllMessages(AsmState &st)
+{
+    st.cErrorEnabled.fill(true);
+    st.cWarningEnabled.fill(true);
+    st.cMessageEnabled.fill(true);
+}
+
+// ---- Error and list files ----
+
+void openErrorFile(AsmState &st, const std::string &name)
+{
+    st.cErrorName = name;
+    if (isConName(name))
+        return;
+    if (!openTextFile(st, st.cErrorFile, name, "error file"))
+        reportFileFailure(st, name, "error file");
+}
+
+void openListFile(AsmState &st, const std::string &name)
+{
+    st.cListName = name;
+    if (isConName(name))
+        return;
+    if (!openTextFile(st, st.cListFile, name, "list file"))
+        reportFileFailure(st, name, "list file");
+}
+
+void closeErrorFile(AsmState &st)
+{
+    std::unique_ptr<TextOut> file = std::move(st.cErrorFile);
+    if (file)
+        file->close();
+}
+
+void closeListFile(AsmState &st)
+{
+    std::unique_ptr<TextOut> file = std::move(st.cListFile);
+    if (file)
+        file->close();
+}
+
+// ---- The listing ----
+
+std::string pageHeaderLine(const AsmState &st)
+{
+    return pageHeaderLine(st, st.cPageNumber);
+}
+
+std::string pageHeaderLine(const AsmState &st, int32_t page)
+{
+    std::string name = st.cMainSourceName;
+    std::string::size_type sep = name.find_last_of("/\\");
+    if (sep != std::string::npos)
+        name = name.substr(sep + 1);
+    name = upperCase(name.substr(0, 32));
+    char text[kHeaderMax + 1];
+    std::snprintf(text, sizeof text, "%s %s  %32s   %d-%d-%d  %d:%02d:%02d         PAGE %2d", kProductName,
+                  kVersionText, name.c_str(), st.cRunMonth, st.cRunDay, st.cRunYear, st.cRunHour, st.cRunMinute,
+                  st.cRunSecond, page);
+    return text;
+}
+
+bool newListPage(AsmState &st, int32_t k)
+{
+    if (st.cPass1 || !st.cListingOn)
+        return false;
+    if (k > 0 && (st.cPageLength == 0 || k <= st.cPageLength - st.cLinesOnPage))
+        return false;
+    ++st.cPageNumber;
+    if (st.cListFile && st.cPageNumber > 1)
+        st.cListFile->write("\f");
+    if (st.cListFile) {
+        writePageHeader(st);
+        st.cListFile->writeLine(st.cTitle);
+        st.cListFile->writeLine(st.cSubtitle);
+        st.cListFile->writeLine(st.cColumnHeader1);
+        st.cListFile->writeLine(st.cColumnHeader2);
+        st.cListFile->writeLine("");
+    }
+    st.cLinesOnPage = 6;
+    if (st.cPageNumber == 1)
+        addLineRecord(st, kLineFirstHeader, 6);
+    else
+        for (int32_t i = 0; i < 6; ++i)
+            addLineRecord(st, kLineOther, st.cListLocation);
+    return true;
+}
+
+void listText(AsmState &st, const std::string &text)
+{
+    listView(st, text);
+}
+
+void listBlank(AsmState &st)
+{
+    listText(st, "");
+}
+
+void listSourceLineText(AsmState &st, const std::string &line)
+{
+    if (st.cPass1 || !st.cListingOn)
+        return;
+    if (!(st.cMacroDepth == 0 || st.cMacroExpansion || st.cMacroCallLine))
+        return;
+    const std::string &code = st.cCodeText;
+    std::string::size_type codeSize = std::min(code.size(), kMaxText);
+    // The line number, at least five digits with leading zeros, or the mark
+    // of a line of a macro expansion.
+    char number[16];
+    char *numberEnd = number + sizeof number;
+    char *first = numberEnd;
+    bool inExpansion = (st.cMacroDepth > 0 && !st.cMacroCallLine) || st.cExitmLine;
+    if (inExpansion) {
+        first -= 6;
+        std::memcpy(first, "    M ", 6);
+    } else {
+        *--first = ' ';
+        uint32_t value = st.cCurrentLine;
+        do {
+            *--first = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (numberEnd - first < 6)
+            *--first = '0';
+    }
+    size_t numberSize = static_cast<size_t>(numberEnd - first);
+    size_t head = std::min(codeSize, kCodeColumn);
+    size_t size = kCodeColumn + numberSize + line.size();
+    // Put together in place: on the stack when it fits, which nearly every
+    // line does, else in a buffer that lives from line to line.
+    char local[320];
+    char *text = local;
+    if (size > sizeof local) {
+        st.cListText.resize(size);
+        text = st.cListText.data();
+    }
+    std::memcpy(text, code.data(), head);
+    std::memset(text + head, ' ', kCodeColumn - head);
+    std::memcpy(text + kCodeColumn, first, numberSize);
+    if (!line.empty())
+        std::memcpy(text + kCodeColumn + numberSize, line.data(), line.size());
+    listView(st, std::string_view(text, size));
+    st.cLineFlags &= 0x7F;
+    for (std::string::size_type pos = kCodeColumn; pos < codeSize; pos += kCodePiece) {
+        char piece[7 + kCodePiece];
+        std::string::size_type pieceSize = std::min(kCodePiece, codeSize - pos);
+        std::fill(piece, piece + 7, ' ');
+        code.copy(piece + 7, pieceSize, pos);
+        listView(st, std::string_view(piece, 7 + pieceSize));
+        st.cLineFlags &= 0x7F;
+    }
+}
+
+void formatListLocation(AsmState &st)
+{
+    // Only the listing reads the code column, and it lists nothing in pass 1
+    // or in a run without a list.
+    if (st.cPass1 || !st.cListSwitch) {
+        st.cCodeText.clear();
+        return;
+    }
+    // Every list line starts here: no temporaries.
+    static const char kDigits[] = "0123456789ABCDEF";
+    uint32_t value = st.cAddrUnit == AddrUnit::Word ? st.cLocation / 2 : st.cLocation;
+    size_t digits = st.cAddrUnit == AddrUnit::Byte ? 6 : 4;
+    size_t blanks = st.cAddrUnit == AddrUnit::Word ? 3 : 1;
+    char text[9];
+    for (size_t i = digits; i-- > 0; value >>= 4)
+        text[i] = kDigits[value & 0xFu];
+    std::fill(text + digits, text + digits + blanks, ' ');
+    st.cCodeText.clear();
+    st.cCodeText.append(text, digits + blanks);
+}
+
+void showListValue(AsmState &st, uint32_t value, int32_t digits)
+{
+    st.cCodeText.clear();
+    if (st.cPass1 || !st.cListSwitch)
+        return;
+    st.cCodeText.append(2, ' ');
+    appendHexDigits(st.cCodeText, value, digits);
+}
+
+void setColumnHeaders(AsmState &st, const std::string &first, const std::string &second)
+{
+    st.cColumnHeader1 = first;
+    st.cColumnHeader2 = second;
+}
+
+void listTotals(AsmState &st)
+{
+    setColumnHeaders(st, "", "");
+    listBlank(st);
+    newListPage(st, 4);
+    char text[96];
+    std::snprintf(text, sizeof text, "Errors   : %5d", st.cErrors);
+    listText(st, text);
+    std::snprintf(text, sizeof text, "Warnings : %5d reported, %5d suppressed", st.cWarnings, st.cWarningsSuppressed);
+    listText(st, text);
+    std::snprintf(text, sizeof text, "Messages : %5d reported, %5d suppressed", st.cMessages, st.cMessagesSuppressed);
+    listText(st, text);
+    listBlank(st);
+    if (!st.cPass1 && st.cListSwitch && st.cListFile)
+        st.cListFile->write("\f");
+}
+
+// ---- Source files ----
+
+size_t addSourceFile(AsmState &st, uint16_t number, const std::string &path)
+{
+    SourceFileRecord record;
+    record.cNumber = number;
+    record.cPath = path;
+    st.cSourceFiles.push_back(record);
+    return st.cSourceFiles.size() - 1;
+}
+
+SourceFileRecord *findSourceFile(AsmState &st, const std::string &path)
+{
+    for (SourceFileRecord &record : st.cSourceFiles)
+        if (record.cPath == path)
+            return &record;
+    return nullptr;
+}
+
+std::string sourceFileName(const AsmState &st, uint16_t number)
+{
+    for (const SourceFileRecord &record : st.cSourceFiles)
+        if (record.cNumber == number)
+            return record.cPath;
+    return std::string();
+}
+
+uint32_t countSourceLines(const AsmState &st)
+{
+    uint32_t total = 0;
+    for (const SourceFileRecord &record : st.cSourceFiles)
+        total += record.cLineCount;
+    return total;
+}
+
+void clearLineCounts(AsmState &st)
+{
+    for (SourceFileRecord &record : st.cSourceFiles)
+        record.cLinesRead = 0;
+}
+
+void freeSourceFiles(AsmState &st)
+{
+    st.cSourceFiles.clear();
+}
+
+// ---- Status window and run-time errors ----
+
+void showProgress(AsmState &st)
+{
+    // With the listing going to the console, the window is left alone.
+    if (st.cListSwitch && !st.cListFile)
+        return;
+    // The record and its name are looked at again only when the file
+    // changes; the percentage is shown only when it changes.
+    if (st.cProgressNumber != st.cCurrentFile || st.cProgressRecords != st.cSourceFiles.size()) {
+        st.cProgressRecord = -1;
+        for (size_t i = 0; i < st.cSourceFiles.size(); ++i)
+            if (st.cSourceFiles[i].cNumber == st.cCurrentFile)
+                st.cProgressRecord = static_cast<int64_t>(i);
+        st.cProgressNumber = st.cCurrentFile;
+        st.cProgressRecords = st.cSourceFiles.size();
+        if (st.cProgressRecord < 0)
+            return;
+        std::string name = st.cSourceFiles[static_cast<size_t>(st.cProgressRecord)].cPath;
+        std::string::size_type sep = name.find_last_of("/\\");
+        if (sep != std::string::npos)
+            name = name.substr(sep + 1);
+        if (upperCase(name) != upperCase(st.cProgressFile)) {
+            st.cProgressFile = name;
+            st.cStatusSink.setCurrentFile(name);
+        }
+    }
+    if (st.cProgressRecord < 0)
+        return;
+    const SourceFileRecord *current = &st.cSourceFiles[static_cast<size_t>(st.cProgressRecord)];
+    int32_t percent = 100;
+    // The lines read that give this percentage: from the first whose share
+    // reaches it to the first whose share reaches the next.
+    uint64_t count = current->cLineCount;
+    st.cProgressCount = current->cLineCount;
+    st.cProgressFrom = 0;
+    st.cProgressTo = UINT64_MAX;
+    if (count != 0) {
+        percent = static_cast<int32_t>(static_cast<uint64_t>(current->cLinesRead) * 100 / count);
+        uint64_t share = static_cast<uint64_t>(percent);
+        st.cProgressFrom = (share * count + 99) / 100;
+        st.cProgressTo = ((share + 1) * count + 99) / 100;
+    }
+    if (percent != st.cProgressPercent) {
+        st.cProgressPercent = percent;
+        st.cStatusSink.setProgress(percent);
+    }
+}
+
+std::string runErrorText(int32_t code)
+{
+    if (code == 0)
+        return std::string();
+    for (const RunErrorEntry &entry : kRunErrors)
+        if (entry.cCode == code)
+            return entry.cText;
+    return "Unrecognized error: " + std::to_string(code) + ".";
+}

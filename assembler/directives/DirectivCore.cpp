@@ -1,0 +1,75 @@
+#include "Directiv.h"
+
+#include "AsmInit.h"
+#include "Lister.h"
+#include "Parse.h"
+#include "SymTab.h"
+#include "ToolBox.h"
+
+namespace {
+
+// EQU and SET: the label gets the value; the list shows it.
+void assignLabel(AsmState &st, const std::string &label, const std::string &operand, uint8_t kind)
+{
+    if (label.empty()) {
+        reportError(st, kErrMissingSymbol);
+        return;
+    }
+    int32_t value = evaluate(st, operand, false);
+    defineSymbol(st, label, kind, value);
+    showListValue(st, static_cast<uint32_t>(value), 8);
+}
+
+} // namespace
+
+void dirEnd(AsmState &st, const std::string &, const std::string &)
+{
+    st.cEndSeen = true;
+    if (st.cInsideCblock)
+        reportError(st, kErrExpected, "ENDC");
+    if (st.cWhileDepth > 0)
+        reportError(st, kErrExpected, "ENDW");
+    if (st.cIfDepth > 0)
+        reportWarning(st, kWarnExpected, "ENDIF");
+}
+
+void dirProcessor(AsmState &st, const std::string &, const std::string &operand)
+{
+    std::string name = trimBlanks(operand);
+    if (st.cProcessorGiven) {
+        std::string key = upperCase(name);
+        if (key.size() > 3 && key.compare(0, 3, "ZIV") == 0)
+            key = key.substr(3);
+        if (upperCase(st.cDefines.cNames[0]).find(key) == std::string::npos)
+            reportWarning(st, kWarnProcessorSuperseded);
+        return;
+    }
+    int32_t result = selectProcessor(st, name);
+    if (result == 0)
+        reportError(st, kErrUnknownProcessor, name);
+    else if (result < 0)
+        reportError(st, kErrProcessorRedefined);
+}
+
+void dirRadix(AsmState &st, const std::string &, const std::string &operand)
+{
+    if (st.cRadixGiven) {
+        reportWarning(st, kWarnRadixSuperseded);
+        return;
+    }
+    std::string word = trimBlanks(operand);
+    if (!setRadixByName(st, word)) {
+        reportWarning(st, kWarnExpectedRadix);
+        st.cRadix = kRadixHex;
+    }
+}
+
+void dirEqu(AsmState &st, const std::string &label, const std::string &operand)
+{
+    assignLabel(st, label, operand, kKindConstant);
+}
+
+void dirSet(AsmState &st, const std::string &label, const std::string &operand)
+{
+    assignLabel(st, label, operand, kKindVariable);
+}

@@ -1,0 +1,67 @@
+#include "Directiv.h"
+
+#include "AsmInit.h"
+#include "Lister.h"
+#include "ObjFile.h"
+#include "Parse.h"
+#include "ToolBox.h"
+
+namespace {
+
+const uint32_t kAbsolute = 0x1000;
+
+struct SectionKind
+{
+    DirHandler cHandler;
+    const char *cDefaultName;
+    uint32_t cFlags;
+};
+
+const SectionKind kSectionKinds[] = {
+    {DirHandler::Code, ".code", 0x0020},           {DirHandler::CodePack, ".code", 0x0020},
+    {DirHandler::Idata, ".idata", 0x0040},         {DirHandler::IdataAcs, ".idata_acs", 0x8040},
+    {DirHandler::Udata, ".udata", 0x0080},         {DirHandler::UdataAcs, ".udata_acs", 0x8080},
+    {DirHandler::UdataOvr, ".udata_ovr", 0x4080},  {DirHandler::UdataShr, ".udata_shr", 0x2080},
+    {DirHandler::AccessOvr, ".access_ovr", 0xC080},
+};
+
+} // namespace
+
+void openSection(AsmState &st, const std::string &name, const std::string &address, uint32_t flags, bool packed)
+{
+    updateSectionSize(st);
+    uint32_t start = 0;
+    if (!trimBlanks(address).empty()) {
+        start = static_cast<uint32_t>(evaluate(st, address, false));
+        st.cLocation = st.cCoreType == 7 ? start : start * 2;
+        flags |= kAbsolute;
+    } else {
+        st.cLocation = 0;
+    }
+    // The section entry's access byte tells a packed code section.
+    switchSection(st, name, start, flags, packed ? 1 : 0);
+}
+
+void dirSection(AsmState &st, uint8_t handler, const std::string &label, const std::string &operand)
+{
+    const SectionKind *kind = nullptr;
+    for (const SectionKind &entry : kSectionKinds)
+        if (static_cast<uint8_t>(entry.cHandler) == handler)
+            kind = &entry;
+    if (!kind)
+        return;
+    if (!st.cObjectSwitch) {
+        reportError(st, kErrOnlyInObjectMode);
+        return;
+    }
+    if ((kind->cHandler == DirHandler::Idata || kind->cHandler == DirHandler::IdataAcs) && st.cCoreType == 1) {
+        reportError(st, kErrIllegalDirective, "IDATA");
+        return;
+    }
+    bool packed = kind->cHandler == DirHandler::CodePack;
+    if (packed && st.cCoreType != 7) {
+        reportError(st, kErrCodePackUnavailable);
+        packed = false;
+    }
+    openSection(st, label.empty() ? std::string(kind->cDefaultName) : label, operand, kind->cFlags, packed);
+}

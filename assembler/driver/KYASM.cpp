@@ -1,0 +1,330 @@
+#include "KYASM.h"
+
+#include "AsmInit.h"
+#include "CodFile.h"
+#include "HexDump.h"
+#include "IoFault.h"
+#include "Lex.h"
+#include "Lister.h"
+#include "Macro.h"
+#include "Mapper.h"
+#include "ObjFile.h"
+#include "RunFiles.h"
+#include "SymTab.h"
+#include "ToolBox.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <new>
+
+namespace {
+
+// The reports of a pass 2 that ran off the end of the source: they belong
+// to the main file's last line and are made whatever IF was left open.
+void reportMissingEnd(AsmState &st)
+{
+    st.cCurrentFile = 0;
+    st.cCurrentLine = st.cSourceFiles.empty() ? 0 : st.cSourceFiles[0].cLinesRead;
+    int32_t openIfs = st.cIfDepth;
+    st.cIfDepth = 0;
+    if (openIfs > 0)
+        reportWarning(st, kWarnExpected, "ENDIF");
+    if (st.cDefiningMacro)
+        reportError(st, kErrExpected, "ENDM");
+    reportError(st, kErrExpected, "END");
+}
+
+// Every output of an absolute run that stopped is gone, older ones too;
+// a run that the command line stopped, or that found one of its outputs
+// among its inputs, touches no file at all.
+void finishStopped(AsmState &st)
+{
+    st.cExitCode = 1;
+    if (!st.cPassesRan || st.cOutputRefused) {
+        st.cErrorFile.reset();
+        st.cListFile.reset();
+        return;
+    }
+    if (st.cPass1) {
+        // Pass 2 never ran: its error and list files would be empty, and
+        // read as an assembly without errors. The older ones stay.
+        st.cErrorFile.reset();
+        st.cListFile.reset();
+    }
+    closeErrorFile(st);
+    closeListFile(st);
+    deleteCodFile(st);
+    if (st.cObjectSwitch)
+        deleteObjectFile(st);
+    else
+        deleteHexFile(st);
+}
+
+// Why the hex file was not written, in the error and list files.
+void reportHexFailure(AsmState &st, const HexFailure &failure)
+{
+    if (failure.cFormat)
+        reportError(st, kErrInhx32Required);
+    else if (failure.cIoCode != 0) {
+        showError(st, runErrorText(failure.cIoCode));
+        st.cStop = true;
+        reportError(st, kErrCannotOpenFile, "hex file \"" + failure.cName + "\": " + runErrorText(failure.cIoCode));
+    } else
+        reportError(st, kErrCannotOpenFile, "hex file \"" + failure.cName + "\"");
+}
+
+} // namespace
+
+int32_t runAssembly(AsmState &st, const std::vector<std::string> &tokens, const std::string &sourceName)
+{
+    // The files of an earlier assembly in this process are none of this one's.
+    RunFiles::reset();
+    parseCommandLine(st, tokens, sourceName);
+    if (st.cEndProgram)
+        return -1;
+    runPass1(st);
+    runPass2(st);
+    finishAssembly(st);
+    return st.cStop ? -1 - st.cErrors : st.cErrors;
+}
+
+int32_t runInStatusWindow(AsmState &st, const std::vector<std::string> &tokens, const std::string &sourceName)
+{
+    st.cUserAbort = false;
+    st.cStatusSink.resetCounts();
+    int32_t result;
+    try {
+        result = runAssembly(st, tokens, sourceName);
+    } catch (const IoFault &fault) {
+        showError(st, runErrorText(fault.code()));
+        result = -1;
+        st.cExitCode = 1;
+    } catch (const std::bad_alloc &) {
+        showError(st, "Out of memory");
+        result = -1;
+        st.cExitCode = 1;
+    } catch (const std::exception &fault) {
+        showError(st, fault.what());
+        result = -1;
+        st.cExitCode = 1;
+    }
+    st.cStatusSink.setProgress(100);
+    if (!st.cQuiet)
+        st.cStatusSink.showButtons();
+    if (st.cUserAbort) {
+        st.cStatusSink.setStatusText("User Abort.");
+        st.cStatusSink.setStatusColour(StatusSink::Colour::Failure);
+    } else if (result == 0) {
+        st.cStatusSink.setStatusText("Assembly Successful.");
+        st.cStatusSink.setStatusColour(StatusSink::Colour::Success);
+    } else {
+        st.cStatusSink.setStatusText(result > 0 ? "Errors Found." : "Assembler Error.");
+        st.cStatusSink.setStatusColour(StatusSink::Colour::Failure);
+    }
+    if (result != 0)
+        st.cExitCode = 1;
+    return result;
+}
+
+void runPass1(AsmState &st)
+{
+    if (st.cStop)
+        return;
+    st.cPassesRan = true;
+    st.cStatusSink.setStatusText("Building symbol table...");
+    st.cPass1 = true;
+    resetPass(st, 1);
+    assembleLines(st);
+    if (!st.cSourceFiles.empty())
+        st.cSourceFiles[0].cLineCount = st.cSourceFiles[0].cLinesRead;
+}
+
+void runPass2(AsmState &st)
+{
+    if (st.cStop)
+        return;
+    st.cStatusSink.setStatusText("Assembling...");
+    st.cPass1 = false;
+    resetPass(st, 2);
+    newListPage(st, 0);
+    assembleLines(st);
+    if (!st.cEndSeen)
+        reportMissingEnd(st);
+}
+
+void assembleLines(AsmState &st)
+{
+    std::string listLine;
+    std::string codeLine;
+    while (assembleNextLine(st, listLine, codeLine)) {
+        if (st.cExpandedLines > st.cExpansionLimit) {
+            showError(st, "Too many expanded lines: more than " + std::to_string(st.cExpansionLimit)
+                              + " macro and WHILE lines in one pass.");
+            st.cStop = true;
+            break;
+        }
+        if (st.cAbortPoll.abortRequested()) {
+            st.cUserAbort = true;
+            st.cStop = true;
+            break;
+        }
+    }
+}
+
+void resetPass(AsmState &st, int32_t pass)
+{
+    // The lines pass 1 read and expanded: about as many list lines as
+    // pass 2 writes, each with its line record.
+    const size_t pass1Lines = pass == 2 ? size_t(countSourceLines(st)) + size_t(st.cExpandedLines) : 0;
+    // Everything a pass builds up starts from nothing.
+    st.cLocation = 0;
+    resetSectionBookkeeping(st);
+    st.cDefiningMacro = false;
+    st.cEndOfMain = false;
+    st.cEndSeen = false;
+    st.cErrors = 0;
+    st.cIfDepth = 0;
+    st.cWhileDepth = 0;
+    st.cNesting.clear();
+    st.cCurrentLine = 0;
+    st.cListLocation = 0;
+    st.cMacroDepth = 0;
+    st.cMacroCalls = 0;
+    st.cMacroCallNumber = 0;
+    st.cExpandedLines = 0;
+    st.cBytePacking = false;
+    st.cWarnings = 0;
+    st.cWarningsSuppressed = 0;
+    st.cMessages = 0;
+    st.cMessagesSuppressed = 0;
+    st.cInsideCblock = false;
+    st.cConfigSeen = false;
+    st.cConfigMark = false;
+    st.cIdSeen = false;
+    st.cIdMark = false;
+
+    // The settings a pass starts from.
+    st.cColumn1Warnings = true;
+    st.cFirstCblock = true;
+    st.cListingOn = st.cListSwitch;
+    st.cMaxRam = -1;
+    st.cMaxRom = -1;
+    st.cPageLength = 59;
+    st.cPageWidth = 132;
+    st.cRadix = st.cCommandRadix;
+    st.cWarningLevel = st.cCommandWarningLevel;
+
+    rewindMainSource(st);
+    if (pass == 1) {
+        if (!st.cProcessorGiven)
+            st.cCoreType = 0;
+    } else {
+        clearLineCounts(st);
+        freeMacros(st);
+        clearSymbolTable(st);
+        st.cCoreType = 0;
+        if (!st.cDefines.cNames[0].empty())
+            selectProcessor(st, st.cDefines.cNames[0]);
+        for (int32_t i = 1; i <= st.cDefines.cCount && i < DefineTable::kSlots; ++i)
+            addDefine(st, st.cDefines.cNames[static_cast<size_t>(i)], {}, st.cDefines.cValues[static_cast<size_t>(i)]);
+        st.cLineRecords.clear();
+        if (st.cListSwitch)
+            st.cLineRecords.reserve(std::min(pass1Lines + pass1Lines / 8 + 64, size_t(1) << 24));
+        st.cPageNumber = 0;
+        st.cLinesOnPage = 0;
+    }
+    if (!st.cMacroExpansionGiven)
+        st.cMacroExpansion = true;
+    if (!st.cStop)
+        enableAllMessages(st);
+}
+
+void finishAssembly(AsmState &st)
+{
+    if (st.cStop) {
+        finishStopped(st);
+        return;
+    }
+    if (st.cCoreType == 0)
+        reportError(st, kErrProcessorUndefined);
+    st.cStatusSink.setStatusText("Building files...");
+
+    std::unique_ptr<TextOut> xref = prepareXrefFile(st);
+    // A cross-reference file that could not be created stops the run here:
+    // a stopped run leaves no hex and no COD file.
+    if (st.cStop) {
+        finishStopped(st);
+        return;
+    }
+    removeLocalNames(st);
+    uint32_t lines = countSourceLines(st);
+
+    if (st.cListSwitch) {
+        st.cListingOn = true;
+        st.cPageWidth = 132;
+        if (st.cSymbolTableOn)
+            listSymbolTable(st);
+        if (!st.cObjectSwitch)
+            listMemoryMap(st);
+        listTotals(st);
+    }
+
+    writeCodSymbols(st);
+    // Laying out the COD file can still report (a source name too long for
+    // it, too many blocks): those reports belong in the error file and, like
+    // any error, keep the hex file from being written.
+    std::unique_ptr<OutputFile> cod = st.cObjectSwitch ? nullptr : prepareCodFile(st);
+    bool failed = st.cErrors > 0 || (!st.cObjectSwitch && !cod);
+    std::unique_ptr<OutputFile> object;
+    std::vector<std::unique_ptr<TextOut>> hex;
+    if (!failed && st.cObjectSwitch) {
+        object = prepareObjectFile(st);
+        failed = !object;
+    } else if (!failed && getHexFormat(st) != kHexNone) {
+        // Nothing the hex writer reports is shown; why it failed is.
+        st.cPass1 = true;
+        HexFailure failure;
+        bool written = prepareHexFiles(st, hex, failure);
+        st.cPass1 = false;
+        if (!written) {
+            reportHexFailure(st, failure);
+            // The COD file goes with the hex file or not at all.
+            cod.reset();
+            hex.clear();
+            failed = true;
+        }
+    }
+
+    // From here on nothing is written: the outputs are put in place
+    // together. A failed run keeps its error and list files, which say why,
+    // and in absolute mode its COD file (unless the hex file failed).
+    std::vector<OutputFile *> outputs;
+    for (TextOut *text : {st.cErrorFile.get(), st.cListFile.get(), xref.get()})
+        if (text)
+            outputs.push_back(&text->finished());
+    if (cod)
+        outputs.push_back(cod.get());
+    if (!failed) {
+        if (object)
+            outputs.push_back(object.get());
+        for (const std::unique_ptr<TextOut> &file : hex)
+            outputs.push_back(&file->finished());
+    }
+    errno = 0;
+    if (!OutputFile::commitAll(outputs.data(), outputs.size()))
+        throwIoFault(true);
+    st.cErrorFile.reset();
+    st.cListFile.reset();
+
+    if (failed) {
+        st.cExitCode = 1;
+        if (st.cObjectSwitch)
+            deleteObjectFile(st);
+        else if (hex.empty() && cod)
+            deleteHexFile(st);
+    }
+    st.cStatusSink.showTotals(st.cErrors, st.cWarnings, st.cWarningsSuppressed, st.cMessages, st.cMessagesSuppressed,
+                              lines);
+    st.cOpenSources.clear();
+}

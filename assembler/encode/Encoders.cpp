@@ -1,0 +1,143 @@
+#include "Encoders.h"
+
+#include "CodeGen.h"
+#include "EncoderKit.h"
+#include "Lister.h"
+#include "Mapper.h"
+#include "Parse.h"
+#include "ToolBox.h"
+
+void runInstructionHandler(AsmState &st, int32_t row, const std::string &operand)
+{
+    int32_t count = 0;
+    const OpcodeRow *table = instructionTable(st.cCoreType, count);
+    if (st.cCoreType == 0) {
+        reportError(st, kErrProcessorUndefined);
+        return;
+    }
+    if (!table || row < 1 || row > count)
+        return;
+    const OpcodeRow &entry = table[row - 1];
+    switch (st.cCoreType) {
+    case 1:
+    case 2:
+        encodeSmallCore(st, entry, operand);
+        break;
+    case 3:
+    case 4:
+        encodeHighEnd(st, entry, operand);
+        break;
+    default:
+        encodeEnhanced(st, entry, operand);
+        break;
+    }
+}
+
+void runPseudoOpHandler(AsmState &st, int32_t row, const std::string &operand)
+{
+    int32_t count = 0;
+    const PseudoOpRow *table = pseudoOpTable(st.cCoreType, count);
+    if (st.cCoreType == 0) {
+        reportError(st, kErrProcessorUndefined);
+        return;
+    }
+    if (table && row >= 1 && row <= count)
+        encodeSmallPseudo(st, table[row - 1], operand);
+}
+
+namespace {
+
+// An operand's value with relocType in force while it is evaluated.
+template <typename Evaluate> Operand operandWith(AsmState &st, uint16_t relocType, Evaluate evaluateText)
+{
+    Operand result;
+    uint16_t saved = st.cRelocType;
+    st.cRelocType = relocType;
+    result.cValue = evaluateText(relocType != kRtNone);
+    result.cRelocatable = relocType != kRtNone && st.cRelocatable;
+    st.cRelocType = saved;
+    return result;
+}
+
+} // namespace
+
+Operand evalOperand(AsmState &st, const std::string &text, uint16_t relocType)
+{
+    return operandWith(st, relocType, [&](bool relocation) { return evaluate(st, text, relocation); });
+}
+
+Operand evalOperand(AsmState &st, std::string_view text, uint16_t relocType)
+{
+    return operandWith(st, relocType, [&](bool relocation) { return evaluateView(st, text, relocation); });
+}
+
+Operand codeOperand(AsmState &st, std::string_view text, uint16_t relocType)
+{
+    // Only pass 1 may pass an operand over; pass 2 evaluates it straight.
+    if (!st.cPass1)
+        return operandWith(st, relocType, [&](bool relocation) { return evaluate(st, text, relocation); });
+    return operandWith(st, relocType, [&](bool relocation) { return evaluateCodeOperand(st, text, relocation); });
+}
+
+std::string_view nextOperandView(std::string_view &text)
+{
+    // As splitFirstOperand: blanks (not tabs) skipped before the field and
+    // after its comma, the field trimmed, both parts cut to kMaxField.
+    size_t pos = 0;
+    while (pos < text.size() && text[pos] == ' ')
+        ++pos;
+    size_t end = text.find(',', pos);
+    if (end == std::string_view::npos)
+        end = text.size();
+    std::string_view first = trimView(text.substr(pos, end - pos)).substr(0, kMaxField);
+    pos = end < text.size() ? end + 1 : text.size();
+    while (pos < text.size() && text[pos] == ' ')
+        ++pos;
+    text = text.substr(pos).substr(0, kMaxField);
+    return first;
+}
+
+std::string literalText(const std::string &text)
+{
+    std::string trimmed = trimBlanks(text);
+    return !trimmed.empty() && trimmed[0] == '#' ? trimBlanks(trimmed.substr(1)) : trimmed;
+}
+
+void nextOperand(std::string &text, std::string &first)
+{
+    std::string rest;
+    splitFirstOperand(text, first, rest, kMaxField);
+    text = rest;
+}
+
+void emitCoded(AsmState &st, int32_t word, bool relocatable, uint16_t relocType)
+{
+    st.cRelocatable = relocatable;
+    st.cWordRelocType = relocType;
+    emitWord(st, word);
+    st.cRelocatable = false;
+}
+
+int32_t programAddress(const AsmState &st)
+{
+    bool words = st.cCoreType >= 1 && st.cCoreType <= 4;
+    return static_cast<int32_t>(words ? st.cLocation / 2 : st.cLocation);
+}
+
+void registerCheck(AsmState &st, int32_t &reg, int32_t mask)
+{
+    checkRamAddress(st, reg);
+    checkBankRange(st, reg, 0, mask);
+}
+
+void programCheck(AsmState &st, int32_t &address)
+{
+    checkRomAddress(st, address);
+    checkRange(st, address, 0, st.cLastProgramAddress);
+}
+
+int32_t smallCorePages(const AsmState &st)
+{
+    int64_t words = int64_t(st.cLastProgramAddress) + 1;
+    return static_cast<int32_t>(words / (st.cCoreType == 1 ? 512 : 2048));
+}

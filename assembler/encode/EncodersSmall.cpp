@@ -1,0 +1,230 @@
+// The encoders of core types 1 (12-bit words) and 2 (14-bit words) and
+// their special mnemonics.
+
+#include "CodeGen.h"
+#include "EncoderKit.h"
+#include "Lister.h"
+#include "ToolBox.h"
+
+#include <cstring>
+
+namespace {
+
+// Core type 1 places the destination and bit fields at bit 5, core type 2
+// at bit 7.
+int32_t fieldShift(const AsmState &st)
+{
+    return st.cCoreType == 1 ? 32 : 128;
+}
+
+void encodeLiteral(AsmState &st, uint32_t base, const std::string &operand)
+{
+    Operand k = evalOperand(st, literalText(operand), kRtLow);
+    if (!k.cRelocatable)
+        checkRangeTruncate(st, k.cValue, -255, 255);
+    emitCoded(st, int32_t(base) + (k.cValue & 0xFF), k.cRelocatable, kRtLow);
+}
+
+Operand registerOperand(AsmState &st, const std::string &text)
+{
+    Operand f = evalOperand(st, text, kRtF);
+    if (!f.cRelocatable)
+        registerCheck(st, f.cValue, static_cast<int32_t>(st.cBankMask));
+    return f;
+}
+
+void encodeRegister(AsmState &st, uint32_t base, const std::string &operand)
+{
+    Operand f = registerOperand(st, operand);
+    emitCoded(st, int32_t(base) + (f.cValue & 0xFF), f.cRelocatable, kRtF);
+}
+
+// f,d; a fixed destination (0 or 1) stands in for the written one.
+void encodeRegisterDestination(AsmState &st, uint32_t base, const std::string &operand, int32_t fixed = -1)
+{
+    std::string rest = operand;
+    std::string fText;
+    nextOperand(rest, fText);
+    Operand f = registerOperand(st, fText);
+    int32_t d = fixed >= 0 ? fixed : destinationOperand(st, rest);
+    emitCoded(st, int32_t(base) + d * fieldShift(st) + (f.cValue & 0xFF), f.cRelocatable, kRtF);
+}
+
+void encodeRegisterBit(AsmState &st, uint32_t base, const std::string &operand)
+{
+    std::string rest = operand;
+    std::string fText;
+    nextOperand(rest, fText);
+    Operand f = registerOperand(st, fText);
+    int32_t b = 0;
+    if (rest.empty()) {
+        reportError(st, kErrMissingArguments);
+    } else {
+        b = evalOperand(st, rest, kRtNone).cValue;
+        checkRangeTruncate(st, b, 0, 7);
+    }
+    emitCoded(st, int32_t(base) + b * fieldShift(st) + (f.cValue & 0xFF), f.cRelocatable, kRtF);
+}
+
+void encodeTris(AsmState &st, uint32_t base, const std::string &operand)
+{
+    Operand f;
+    if (st.cCoreType == 1) {
+        f = evalOperand(st, operand, kRtTris4Bit);
+        if (!f.cRelocatable)
+            checkRange(st, f.cValue, 5, 9);
+        emitCoded(st, int32_t(base) + f.cValue, f.cRelocatable, kRtTris4Bit);
+        return;
+    }
+    reportWarning(st, kWarnInstructionNotRecommended);
+    // The 14-bit linker has no TRIS relocation: the port must be known here.
+    f = evalOperand(st, operand, kRtNone);
+    checkRange(st, f.cValue, 5, 7);
+    emitCoded(st, int32_t(base) + f.cValue);
+}
+
+void encodeJump(AsmState &st, uint32_t base, const std::string &operand)
+{
+    bool call = st.cCoreType == 1 ? base == 0x0900 : base == 0x2000;
+    uint16_t type = call ? kRtCall : kRtGoto;
+    Operand k = evalOperand(st, literalText(operand), type);
+    int32_t pageBits = st.cCoreType == 1 ? 0x600 : 0x1800;
+    if (!k.cRelocatable) {
+        programCheck(st, k.cValue);
+        if ((k.cValue & pageBits) != (programAddress(st) & pageBits))
+            reportMessage(st, kMsgCrossingPage);
+        if (st.cCoreType == 1 && call && (k.cValue & 0x100))
+            reportError(st, kErrCallNotAllowedHere);
+    }
+    int32_t field = st.cCoreType == 2 ? 0x7FF : call ? 0xFF : 0x1FF;
+    emitCoded(st, int32_t(base) + (k.cValue & field), k.cRelocatable, type);
+}
+
+// LCALL and LGOTO: the page bits, then the CALL or GOTO.
+void encodeLongJump(AsmState &st, uint32_t base, const std::string &operand, bool call)
+{
+    std::string text = literalText(operand);
+    if (!st.cObjectSwitch) {
+        Operand k = evalOperand(st, text, kRtNone);
+        programCheck(st, k.cValue);
+        reportMessage(st, kMsgSettingPageBits);
+        if (st.cCoreType == 1) {
+            emitCoded(st, k.cValue & 0x200 ? 0x5A3 : 0x4A3);
+            emitCoded(st, k.cValue & 0x400 ? 0x5C3 : 0x4C3);
+            if (call && (k.cValue & 0x100))
+                reportError(st, kErrCallNotAllowedHere);
+            emitCoded(st, int32_t(base) + (k.cValue & (call ? 0xFF : 0x1FF)));
+        } else {
+            emitCoded(st, k.cValue & 0x800 ? 0x158A : 0x118A);
+            emitCoded(st, k.cValue & 0x1000 ? 0x160A : 0x120A);
+            emitCoded(st, int32_t(base) + (k.cValue & 0x7FF));
+        }
+        return;
+    }
+    int32_t pages = smallCorePages(st);
+    if (pages > 1) {
+        Operand k = evalOperand(st, text, kRtPageselBits);
+        if (k.cRelocatable) {
+            // The linker writes the page bits over these words.
+            emitCoded(st, 0, true, kRtPageselBits);
+            if (pages > 2)
+                emitCoded(st, 0, true, kRtPageselBits);
+        } else {
+            emitPageSelect(st, k.cValue, pages, false);
+        }
+    } else {
+        reportMessage(st, kMsgSelectionNotNeeded);
+    }
+    encodeJump(st, base, operand);
+}
+
+// NEGF f,d: COMF f,1 then INCF f,d.
+void encodeNegf(AsmState &st, uint32_t base, const std::string &operand)
+{
+    std::string rest = operand;
+    std::string fText;
+    nextOperand(rest, fText);
+    Operand f = registerOperand(st, fText);
+    int32_t d = destinationOperand(st, rest);
+    int32_t shift = fieldShift(st);
+    int32_t comf = st.cCoreType == 1 ? 0x0240 : 0x0900;
+    emitCoded(st, comf + shift + (f.cValue & 0xFF), f.cRelocatable, kRtF);
+    // The second word needs its own relocation at its own address.
+    if (f.cRelocatable)
+        f = evalOperand(st, fText, kRtF);
+    emitCoded(st, int32_t(base) + d * shift + (f.cValue & 0xFF), f.cRelocatable, kRtF);
+}
+
+} // namespace
+
+void encodeSmallCore(AsmState &st, const OpcodeRow &row, const std::string &operand)
+{
+    switch (row.cForm) {
+    case OpForm::None:
+        if (st.cCoreType == 2 && row.cBase == 0x0062)
+            reportWarning(st, kWarnInstructionNotRecommended);
+        emitCoded(st, int32_t(row.cBase));
+        break;
+    case OpForm::K:
+        if (std::strcmp(row.cName, "CALL") == 0 || std::strcmp(row.cName, "GOTO") == 0)
+            encodeJump(st, row.cBase, operand);
+        else
+            encodeLiteral(st, row.cBase, operand);
+        break;
+    case OpForm::F:
+        if (std::strcmp(row.cName, "TRIS") == 0)
+            encodeTris(st, row.cBase, operand);
+        else
+            encodeRegister(st, row.cBase, operand);
+        break;
+    case OpForm::FD:
+        encodeRegisterDestination(st, row.cBase, operand);
+        break;
+    case OpForm::FB:
+        encodeRegisterBit(st, row.cBase, operand);
+        break;
+    default:
+        break;
+    }
+}
+
+void encodeSmallPseudo(AsmState &st, const PseudoOpRow &row, const std::string &operand)
+{
+    switch (row.cForm) {
+    case PseudoForm::SkipFD:
+        encodeRegisterDestination(st, row.cBase, operand);
+        break;
+    case PseudoForm::Goto:
+    case PseudoForm::SkipGoto:
+        encodeJump(st, row.cBase, operand);
+        break;
+    case PseudoForm::Word:
+        emitCoded(st, row.cBase);
+        break;
+    case PseudoForm::Lcall:
+        encodeLongJump(st, row.cBase, operand, true);
+        break;
+    case PseudoForm::Lgoto:
+        encodeLongJump(st, row.cBase, operand, false);
+        break;
+    case PseudoForm::MovfW:
+        encodeRegisterDestination(st, row.cBase, operand, 0);
+        break;
+    case PseudoForm::Tstf:
+        encodeRegisterDestination(st, row.cBase, operand, 1);
+        break;
+    case PseudoForm::Negf:
+        encodeNegf(st, row.cBase, operand);
+        break;
+    case PseudoForm::Return:
+        reportWarning(st, kWarnRetlwForReturn);
+        emitCoded(st, row.cBase);
+        break;
+    case PseudoForm::Setlat: {
+        int32_t k = evalOperand(st, literalText(operand), kRtNone).cValue;
+        checkRangeTruncate(st, k, 0, 3);
+        emitCoded(st, int32_t(row.cBase) + k);
+        break;
+    }
+    }
+}
