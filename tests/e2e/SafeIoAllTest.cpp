@@ -168,7 +168,6 @@ struct Row
     rlim_t fileLimit = RLIM_INFINITY;
     int interruptWith = 0;
     bool asRoot = false;    // device nodes can be made only as root
-    const char *missing = nullptr;  // the behaviour a row waits for, when it does
 };
 
 void symlinkTo(const std::string &target, const std::string &link)
@@ -304,10 +303,10 @@ std::vector<Row> rows()
 
         // kyasmwin: the source and its outputs.
         {"kyasmwin", "listing = source by name", inputs, {"/q", "/l=prog.asm", "prog.asm"}, 1,
-         "", {"prog.asm"}, "", RLIM_INFINITY, 0, false, "the listing refused as an input of the run"},
+         "", {"prog.asm"}, ""},
         {"kyasmwin", "listing = source by symlink",
          with([](const std::string &f) { symlinkTo("prog.asm", f + "/l.lst"); }), {"/q", "/l=l.lst", "prog.asm"},
-         1, "", {"prog.asm"}, "", RLIM_INFINITY, 0, false, "the listing refused as an input of the run"},
+         1, "", {"prog.asm"}, ""},
         {"kyasmwin", "source FIFO", fifo("f.asm"), {"/q", "f.asm"}, 1, "", {}},
         {"kyasmwin", "source /dev/zero", with([](const std::string &f) { symlinkTo("/dev/zero", f + "/z.asm"); }),
          {"/q", "z.asm"}, 1, "", {}},
@@ -385,7 +384,6 @@ TEST(SafeIoAll, EveryProgramThroughTheHostileCases)
         }
         Outcome outcome;
         bool caught = false;
-        bool passed = true;
         // An interrupted run that ended before it was caught proves nothing.
         for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
             kytest::TempDir dir;
@@ -417,19 +415,11 @@ TEST(SafeIoAll, EveryProgramThroughTheHostileCases)
                     specialsOk = false;
             }
             const bool noTemporaries = countTemporaries(dir.path()) == 0;
-            passed = statusOk && messageOk && inputsOk && specialsOk && noTemporaries;
-            if (row.missing && !passed)
-                break;
             EXPECT_TRUE(statusOk) << "status " << outcome.status << ", signal " << outcome.signal;
             EXPECT_TRUE(messageOk) << "no line \"" << row.message << "\" in:\n" << outcome.out << outcome.err;
             EXPECT_TRUE(inputsOk) << "an input changed";
             EXPECT_TRUE(specialsOk) << "something that was no regular file was replaced or removed";
             EXPECT_TRUE(noTemporaries) << "a temporary file was left";
-        }
-        if (row.missing && !passed) {
-            std::cout << "[ NOTE     ] " << row.program << ": " << row.hostile << " waits for " << row.missing
-                      << "\n";
-            continue;
         }
         EXPECT_TRUE(caught) << "the run was never caught while it wrote";
     }
