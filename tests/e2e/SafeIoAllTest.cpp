@@ -6,6 +6,7 @@
 // written. Each row states the status, the message, that no input changed
 // and that no temporary file was left.
 #include "support/CoffBuilder.h"
+#include "support/HostileRun.h"
 #include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -82,76 +83,11 @@ void codFile(const std::string &f)
 
 // --- Running a program, and interrupting it while it writes ------------------------
 
-struct Outcome
-{
-    int status = -1;  // exit status, -1 when ended by a signal
-    int signal = 0;
-    std::string out;
-    std::string err;
-};
-
-size_t countTemporaries(const std::string &folder)
-{
-    size_t count = 0;
-    std::error_code ignored;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder, ignored))
-        if (entry.path().filename().string().rfind(".ky-tmp-", 0) == 0)
-            ++count;
-    return count;
-}
-
-// Runs `program` in `folder`; with `interruptWith`, that signal is sent once
-// a temporary output exists. False when such a run ended before.
-bool runIn(const std::string &folder, const std::string &program, const std::vector<std::string> &args,
-           const std::string &stdoutTo, rlim_t fileLimit, int interruptWith, Outcome &outcome)
-{
-    kytest::TempDir capture;
-    const std::string outPath = stdoutTo.empty() ? capture.file("out") : stdoutTo;
-    const std::string errPath = capture.file("err");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0)
-            _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (fileLimit != RLIM_INFINITY) {
-            const rlimit limit{fileLimit, fileLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        std::vector<char *> argv{const_cast<char *>(program.c_str())};
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    bool caught = interruptWith == 0;
-    int status = 0;
-    bool ended = false;
-    for (int poll = 0; poll < 600000 && !ended; ++poll) {
-        if (!caught && countTemporaries(folder) > 0) {
-            kill(pid, interruptWith);
-            caught = true;
-        }
-        ended = waitpid(pid, &status, WNOHANG) == pid;
-        if (!ended)
-            usleep(caught ? 1000 : 20);
-    }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << program << " did not end";
-    }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    outcome.out = stdoutTo.empty() ? readFile(outPath) : std::string();
-    outcome.err = readFile(errPath);
-    return caught;
-}
+using kytest::countTemporaries;
+using kytest::interrupt;
+using kytest::Meddling;
+using kytest::Outcome;
+using kytest::runIn;
 
 // --- The table ---------------------------------------------------------------------
 
@@ -394,8 +330,8 @@ TEST(SafeIoAll, EveryProgramThroughTheHostileCases)
             std::map<std::string, bool> special;
             for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
                 special[entry.path().filename().string()] = !entry.is_regular_file() || entry.is_symlink();
-            caught = runIn(dir.path(), kytest::binPath(row.program), row.args, row.stdoutTo, row.fileLimit,
-                           row.interruptWith, outcome);
+            caught = runIn(dir.path(), kytest::binPath(row.program), row.args, row.stdoutTo,
+                           row.interruptWith ? interrupt(row.interruptWith) : Meddling{}, outcome, row.fileLimit);
             if (!caught)
                 continue;
             const bool statusOk =

@@ -6,6 +6,7 @@
 #include "Coff.h"
 #include "Version.h"
 #include "support/CoffBuilder.h"
+#include "support/HostileRun.h"
 #include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -148,98 +149,12 @@ uint64_t availableMemory()
     return 0;
 }
 
-// --- Running a program, and meddling with it while it writes -------------------
 
-struct Outcome
-{
-    int status = -1;  // exit status, -1 when ended by a signal
-    int signal = 0;   // the signal that ended it
-    std::string out;
-    std::string err;
-};
-
-// Something done to a run while it holds `temporaries` temporary outputs:
-// the program is stopped, `act` runs, and the program goes on.
-struct Meddling
-{
-    size_t temporaries = 0;
-    std::function<void(pid_t, const std::string &folder)> act;
-};
-
-size_t countTemporaries(const std::string &folder)
-{
-    size_t count = 0;
-    std::error_code ignored;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder, ignored))
-        if (entry.path().filename().string().rfind(".ky-tmp-", 0) == 0)
-            ++count;
-    return count;
-}
-
-// Runs the program in `folder`; standard output goes to `stdoutTo` when one
-// is named. With a meddling, false when the run ended before it could be
-// caught writing.
-bool runIn(const std::string &folder, const std::string &program, const std::vector<std::string> &args,
-           const std::string &stdoutTo, const Meddling &meddling, Outcome &outcome)
-{
-    kytest::TempDir capture;
-    const std::string outPath = stdoutTo.empty() ? capture.file("out") : stdoutTo;
-    const std::string errPath = capture.file("err");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0)
-            _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char *> argv{const_cast<char *>(program.c_str())};
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    bool caught = !meddling.act;
-    int status = 0;
-    bool ended = false;
-    // A run that takes this long is taken for a hang and ended.
-    for (int poll = 0; poll < 300000 && !ended; ++poll) {
-        if (!caught && countTemporaries(folder) >= meddling.temporaries) {
-            kill(pid, SIGSTOP);
-            if (waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)) {
-                // Still writing: the temporary outputs have not been renamed.
-                caught = countTemporaries(folder) >= meddling.temporaries;
-                if (caught)
-                    meddling.act(pid, folder);
-                kill(pid, SIGCONT);
-            } else {
-                ended = true;
-                break;
-            }
-        }
-        ended = waitpid(pid, &status, WNOHANG) == pid;
-        if (!ended)
-            usleep(caught ? 1000 : 20);
-    }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << program << " did not end";
-    }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    outcome.out = stdoutTo.empty() ? readFile(outPath) : std::string();
-    outcome.err = readFile(errPath);
-    return caught;
-}
-
-Meddling interrupt(int signal, size_t temporaries = 1)
-{
-    return {temporaries, [signal](pid_t pid, const std::string &) { kill(pid, signal); }};
-}
+using kytest::countTemporaries;
+using kytest::interrupt;
+using kytest::Meddling;
+using kytest::Outcome;
+using kytest::runIn;
 
 // --- The cases -----------------------------------------------------------------
 
