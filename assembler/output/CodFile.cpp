@@ -481,13 +481,7 @@ std::unique_ptr<OutputFile> prepareCodFile(AsmState &st)
 
 bool writeCodFile(AsmState &st)
 {
-    std::unique_ptr<OutputFile> out = prepareCodFile(st);
-    if (!out)
-        return false;
-    errno = 0;
-    if (!out->commit())
-        throwIoFault(true);
-    return true;
+    return commitOrFault(prepareCodFile(st));
 }
 
 void deleteCodFile(AsmState &st)

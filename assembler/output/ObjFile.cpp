@@ -626,13 +626,7 @@ std::unique_ptr<OutputFile> prepareObjectFile(AsmState &st)
 
 bool finishAndWriteObjectFile(AsmState &st)
 {
-    std::unique_ptr<OutputFile> out = prepareObjectFile(st);
-    if (!out)
-        return false;
-    errno = 0;
-    if (!out->commit())
-        throwIoFault(true);
-    return true;
+    return commitOrFault(prepareObjectFile(st));
 }
 
 void deleteObjectFile(AsmState &st)

@@ -1,5 +1,7 @@
 #include "IoFault.h"
 
+#include "OutputFile.h"
+
 #include <cerrno>
 #include <string>
 
@@ -24,4 +26,14 @@ int ioFaultCode(int error, bool writing)
 void throwIoFault(bool writing)
 {
     throw IoFault(ioFaultCode(errno, writing));
+}
+
+bool commitOrFault(std::unique_ptr<OutputFile> out)
+{
+    if (!out)
+        return false;
+    errno = 0;
+    if (!out->commit())
+        throwIoFault(true);
+    return true;
 }

@@ -1,7 +1,10 @@
 #ifndef KY_IOFAULT_H
 #define KY_IOFAULT_H
 
+#include <memory>
 #include <stdexcept>
+
+class OutputFile;
 
 // A read or write failure inside an assembly. It ends the assembly through
 // the driver's one fault handler, which shows the code's run-time error text.
@@ -22,5 +25,9 @@ int ioFaultCode(int error, bool writing);
 
 // Throws the fault for the current errno.
 [[noreturn]] void throwIoFault(bool writing);
+
+// Puts a prepared output in place on its own: false when there is none
+// (its preparation failed and said so), the fault when the commit fails.
+bool commitOrFault(std::unique_ptr<OutputFile> out);
 
 #endif
