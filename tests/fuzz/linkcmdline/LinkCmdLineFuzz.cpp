@@ -20,6 +20,7 @@
 #include "UtError.h"
 #include "kylink.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -193,8 +194,11 @@ void writeObject(const std::string &path, const std::string &section, uint32_t f
     KY_ASSERT(coff.preWrite() && coff.write());
 }
 
-void writeSection(const std::string &name, const std::string &body)
+void writeSection(std::string name, const std::string &body)
 {
+    // A name the file system cannot hold is made one it can.
+    name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
+    name.resize(std::min<size_t>(name.size(), 100));
     const std::string path = confined(name);
     if (body == "@code\n" || body == "@code")
         writeObject(path, ".code", STYP_TEXT, 8);
