@@ -29,7 +29,9 @@ namespace {
 // generic enhanced part and one with a large memory.
 const char *const kProcessors[] = {"2R1026K", "4D1194T", "5V1016B", "5V1048", "ENHAR", "9N1153"};
 const char *const kDefaultInclude = "X EQU 1\nINCM MACRO a\n\tDW a\n\tENDM\n";
-const uint32_t kLineLimit = 200000;
+// Nested loops multiply their turns, each bounded only by its own 256: the
+// rig stops an assembly here so one input stays cheap (four assemblies).
+const uint32_t kLineLimit = 20000;
 
 std::string gFolder;
 
