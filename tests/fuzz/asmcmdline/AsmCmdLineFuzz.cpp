@@ -194,8 +194,9 @@ int hexDigit(char c)
 // record. In the word format the count field counts words.
 void checkHex(const std::string &name, bool words)
 {
+    struct stat info{};
     std::string text;
-    if (!readWhole(name, text))
+    if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !readWhole(name, text))
         return;
     std::istringstream in(text);
     std::string line;
@@ -230,7 +231,7 @@ void checkHex(const std::string &name, bool words)
 void checkCod(const std::string &name)
 {
     struct stat info{};
-    if (::stat(name.c_str(), &info) != 0)
+    if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return;
     if (info.st_size == 0 || info.st_size % 512 != 0)
         fault();
@@ -239,7 +240,7 @@ void checkCod(const std::string &name)
 void checkObject(const std::string &name)
 {
     struct stat info{};
-    if (::stat(name.c_str(), &info) != 0)
+    if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return;
     std::unique_ptr<Coff> object = Coff::read(name);
     if (!object || !object->verify())
