@@ -19,6 +19,7 @@
 #include "UtAssert.h"
 #include "UtError.h"
 #include "kylink.h"
+#include "fuzz/LinkFuzzObjects.h"
 
 #include <algorithm>
 #include <cctype>
@@ -172,28 +173,6 @@ void writeFile(const std::filesystem::path &path, const std::string &text)
     KY_ASSERT(out.good());
 }
 
-// An object of one section for a 14-bit-word device.
-void writeObject(const std::string &path, const std::string &section, uint32_t flags, uint32_t bytes)
-{
-    Coff coff;
-    coff.cName = path;
-    coff.cFileHdr.f_magic = COFF_MAGIC;
-    coff.cFileHdr.f_opthdr = OPTHSZ;
-    coff.cOptHdr.magic = OPTMAGIC;
-    coff.cOptHdr.vstamp = OPTVSTAMP;
-    coff.cOptHdr.proc_type = 0x5A1B;
-    coff.cOptHdr.rom_width_bits = 14;
-    coff.cOptHdr.ram_width_bits = 8;
-    scnhdr header;
-    Coff::setName(header, coff.cStringTbl, section);
-    header.s_flags = flags;
-    coff.cScnNum[1] = section;
-    coff.cScnHdr[section] = header;
-    if (bytes)
-        coff.cRawData[section] = Data(bytes);
-    KY_ASSERT(coff.preWrite() && coff.write());
-}
-
 void writeSection(std::string name, const std::string &body)
 {
     // A name the file system cannot hold is made one it can.
@@ -201,9 +180,9 @@ void writeSection(std::string name, const std::string &body)
     name.resize(std::min<size_t>(name.size(), 100));
     const std::string path = confined(name);
     if (body == "@code\n" || body == "@code")
-        writeObject(path, ".code", STYP_TEXT, 8);
+        writeFuzzObject(path, ".code", STYP_TEXT, 8);
     else if (body == "@data\n" || body == "@data")
-        writeObject(path, "vars", STYP_BSS, 0);
+        writeFuzzObject(path, "vars", STYP_BSS, 0);
     else
         writeFile(path, body);
 }

@@ -14,6 +14,7 @@
 #include "Parser.h"
 #include "UtAssert.h"
 #include "UtError.h"
+#include "fuzz/LinkFuzzObjects.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -151,26 +152,9 @@ void writeFile(const std::filesystem::path &path, const std::string &text)
     KY_ASSERT(out.good());
 }
 
-// An object of one section for a 14-bit-word device.
 void writeObject(const std::string &name, const std::string &section, uint32_t flags, uint32_t bytes)
 {
-    Coff coff;
-    coff.cName = (gDir / name).string();
-    coff.cFileHdr.f_magic = COFF_MAGIC;
-    coff.cFileHdr.f_opthdr = OPTHSZ;
-    coff.cOptHdr.magic = OPTMAGIC;
-    coff.cOptHdr.vstamp = OPTVSTAMP;
-    coff.cOptHdr.proc_type = 0x5A1B;
-    coff.cOptHdr.rom_width_bits = 14;
-    coff.cOptHdr.ram_width_bits = 8;
-    scnhdr header;
-    Coff::setName(header, coff.cStringTbl, section);
-    header.s_flags = flags;
-    coff.cScnNum[1] = section;
-    coff.cScnHdr[section] = header;
-    if (bytes)
-        coff.cRawData[section] = Data(bytes);
-    KY_ASSERT(coff.preWrite() && coff.write());
+    writeFuzzObject((gDir / name).string(), section, flags, bytes);
 }
 
 void writeInputs()
