@@ -2,62 +2,22 @@
 #define KY_LISTER_H
 
 #include "NewTypes.h"
-#include "ReportIds.h"
+// Until their users include them by name.
+#include "Report.h"
+#include "SourceFiles.h"
 
 #include <cstdint>
 #include <string>
 
-// Diagnostics and the list and error files.
+// The list file: its pages, the listed source lines and their code column,
+// the totals; and the progress shown in the status window.
 
 // The product name and version text of the listing and the COD file.
 extern const char *const kProductName;   // "KYASM"
 extern const char *const kVersionText;   // " 4.00 Released       "
 
-// ---- Reports ----
-// By name (ReportIds.h); the name's value counts within the kind:
-// Error[100 + n], Warning[200 + n], Message[300 + n].
-void reportError(AsmState &st, ErrorId n, const std::string &argument = std::string());
-void reportWarning(AsmState &st, WarningId n, const std::string &argument = std::string());
-void reportMessage(AsmState &st, MessageId n, const std::string &argument = std::string());
-// While one lives, a store check (range, hex format, overwrite, ROM and RAM
-// limits) that the directive at hand reported already is not reported
-// again: a run of words past a limit is one fault, not one per word.
-class OneReportEach
-{
-public:
-    explicit OneReportEach(AsmState &st) : cSt(st)
-    {
-        cSt.cRunReports.cActive = true;
-        cSt.cRunReports.cMade.clear();
-    }
-    ~OneReportEach()
-    {
-        cSt.cRunReports.cActive = false;
-        cSt.cRunReports.cMade.clear();
-    }
-    OneReportEach(const OneReportEach &) = delete;
-    OneReportEach &operator=(const OneReportEach &) = delete;
-
-private:
-    AsmState &cSt;
-};
-// True when a store check of this number was reported while the
-// OneReportEach at hand lives (and notes it when not).
-bool storeCheckReported(AsmState &st, bool warning, int32_t n);
-// The table text of a report (n beyond the table gives its last entry).
-std::string errorText(int32_t n);
-std::string warningText(int32_t n);
-std::string messageText(int32_t n);
-// ERRORLEVEL -number and +number.
-void disableMessageNumber(AsmState &st, int32_t number);
-void enableMessageNumber(AsmState &st, int32_t number);
-void enableAllMessages(AsmState &st);
-
-// ---- Error and list files; "CON" names no file ----
-bool isConName(const std::string &name);
-void openErrorFile(AsmState &st, const std::string &name);
+// ---- The list file; "CON" names no file ----
 void openListFile(AsmState &st, const std::string &name);
-void closeErrorFile(AsmState &st);
 void closeListFile(AsmState &st);
 
 // ---- The listing ----
@@ -93,16 +53,6 @@ void listTotals(AsmState &st);
 std::string pageHeaderLine(const AsmState &st);
 std::string pageHeaderLine(const AsmState &st, int32_t page);
 
-// ---- Source files ----
-// Returns the index of the new record.
-size_t addSourceFile(AsmState &st, uint16_t number, const std::string &path);
-// The record of exactly that path, or null.
-SourceFileRecord *findSourceFile(AsmState &st, const std::string &path);
-std::string sourceFileName(const AsmState &st, uint16_t number);
-uint32_t countSourceLines(const AsmState &st);
-void clearLineCounts(AsmState &st);
-void freeSourceFiles(AsmState &st);
-
 // ---- Status window and run-time errors ----
 // Shows the current file and its percentage read in the status window when
 // either changed. Called for every line of pass 2: a line that changes
@@ -121,12 +71,8 @@ inline void updateProgress(AsmState &st)
 }
 std::string runErrorText(int32_t code);
 
-// ---- The texts behind the reports and the run-time error codes ----
+// ---- The texts of the run-time error codes ----
 const int32_t kRunErrorCount = 55;
-
-extern const char *const kErrorTexts[kErrorTextCount];
-extern const char *const kWarningTexts[kWarningTextCount];
-extern const char *const kMessageTexts[kMessageTextCount];
 
 struct RunErrorEntry
 {
