@@ -94,6 +94,15 @@ void writePageHeader(AsmState &st)
     st.cListFile->writeLine(line);
 }
 
+// A report's line, with the line-record flags of a report.
+void listReport(AsmState &st, const std::string &text)
+{
+    uint8_t flags = st.cLineFlags;
+    st.cLineFlags = kLineReport;
+    listText(st, text);
+    st.cLineFlags = flags;
+}
+
 } // namespace
 
 // ---- The list file ----
@@ -101,6 +110,7 @@ void writePageHeader(AsmState &st)
 void openListFile(AsmState &st, const std::string &name)
 {
     st.cListName = name;
+    st.cListReport = listReport;
     if (isConName(name))
         return;
     if (!openTextFile(st, st.cListFile, name, "list file"))

@@ -1,7 +1,6 @@
 #include "Report.h"
 
 #include "AsciiCase.h"
-#include "Lister.h"
 #include "SourceFiles.h"
 
 #include <string_view>
@@ -70,10 +69,9 @@ void report(AsmState &st, Kind kind, int32_t n, const std::string &argumentText)
         st.cErrorFile->writeLine(std::string(name) + number + (kind == Kind::Error ? "]   " : "] ")
                                  + sourceFileName(st, st.cCurrentFile) + " " + std::to_string(st.cCurrentLine) + " : "
                                  + text);
-    uint8_t flags = st.cLineFlags;
-    st.cLineFlags = kLineReport;
-    listText(st, std::string(name) + number + (kind == Kind::Error ? "]  : " : "]: ") + text);
-    st.cLineFlags = flags;
+    // Listed now, so that it stands right below the line that caused it.
+    if (st.cListReport)
+        st.cListReport(st, std::string(name) + number + (kind == Kind::Error ? "]  : " : "]: ") + text);
 }
 
 } // namespace

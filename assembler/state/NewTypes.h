@@ -512,6 +512,9 @@ public:
     // List file and page.
     std::string cListName;
     std::unique_ptr<TextOut> cListFile;
+    // The one way a report reaches the listing: set by the lister when it
+    // opens the list file; without it a report lists nothing.
+    void (*cListReport)(AsmState &st, const std::string &line) = nullptr;
     bool cListSwitch = true;
     bool cListingOn = true;
     int32_t cPageLength = 59;
