@@ -17,6 +17,9 @@ void dispatchDirective(AsmState &st, int32_t row, const std::string &label, cons
 void dispatchCblockLine(AsmState &st, const std::string &line);
 
 // ---- DirectivCore.cpp: the end, processor, radix and symbol directives ----
+// Selects the processor (selectProcessor's result), then tells the COD
+// writer, the symbol table (__<name>) and the object writer, in that order.
+int32_t useProcessor(AsmState &st, const std::string &name);
 void dirEnd(AsmState &st, const std::string &label, const std::string &operand);
 void dirProcessor(AsmState &st, const std::string &label, const std::string &operand);
 void dirRadix(AsmState &st, const std::string &label, const std::string &operand);

@@ -1,7 +1,9 @@
 #include "Directiv.h"
 
 #include "AsmInit.h"
+#include "CodFile.h"
 #include "Lister.h"
+#include "ObjFile.h"
 #include "Parse.h"
 #include "SymTab.h"
 #include "ToolBox.h"
@@ -21,6 +23,19 @@ void assignLabel(AsmState &st, const std::string &label, const std::string &oper
 }
 
 } // namespace
+
+int32_t useProcessor(AsmState &st, const std::string &name)
+{
+    ProcessorChoice chosen;
+    int32_t result = selectProcessor(st, name, &chosen);
+    if (result != 1)
+        return result;
+    // Only a processor that is taken names the COD file's processor.
+    setCodProcessorName(st, chosen.cKey);
+    defineSymbol(st, "__" + chosen.cKey, kKindVariable, 1);
+    setObjectProcessor(st, chosen.cId, chosen.cRomWidth, 8, chosen.cKey.back() == 'X');
+    return result;
+}
 
 void dirEnd(AsmState &st, const std::string &, const std::string &)
 {
@@ -44,7 +59,7 @@ void dirProcessor(AsmState &st, const std::string &, const std::string &operand)
             reportWarning(st, kWarnProcessorSuperseded);
         return;
     }
-    int32_t result = selectProcessor(st, name);
+    int32_t result = useProcessor(st, name);
     if (result == 0)
         reportError(st, kErrUnknownProcessor, name);
     else if (result < 0)

@@ -2,6 +2,7 @@
 
 #include "AsmInit.h"
 #include "CodFile.h"
+#include "Directiv.h"
 #include "HexDump.h"
 #include "IoFault.h"
 #include "Lex.h"
@@ -225,7 +226,7 @@ void resetPass(AsmState &st, int32_t pass)
         clearSymbolTable(st);
         st.cCoreType = 0;
         if (!st.cDefines.cNames[0].empty())
-            selectProcessor(st, st.cDefines.cNames[0]);
+            useProcessor(st, st.cDefines.cNames[0]);
         for (int32_t i = 1; i <= st.cDefines.cCount && i < DefineTable::kSlots; ++i)
             addDefine(st, st.cDefines.cNames[static_cast<size_t>(i)], {}, st.cDefines.cValues[static_cast<size_t>(i)]);
         st.cLineRecords.clear();

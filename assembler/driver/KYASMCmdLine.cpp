@@ -3,6 +3,7 @@
 #include "AsciiCase.h"
 #include "AsmInit.h"
 #include "CodFile.h"
+#include "Directiv.h"
 #include "HexDump.h"
 #include "IoFault.h"
 #include "Lex.h"
@@ -166,7 +167,7 @@ bool applyOption(AsmState &st, const std::string &token, CommandLine &line)
         return true;
     case 'P': {
         std::string name = valueAfterEquals(token);
-        if (selectProcessor(st, name) != 1)
+        if (useProcessor(st, name) != 1)
             return false;
         st.cProcessorGiven = true;
         st.cDefines.cNames[0] = name.substr(0, kMaxSymbolName);

@@ -1,10 +1,7 @@
 #include "AsmInit.h"
 
-#include "CodFile.h"
-#include "Lister.h"
-#include "ObjFile.h"
-#include "SymTab.h"
-#include "ToolBox.h"
+#include "Report.h"
+#include "TextKit.h"
 
 #include "UtAssert.h"
 
@@ -447,7 +444,7 @@ void selectCoreTables(AsmState &st, uint8_t coreType)
         st.cAccessBoundary = 0xF00u + st.cAccessSplit + 1;
 }
 
-int32_t selectProcessor(AsmState &st, const std::string &name)
+int32_t selectProcessor(AsmState &st, const std::string &name, ProcessorChoice *chosen)
 {
     if (st.cCoreType != 0)
         reportWarning(st, kWarnRedefiningProcessor);
@@ -462,9 +459,6 @@ int32_t selectProcessor(AsmState &st, const std::string &name)
         return 0;
     if (st.cCoreType != 0 && st.cCoreType != row->cCoreType)
         return -1;
-    // Only a processor that is taken names the COD file's processor.
-    setCodProcessorName(st, key);
-    defineSymbol(st, "__" + key, kKindVariable, 1);
     st.cCoreType = row->cCoreType;
     st.cProcessorId = row->cId;
     st.cLastProgramAddress = static_cast<int32_t>(row->cLastProgramAddress);
@@ -478,6 +472,10 @@ int32_t selectProcessor(AsmState &st, const std::string &name)
     st.cExtendedSupport = row->cExtendedSupport != 0;
     st.cLfsrNote = row->cLfsrNote != 0;
     st.cConfig2 = row->cConfig2 != 0;
-    setObjectProcessor(st, row->cId, wordWidth(row->cCoreType), 8, key.back() == 'X');
+    if (chosen) {
+        chosen->cKey = key;
+        chosen->cId = row->cId;
+        chosen->cRomWidth = wordWidth(row->cCoreType);
+    }
     return 1;
 }

@@ -204,7 +204,17 @@ inline int32_t pseudoOpSlot(uint8_t coreType)
 const int32_t kDirectiveSlot = 7;
 
 void selectCoreTables(AsmState &st, uint8_t coreType);
-// 1 selected, 0 unknown name, -1 another core type is already selected.
-int32_t selectProcessor(AsmState &st, const std::string &name);
+// What the caller of selectProcessor tells the COD writer, the symbol
+// table (__<name>) and the object writer of the processor taken.
+struct ProcessorChoice
+{
+    std::string cKey;       // the table's name: upper case, family prefix dropped
+    uint32_t cId = 0;       // the processor's number
+    uint32_t cRomWidth = 0; // bits in a program word
+};
+// Takes the processor's core, memory and table fields. 1 selected (chosen,
+// when given, says which), 0 unknown name, -1 another core type is already
+// selected.
+int32_t selectProcessor(AsmState &st, const std::string &name, ProcessorChoice *chosen = nullptr);
 
 #endif

@@ -1,6 +1,7 @@
 #include "AsmFixture.h"
 
 #include "AsmInit.h"
+#include "Directiv.h"
 #include "ObjFile.h"
 #include "SymTab.h"
 #include "TestParts.h"
@@ -125,27 +126,37 @@ TEST_F(AsmInitTest, OneLookUpFindsEveryTablesRow)
 TEST_F(AsmInitTest, SelectProcessor)
 {
     openFiles();
-    EXPECT_EQ(selectProcessor(st(), std::string("ziv") + testparts::P14), 1);
+    // The table's part: the core and memory of the row, and which row it was.
+    ProcessorChoice chosen;
+    EXPECT_EQ(selectProcessor(st(), std::string("ziv") + testparts::P14, &chosen), 1);
     EXPECT_EQ(st().cCoreType, 2);
     EXPECT_EQ(st().cLastProgramAddress, 0x3FF);
     EXPECT_EQ(st().cBankMask, 0x7Fu);
     EXPECT_EQ(st().cBanks, 2);
     EXPECT_FALSE(st().cConfig2);
     EXPECT_EQ(st().cAddrUnit, AddrUnit::Word);
-    EXPECT_EQ(st().cProcessorName, testparts::P14);
+    EXPECT_EQ(chosen.cKey, testparts::P14);
+    EXPECT_EQ(chosen.cRomWidth, 14u);
+    EXPECT_EQ(chosen.cId, st().cProcessorId);
+    // Telling the others is its caller's.
+    EXPECT_TRUE(st().cProcessorName.empty());
     std::string symbol = std::string("__") + testparts::P14;
+    EXPECT_EQ(symbolTypeOf(st(), symbol), kKindUnknown);
+
+    EXPECT_EQ(useProcessor(st(), std::string("ziv") + testparts::P14), 1);
+    EXPECT_EQ(st().cProcessorName, testparts::P14);
     EXPECT_EQ(symbolTypeOf(st(), symbol), kKindVariable);
 
     // The same row without the family prefix; then a larger part of the core.
-    EXPECT_EQ(selectProcessor(st(), testparts::P14), 1);
-    EXPECT_EQ(selectProcessor(st(), testparts::P14L), 1);
+    EXPECT_EQ(useProcessor(st(), testparts::P14), 1);
+    EXPECT_EQ(useProcessor(st(), testparts::P14L), 1);
     EXPECT_EQ(st().cLastProgramAddress, 0x1FFF);
     // Another core type changes nothing, and an unknown name names nothing.
-    EXPECT_EQ(selectProcessor(st(), testparts::P12), -1);
-    EXPECT_EQ(selectProcessor(st(), "NOSUCH"), 0);
+    EXPECT_EQ(useProcessor(st(), testparts::P12), -1);
+    EXPECT_EQ(useProcessor(st(), "NOSUCH"), 0);
     EXPECT_EQ(st().cCoreType, 2);
     EXPECT_EQ(st().cProcessorName, testparts::P14L);
-    EXPECT_EQ(st().cWarnings, 4); // Warning[223] for every selection after the first
+    EXPECT_EQ(st().cWarnings, 5); // Warning[223] for every selection after the first
 }
 
 TEST_F(AsmInitTest, CoreTypesOfTheTestParts)
@@ -174,7 +185,7 @@ TEST_F(AsmInitTest, GenericEnharInExtendedModeWritesItsOwnCode)
     st().cObjectSwitch = true;
     st().cExtendedOn = true;
     openObjectSpools(st(), cDir.file("x.O"));
-    ASSERT_EQ(selectProcessor(st(), "ENHAR"), 1);
+    ASSERT_EQ(useProcessor(st(), "ENHAR"), 1);
     EXPECT_TRUE(st().cGenericRow);
     EXPECT_EQ(st().cAccessBoundary, 0xF60u);
     std::vector<uint8_t> image = finishObjectFile(st());

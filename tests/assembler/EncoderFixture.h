@@ -56,7 +56,7 @@ protected:
         ++cRun;
         AsmState &s = st();
         if (!processor.empty())
-            selectProcessor(s, processor);
+            useProcessor(s, processor);
         s.cExtendedOn = extended;
     }
 

@@ -6,6 +6,7 @@
 #include "TestParts.h"
 
 #include "AsmInit.h"
+#include "Directiv.h"
 #include "CodeGen.h"
 #include "Lex.h"
 #include "ObjFile.h"
@@ -73,7 +74,7 @@ TEST_F(LexTest, SplitClassifiesAndWarns)
         cState.reset();
         openFiles();
         if (c.cProcessor)
-            selectProcessor(st(), testparts::P14);
+            useProcessor(st(), testparts::P14);
         EXPECT_EQ(splitSourceLine(st(), c.cLine), c.cAccepted) << c.cLine;
         if (c.cAccepted) {
             EXPECT_EQ(st().cLabel, c.cLabel) << c.cLine;
@@ -112,7 +113,7 @@ TEST_F(LexTest, EveryTableWordIsClassifiedWhereverItStands)
     auto select = [this](const Family &family) {
         cState.reset();
         openFiles();
-        selectProcessor(st(), family.cProcessor);
+        useProcessor(st(), family.cProcessor);
         st().cExtendedOn = true;
     };
     for (const Family &family : families) {
@@ -187,7 +188,7 @@ TEST_F(LexTest, LabelsMacrosAndAssignmentsAroundTheOpcode)
     for (const SplitCase &c : cases) {
         cState.reset();
         openFiles();
-        selectProcessor(st(), testparts::P14);
+        useProcessor(st(), testparts::P14);
         openMainSource(st(), "MAC MACRO A\n NOP\n ENDM\n");
         std::string list;
         std::string code;
@@ -372,7 +373,7 @@ TEST_F(LexTest, ObjectCodeOutsideACodeSectionIsRefused)
 TEST_F(LexTest, OperandRoutines)
 {
     openFiles();
-    selectProcessor(st(), testparts::P14);
+    useProcessor(st(), testparts::P14);
     std::string text;
     text = "";
     EXPECT_EQ(destinationOperand(st(), text), 1);

@@ -6,6 +6,7 @@
 #include "TestParts.h"
 
 #include "AsmInit.h"
+#include "Directiv.h"
 #include "Lex.h"
 #include "Macro.h"
 
@@ -31,7 +32,7 @@ protected:
         st().cListSwitch = listed;
         st().cListingOn = listed;
         st().cCaseSensitive = caseSensitive;
-        selectProcessor(st(), testparts::P14);
+        useProcessor(st(), testparts::P14);
         openMainSource(st(), text);
         std::vector<std::string> seen;
         std::string list;
@@ -150,7 +151,7 @@ TEST_F(LineSupplyTest, RawFileLinesAssembleAsPreparedOnes)
                 for (bool raw : {false, true}) {
                     cState.reset();
                     openFiles();
-                    selectProcessor(st(), testparts::P14);
+                    useProcessor(st(), testparts::P14);
                     openMainSource(st(), text);
                     seen[raw] = assembleText(*this, raw, caseSensitive, tabSize);
                 }

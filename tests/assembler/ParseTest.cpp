@@ -1,6 +1,7 @@
 #include "AsmFixture.h"
 
 #include "AsmInit.h"
+#include "Directiv.h"
 #include "ByteCodec.h"
 #include "ObjFile.h"
 #include "Parse.h"
@@ -164,7 +165,7 @@ protected:
         openFiles();
         st().cObjectSwitch = true;
         openObjectSpools(st(), cDir.file("p.O"));
-        selectProcessor(st(), testparts::P14);
+        useProcessor(st(), testparts::P14);
         for (bool first : {true, false}) {
             st().cPass1 = first;
             resetSectionBookkeeping(st());
@@ -315,7 +316,7 @@ protected:
         s.cObjectSwitch = mode.object;
         if (mode.object)
             openObjectSpools(s, cDir.file(tag + ".O"));
-        selectProcessor(s, mode.part);
+        useProcessor(s, mode.part);
         for (bool first : {true, false}) {
             s.cPass1 = first;
             resetSectionBookkeeping(s);

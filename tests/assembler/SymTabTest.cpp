@@ -2,6 +2,7 @@
 #include "support/TextLines.h"
 
 #include "AsmInit.h"
+#include "Directiv.h"
 #include "CodFile.h"
 #include "ObjFile.h"
 #include "SymTab.h"
@@ -68,7 +69,7 @@ TEST_F(SymTabTest, ReportTexts)
     defineSymbol(st(), "undefined", kKindGlobal, 0);
     defineSymbol(st(), "1abc", kKindConstant, 0);
     defineSymbol(st(), "MOVLW", kKindConstant, 0); // an instruction name only with a processor
-    selectProcessor(st(), testparts::P14);
+    useProcessor(st(), testparts::P14);
     defineSymbol(st(), "movlw", kKindConstant, 0);
     defineSymbol(st(), "movlw", kKindMacroC, 0);      // a #define may take it
     defineSymbol(st(), "low", kKindVariable, 0);
@@ -94,7 +95,7 @@ TEST_F(SymTabTest, ALabelIsCheckedAgainWhenTheInstructionsChange)
     openFiles();
     defineAddressLabel(st(), "movlw"); // no processor yet
     defineAddressLabel(st(), "movlw");
-    selectProcessor(st(), testparts::P14);
+    useProcessor(st(), testparts::P14);
     defineAddressLabel(st(), "movlw");
     st().cCoreType = 7;
     defineAddressLabel(st(), "pushl"); // an instruction of the extended mode only

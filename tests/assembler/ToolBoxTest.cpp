@@ -1,6 +1,7 @@
 #include "AsmFixture.h"
 
 #include "AsmInit.h"
+#include "Directiv.h"
 #include "TestParts.h"
 
 #include "IoFault.h"
@@ -187,7 +188,7 @@ TEST_F(ToolBoxTest, LabelsNamedAsKeywords)
     for (const char *processor : {"ENHAR", P12, P14, P16, P16M}) {
         cState.reset();
         AsmState &s = st();
-        ASSERT_EQ(selectProcessor(s, processor), 1) << processor;
+        ASSERT_EQ(useProcessor(s, processor), 1) << processor;
         s.cExtendedOn = true;
         int32_t count = 0;
         const OpcodeRow *rows = instructionTable(s.cCoreType, count);

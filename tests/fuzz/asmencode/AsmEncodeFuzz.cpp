@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FixedEnv env;
     AsmState st(boxes, status, abort, env);
     uint8_t mode = data[0];
-    selectProcessor(st, kProcessors[data[1] % (sizeof kProcessors / sizeof kProcessors[0])]);
+    useProcessor(st, kProcessors[data[1] % (sizeof kProcessors / sizeof kProcessors[0])]);
     st.cExtendedOn = (mode & 0x01) != 0;
     st.cObjectSwitch = (mode & 0x02) != 0;
     if (st.cObjectSwitch)

@@ -3,6 +3,7 @@
 // route evaluate takes for common operands must leave exactly what the
 // general parser alone leaves: value, reports, references, relocations.
 #include "AsmInit.h"
+#include "Directiv.h"
 #include "ObjFile.h"
 #include "Parse.h"
 #include "SymTab.h"
@@ -40,7 +41,7 @@ std::string run(uint8_t mode, const std::string &text, bool quick)
     st.cRadix = mode % 3;
     st.cObjectSwitch = (mode & 0x10) != 0;
     st.cXrefName = "fuzz.XRF"; // never written: references are only recorded
-    selectProcessor(st, mode & 0x20 ? "ENHAR" : "3D1039LV");
+    useProcessor(st, mode & 0x20 ? "ENHAR" : "3D1039LV");
     st.cExtendedOn = (mode & 0x40) != 0;
     if (st.cObjectSwitch)
         openObjectSpools(st, "fuzz.O");

@@ -7,6 +7,7 @@
 // assembly after 200,000 lines, so no input runs long.
 #include "fuzz/AsmFuzzRig.h"
 #include "AsmInit.h"
+#include "Directiv.h"
 #include "CodFile.h"
 #include "HexDump.h"
 #include "IoFault.h"
@@ -77,7 +78,7 @@ void assemble(const std::string &text, const std::string &include, const char *p
     // As the command line "/p<part> /x [/o] fuzz.asm" with the list and
     // error files named "CON": every line is listed and reported, nothing
     // of it written.
-    if (selectProcessor(st, processor) != 1)
+    if (useProcessor(st, processor) != 1)
         std::abort();
     st.cProcessorGiven = true;
     st.cDefines.cNames[0] = processor;

@@ -6,6 +6,7 @@
 // long (loops and macros that multiply would otherwise run for ages).
 #include "fuzz/AsmFuzzRig.h"
 #include "AsmInit.h"
+#include "Directiv.h"
 #include "KYASM.h"
 #include "ObjFile.h"
 #include "UtAssert.h"
@@ -31,7 +32,7 @@ std::vector<std::string> assemble(uint8_t mode, const std::string &text, bool ra
     st.cTabSize = 1 + (mode >> 4);
     st.cObjectSwitch = (mode & 0x02) != 0;
     if (mode & 0x04) {
-        selectProcessor(st, mode & 0x08 ? "ENHAR" : "3D1039LV");
+        useProcessor(st, mode & 0x08 ? "ENHAR" : "3D1039LV");
         st.cProcessorGiven = true;
     }
     rig.useSource("fuzz.asm", text);
