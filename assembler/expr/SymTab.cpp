@@ -1,5 +1,6 @@
 #include "SymTab.h"
 
+#include "AsmInit.h"
 #include "CodFile.h"
 #include "Lister.h"
 #include "ObjFile.h"

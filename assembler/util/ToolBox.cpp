@@ -1,7 +1,6 @@
 #include "ToolBox.h"
 
 #include "AsciiCase.h"
-#include "AsmInit.h"
 #include "FreshMemory.h"
 #include "InputFile.h"
 #include "IoFault.h"
@@ -184,68 +183,6 @@ std::string currentDirectory(AsmState &st)
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder;
-}
-
-// ---- Symbols ----
-
-namespace {
-
-bool holdsDigit(const char *text, size_t size)
-{
-    for (size_t i = 0; i < size; ++i)
-        if (text[i] >= '0' && text[i] <= '9')
-            return true;
-    return false;
-}
-
-// Whether no instruction, special mnemonic or directive of any core is
-// named with a digit, as the tables stand.
-bool keywordsWithoutDigits()
-{
-    static const bool answer = [] {
-        int32_t count = 0;
-        for (uint8_t core : {1, 2, 3, 4, 7}) {
-            const OpcodeRow *rows = instructionTable(core, count);
-            for (int32_t i = 0; rows && i < count; ++i)
-                if (holdsDigit(rows[i].cName, std::strlen(rows[i].cName)))
-                    return false;
-        }
-        for (uint8_t core : {1, 2}) {
-            const PseudoOpRow *rows = pseudoOpTable(core, count);
-            for (int32_t i = 0; rows && i < count; ++i)
-                if (holdsDigit(rows[i].cName, std::strlen(rows[i].cName)))
-                    return false;
-        }
-        for (int32_t i = 0; i < kDirectiveCount; ++i)
-            if (holdsDigit(kDirectives[i].cName, std::strlen(kDirectives[i].cName)))
-                return false;
-        return true;
-    }();
-    return answer;
-}
-
-} // namespace
-
-bool isLegalSymbolName(const AsmState &st, const std::string &name, bool strict)
-{
-    if (!isLegalSymbolName(name, strict))
-        return false;
-    if (!strict)
-        return true;
-    // Most labels hold a digit, which no keyword does: the three searches
-    // below could find none of them (the directive search reads only the
-    // first 32 characters).
-    if (holdsDigit(name.data(), std::min<size_t>(name.size(), 32)) && keywordsWithoutDigits())
-        return true;
-    int32_t count = 0;
-    const OpcodeRow *instructions = instructionTable(st.cCoreType, count);
-    if (findInstruction(st, instructions, name, count))
-        return false;
-    const PseudoOpRow *pseudoOps = pseudoOpTable(st.cCoreType, count);
-    if (findPseudoOp(pseudoOps, name, count))
-        return false;
-    uint16_t rule = 0;
-    return findDirective(name, rule) == 0;
 }
 
 // ---- Scanning source text ----

@@ -10,8 +10,7 @@
 
 // The small routines every part of the assembler leans on that read or
 // change the run state or report: the files of a run, texts in the run's
-// radix and clock, the strict symbol check, the values of literals and the
-// range checks. The helpers that need neither are TextKit's, included here.
+// radix and clock, the values of literals and the range checks. The helpers that need neither are TextKit's, included here.
 
 // ---- Files ----
 // The box "Couldn't open <role> "<name>"." and the stop flag, for an output
@@ -40,11 +39,6 @@ std::string dateText(const AsmState &st);
 int32_t timeText(const AsmState &st);
 // The current folder, ending in "/".
 std::string currentDirectory(AsmState &st);
-
-// ---- Symbols ----
-// Strict also refuses the instructions, special mnemonics and directives of
-// the current tables.
-bool isLegalSymbolName(const AsmState &st, const std::string &name, bool strict);
 
 // ---- Scanning source text ----
 // The text inside the parentheses that open at open, with pos set past

@@ -25,11 +25,9 @@ struct Include
 };
 
 // The includes that still close a cycle, each until its module is split:
-// the symbol check among the helpers reads the processor tables; the macro
-// directives call the engine that the line supply drives. Each entry must still exist,
+// the macro directives call the engine that the line supply drives. Each entry must still exist,
 // so the list only shrinks.
 const std::set<std::pair<std::string, std::string>> kKnownCycleIncludes = {
-    {"ToolBox.cpp", "AsmInit.h"},
     {"Directiv.cpp", "Macro.h"},
 };
 

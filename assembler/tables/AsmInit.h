@@ -129,6 +129,10 @@ int32_t findDirective(const std::string &word, uint16_t &operandRule);
 int32_t findInstruction(const AsmState &st, const OpcodeRow *table, const std::string &word, int32_t count);
 int32_t findPseudoOp(const PseudoOpRow *table, const std::string &word, int32_t count);
 
+// A legal symbol name (TextKit's check); strict also refuses the
+// instructions, special mnemonics and directives of the current tables.
+bool isLegalSymbolName(const AsmState &st, const std::string &name, bool strict);
+
 // The rows one word has in every table, found with one look-up.
 struct WordRows
 {

@@ -5,6 +5,7 @@
 
 #include "UtAssert.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -435,6 +436,68 @@ int32_t findPseudoOp(const PseudoOpRow *table, const std::string &word, int32_t 
             break;
         }
     return lookUp(table, count, slot, fullCount, word);
+}
+
+// ---- Symbol names ----
+
+namespace {
+
+bool holdsDigit(const char *text, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        if (text[i] >= '0' && text[i] <= '9')
+            return true;
+    return false;
+}
+
+// Whether no instruction, special mnemonic or directive of any core is
+// named with a digit, as the tables stand.
+bool keywordsWithoutDigits()
+{
+    static const bool answer = [] {
+        int32_t count = 0;
+        for (uint8_t core : {1, 2, 3, 4, 7}) {
+            const OpcodeRow *rows = instructionTable(core, count);
+            for (int32_t i = 0; rows && i < count; ++i)
+                if (holdsDigit(rows[i].cName, std::strlen(rows[i].cName)))
+                    return false;
+        }
+        for (uint8_t core : {1, 2}) {
+            const PseudoOpRow *rows = pseudoOpTable(core, count);
+            for (int32_t i = 0; rows && i < count; ++i)
+                if (holdsDigit(rows[i].cName, std::strlen(rows[i].cName)))
+                    return false;
+        }
+        for (int32_t i = 0; i < kDirectiveCount; ++i)
+            if (holdsDigit(kDirectives[i].cName, std::strlen(kDirectives[i].cName)))
+                return false;
+        return true;
+    }();
+    return answer;
+}
+
+} // namespace
+
+bool isLegalSymbolName(const AsmState &st, const std::string &name, bool strict)
+{
+    if (!isLegalSymbolName(name, strict))
+        return false;
+    if (!strict)
+        return true;
+    // Most labels hold a digit, which no keyword does: the three searches
+    // below could find none of them (the directive search reads only the
+    // first 32 characters).
+    if (holdsDigit(name.data(), std::min<size_t>(name.size(), 32)) && keywordsWithoutDigits())
+        return true;
+    int32_t count = 0;
+    const OpcodeRow *instructions = instructionTable(st.cCoreType, count);
+    if (findInstruction(st, instructions, name, count))
+        return false;
+    const PseudoOpRow *pseudoOps = pseudoOpTable(st.cCoreType, count);
+    if (findPseudoOp(pseudoOps, name, count))
+        return false;
+    uint16_t rule = 0;
+    return findDirective(name, rule) == 0;
 }
 
 void selectCoreTables(AsmState &st, uint8_t coreType)
