@@ -2,6 +2,7 @@
 
 #include "AsciiCase.h"
 #include "LexInline.h"
+#include "LexScan.h"
 #include "Lister.h"
 #include "Macro.h"
 #include "ObjFile.h"
@@ -11,10 +12,6 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 // The line supply: where the next line comes from and how it is prepared.
 
 using namespace lexImpl;
@@ -22,24 +19,6 @@ using namespace lexImpl;
 namespace {
 
 // ---- Line supply ----
-
-// Where the line that starts at pos ends: its newline, or the text's end.
-// Lines are short, so whole blocks of 16 are searched inline and only the
-// last few characters through the library.
-std::string::size_type lineEnd(const std::string &text, std::string::size_type pos)
-{
-#if defined(__SSE2__)
-    const __m128i newlines = _mm_set1_epi8('\n');
-    for (; pos + 16 <= text.size(); pos += 16) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + pos));
-        uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, newlines)));
-        if (found != 0)
-            return pos + static_cast<std::string::size_type>(std::countr_zero(found));
-    }
-#endif
-    std::string::size_type end = text.find('\n', pos);
-    return end == std::string::npos ? text.size() : end;
-}
 
 // The next line of the innermost open file, a view into its text (which
 // its source-file record keeps); false at its end.

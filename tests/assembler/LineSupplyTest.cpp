@@ -8,9 +8,13 @@
 #include "AsmInit.h"
 #include "Directiv.h"
 #include "Lex.h"
+#include "LexScan.h"
 #include "Macro.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,10 +53,11 @@ protected:
     }
 };
 
-TEST_F(LineSupplyTest, QuickWayMatchesTheGeneralWay)
+// Sources that run macros: the quick way against the general way.
+std::vector<std::string> macroCases()
 {
     const std::string wide(150, 'w');
-    const std::vector<std::string> cases = {
+    return {
         // A parameter that is a prefix or a part of other words.
         "M\tMACRO A, AB\n\tMOVLW A+AB+A_1+AA+A#v(1)\n\tMOVLW .A+A.+?A\n\tENDM\n\tM 1, 2\n\tm 3, 4\n",
         // Arguments naming parameters, of this call and of itself.
@@ -81,6 +86,11 @@ TEST_F(LineSupplyTest, QuickWayMatchesTheGeneralWay)
         // A macro defined inside a body, and a WHILE loop using a parameter.
         "M\tMACRO A\nI\tMACRO\n\tMOVLW A\n\tENDM\n\tI\nC\tSET 0\n\tWHILE C < A\n\tMOVLW C\nC\tSET C+1\n\tENDW\n\tENDM\n\tM 2\n",
     };
+}
+
+TEST_F(LineSupplyTest, QuickWayMatchesTheGeneralWay)
+{
+    const std::vector<std::string> cases = macroCases();
     for (const std::string &text : cases)
         for (bool caseSensitive : {true, false}) {
             std::vector<std::string> quick = supply(text, false, caseSensitive);
@@ -125,10 +135,11 @@ std::vector<std::string> assembleText(LineSupplyTest &test, bool raw, bool caseS
     return seen;
 }
 
-TEST_F(LineSupplyTest, RawFileLinesAssembleAsPreparedOnes)
+// Plain file lines: the raw way against the prepared one.
+std::vector<std::string> rawLineCases()
 {
     const std::string tabs24(24, '\t');
-    const std::string cases[] = {
+    return {
         // Tabs inside operands, around words and before the comment.
         "\tmovlw\t1 +\t2\t; c\nlbl:\taddlw\t0x1f\t\t\n\tDT 1,\t2 , 3\nx\t=\t3\nx\t+=\t 2\n\tnop\t\n",
         // Case: labels, opcodes, hex digits, macro names.
@@ -144,6 +155,11 @@ TEST_F(LineSupplyTest, RawFileLinesAssembleAsPreparedOnes)
         // Skipped blocks, non-ASCII names and odd characters.
         "\tIF 0\n\tmovlw 1\n\tELSE\n\tmovlw 2\n\tENDIF\n\xC5QU EQU 1\n\tmovlw \xC5QU\n\tnop\f\n\tnop\v x\n",
     };
+}
+
+TEST_F(LineSupplyTest, RawFileLinesAssembleAsPreparedOnes)
+{
+    const std::vector<std::string> cases = rawLineCases();
     for (const std::string &text : cases)
         for (bool caseSensitive : {false, true})
             for (int32_t tabSize : {8, 3, 1, 0}) {
@@ -173,6 +189,87 @@ TEST_F(LineSupplyTest, QuickWayCodeLines)
     };
     seen.pop_back();
     EXPECT_EQ(seen, expected);
+}
+
+// The first way the two forms of the line scans differ over text, or ""
+// when they agree: where a line ends from every position, and the code
+// part of every line cut at every start and every length up to past the
+// column limit, for two tab sizes and either case.
+std::string scanDifference(const std::string &text)
+{
+#if defined(__SSE2__)
+    using namespace lexImpl;
+    for (std::string::size_type pos = 0; pos <= text.size(); ++pos)
+        if (lineEndSse2(text, pos) != lineEndPortable(text, pos))
+            return "line end from " + std::to_string(pos);
+    const std::string::size_type kWidest = kMaxSourceLine + 40;
+    std::string::size_type lineStart = 0;
+    while (lineStart < text.size()) {
+        std::string::size_type lineStop = lineEndPortable(text, lineStart);
+        std::string_view line = std::string_view(text).substr(lineStart, lineStop - lineStart);
+        for (std::string::size_type start = 0; start <= std::min(line.size(), kWidest); ++start)
+            for (std::string::size_type size = 0; size <= std::min(line.size() - start, kWidest); ++size) {
+                std::string_view cut = line.substr(start, size);
+                for (int32_t tabSize : {8, 3})
+                    for (bool fold : {false, true}) {
+                        RawCodeBuffer fast;
+                        RawCodeBuffer portable;
+                        std::string::size_type fastTab = 0;
+                        std::string::size_type portableTab = 0;
+                        std::string::size_type fastEnd = takeQuickCodeSse2(cut, tabSize, fold, fast, fastTab);
+                        std::string::size_type portableEnd =
+                            takeQuickCodePortable(cut, tabSize, fold, portable, portableTab);
+                        bool same = fastEnd == portableEnd
+                            && (portableEnd == std::string::npos
+                                || (fastTab == portableTab
+                                    && std::equal(fast.begin(), fast.begin() + portableEnd, portable.begin())));
+                        if (!same)
+                            return "code part of \"" + std::string(cut) + "\" tab " + std::to_string(tabSize)
+                                + (fold ? " folded" : "");
+                    }
+            }
+        lineStart = lineStop + 1;
+    }
+#else
+    (void)text;
+#endif
+    return std::string();
+}
+
+TEST(LineScanTest, PortableScansMatchTheSse2Ones)
+{
+#if !defined(__SSE2__)
+    GTEST_SKIP() << "only the portable scans are built here";
+#endif
+    // What the scans turn on: a ";" or a mark at either side of a block of
+    // 16 and of the column limit, tabs, letters, and bytes past 0x7F.
+    const std::string edges[] = {
+        std::string(15, 'a') + ";\"#\t" + std::string(15, 'b') + "'\tz",
+        std::string(16, 'a') + "\t;" + std::string(17, '\t') + "#",
+        std::string(198, 'x') + "\t;y",
+        std::string(199, 'x') + ";",
+        std::string(200, 'x') + ";\n" + std::string(201, 'x') + "\"" + "\n" + std::string(230, 'q'),
+        "\x80\xC5\xFFz{`@[" + std::string(1, '\0') + "a\tb;c\r\n\tnop\t\t\t;\n;\n\n",
+    };
+    for (const std::string &text : edges)
+        EXPECT_EQ(scanDifference(text), "") << text;
+    for (const std::vector<std::string> &cases : {macroCases(), rawLineCases()})
+        for (const std::string &text : cases)
+            EXPECT_EQ(scanDifference(text), "") << text;
+
+    // Every seed of the assembler's fuzz targets, read from the source tree.
+    int32_t seeds = 0;
+    for (const auto &target : std::filesystem::directory_iterator(KY_FUZZ_SOURCE_DIR)) {
+        if (target.path().filename().string().rfind("asm", 0) != 0 || !std::filesystem::is_directory(target.path() / "corpus"))
+            continue;
+        for (const auto &seed : std::filesystem::directory_iterator(target.path() / "corpus")) {
+            std::ifstream in(seed.path(), std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(scanDifference(text), "") << seed.path();
+            ++seeds;
+        }
+    }
+    EXPECT_GT(seeds, 0);
 }
 
 } // namespace
