@@ -53,10 +53,10 @@ void emitAtFixedAddress(AsmState &st, const std::string &section, int32_t addres
     if (!memoryDevice(st))
         st.cLocation = static_cast<uint32_t>(wordCore(st) ? int64_t(address) * 2 : int64_t(address));
     setListLocation(st);
-    st.cConfigWord = true;
+    st.config.cConfigWord = true;
     for (int32_t word : words)
         emitWord(st, word);
-    st.cConfigWord = false;
+    st.config.cConfigWord = false;
     if (st.cObjectSwitch) {
         updateSectionSize(st);
         leaveNoSection(st);
@@ -98,7 +98,7 @@ void tableByte(AsmState &st, ConfigByteTable &table, const std::string &section,
     bool pairPending = table.cPending[even] || table.cPending[even + 1];
     if (table.cPendingCount > 0 && pairPending)
         return;
-    st.cConfigWord = true;
+    st.config.cConfigWord = true;
     // Below its section's start a pair cannot be placed either.
     bool outOfOrder = object && (pair <= table.cLastPair || pair < table.cFirstPair);
     if (outOfOrder) {
@@ -117,7 +117,7 @@ void tableByte(AsmState &st, ConfigByteTable &table, const std::string &section,
         emitWord(st, table.cBytes[even + 1] << 8 | table.cBytes[even]);
         table.cLastPair = pair;
     }
-    st.cConfigWord = false;
+    st.config.cConfigWord = false;
     if (object && table.cPendingCount == 0 && st.cCurrentSection >= 0) {
         updateSectionSize(st);
         leaveNoSection(st);
@@ -130,12 +130,12 @@ void tableByte(AsmState &st, ConfigByteTable &table, const std::string &section,
 void dirFuses(AsmState &st, const std::string &, const std::string &operand)
 {
     if (!st.cPass1)
-        st.cConfigRun.cFusesUsed = true;
+        st.config.cConfigRun.cFusesUsed = true;
     if (st.cCoreType == 0) {
         reportError(st, kErrProcessorUndefined);
         return;
     }
-    if (st.cConfigRun.cUsed) {
+    if (st.config.cConfigRun.cUsed) {
         reportError(st, kErrConfigMixed);
         return;
     }
@@ -158,7 +158,7 @@ void dirFuses(AsmState &st, const std::string &, const std::string &operand)
             reportError(st, kErrArgumentOutOfRange, "not a valid config register address");
             return;
         }
-        tableByte(st, st.cConfigBytes, ".config", kConfigBase, address & 0xF, static_cast<uint8_t>(value),
+        tableByte(st, st.config.cConfigBytes, ".config", kConfigBase, address & 0xF, static_cast<uint8_t>(value),
                   kErrConfigNotAscending);
         st.cLineFlags |= kLineNoCodeBit;
         return;
@@ -224,7 +224,7 @@ void dirIdlocs(AsmState &st, const std::string &, const std::string &operand)
         reportMessage(st, kMsgIdValueTruncated, hexWord(static_cast<uint32_t>(value)));
     }
     if (st.cCoreType == 7) {
-        tableByte(st, st.cIdBytes, ".idlocs", kIdBase, address & 0xF, static_cast<uint8_t>(value),
+        tableByte(st, st.config.cIdBytes, ".idlocs", kIdBase, address & 0xF, static_cast<uint8_t>(value),
                   kErrIdlocsNotAscending);
     } else {
         if (st.cCoreType == 1)

@@ -29,7 +29,7 @@ uint8_t registerByte(const ConfigRegisterState &reg)
 // at its default.
 void lookUpDevice(AsmState &st)
 {
-    ConfigRunState &run = st.cConfigRun;
+    ConfigRunState &run = st.config.cConfigRun;
     run.cLookedUp = true;
     const ConfigDevice *device = findConfigDescriptor("ZIV" + st.cProcessorName);
     if (!device) {
@@ -74,7 +74,7 @@ int32_t applyConfigSetting(AsmState &st, const std::string &field)
         return -1;
     }
     const ConfigDevice *device = findConfigDescriptor("ZIV" + st.cProcessorName);
-    std::vector<ConfigRegisterState> &registers = st.cConfigRun.cRegisters;
+    std::vector<ConfigRegisterState> &registers = st.config.cConfigRun.cRegisters;
     for (size_t r = 0; device && r < registers.size() && r < device->cRegisters.size(); ++r) {
         const ConfigRegisterRow &row = device->cRegisters[r];
         for (size_t s = 0; s < row.cSettings.size() && s < registers[r].cSettings.size(); ++s) {
@@ -112,13 +112,13 @@ void placeRegister(AsmState &st, ConfigRegisterState &reg)
     char digits[8];
     std::snprintf(digits, sizeof digits, "%06X", reg.cAddress & 0xFFFFFFu);
     updateSectionSize(st);
-    switchSection(st, ".config_" + std::string(digits) + "_" + st.cConfigRun.cSuffix, reg.cAddress,
+    switchSection(st, ".config_" + std::string(digits) + "_" + st.config.cConfigRun.cSuffix, reg.cAddress,
                   kAbsoluteRomData, 0);
     if (st.cPass1)
         return;
-    st.cConfigWord = true;
+    st.config.cConfigWord = true;
     emitByte(st, registerByte(reg));
-    st.cConfigWord = false;
+    st.config.cConfigWord = false;
     updateSectionSize(st);
     leaveNoSection(st);
 }
@@ -127,7 +127,7 @@ void placeRegister(AsmState &st, ConfigRegisterState &reg)
 
 void dirConfig(AsmState &st, const std::string &, const std::string &operand)
 {
-    ConfigRunState &run = st.cConfigRun;
+    ConfigRunState &run = st.config.cConfigRun;
     if (st.cCoreType == 0)
         return;
     if (st.cGenericRow) {
@@ -189,14 +189,14 @@ void dirConfig(AsmState &st, const std::string &, const std::string &operand)
     // In absolute mode the first CONFIG of pass 2 places every register,
     // with the settings of all CONFIG lines of pass 1.
     if (firstOfPass2 && !st.cObjectSwitch) {
-        st.cConfigWord = true;
+        st.config.cConfigWord = true;
         for (ConfigRegisterState &reg : run.cRegisters) {
             if (reg.cSettings.empty())
                 continue;
             st.cLocation = reg.cAddress;
             emitByte(st, registerByte(reg));
         }
-        st.cConfigWord = false;
+        st.config.cConfigWord = false;
     }
     st.cLineFlags |= kLineNoCodeBit;
 }

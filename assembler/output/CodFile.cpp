@@ -283,7 +283,7 @@ bool checkWordPlace(AsmState &st, uint32_t location)
         }
     }
     int64_t address = words ? location / 2 : location;
-    if (address > last && !st.cConfigWord && !inEepromWindow(st, location) && !storeCheckReported(st, true, kWarnAddressBeyondRange))
+    if (address > last && !st.config.cConfigWord && !inEepromWindow(st, location) && !storeCheckReported(st, true, kWarnAddressBeyondRange))
         reportWarning(st, kWarnAddressBeyondRange);
 
     uint8_t format = st.cHexFormat;
@@ -297,7 +297,7 @@ bool checkWordPlace(AsmState &st, uint32_t location)
             return false;
         }
     }
-    if (location >= 0x20000 && !st.cConfigWord && st.cCoreType != 7) {
+    if (location >= 0x20000 && !st.config.cConfigWord && st.cCoreType != 7) {
         if (!storeCheckReported(st, false, kErrAddressWrapped))
             reportError(st, kErrAddressWrapped);
         st.cLocation = 0;
@@ -320,7 +320,7 @@ bool quietWordPlace(const AsmState &st, uint32_t location)
     uint8_t format = st.cHexFormat;
     bool unlimited = format == kHexInhx32 || format == kHexAscii;
     if (location >= 0x20000)
-        return (unlimited || st.cObjectSwitch) && (st.cConfigWord || st.cCoreType == 7);
+        return (unlimited || st.cObjectSwitch) && (st.config.cConfigWord || st.cCoreType == 7);
     bool below128k = unlimited || format == kHexInhx8sLow || format == kHexInhx8sHigh || format == kHexInhx16;
     return below128k || st.cObjectSwitch;
 }

@@ -566,8 +566,6 @@ public:
     bool cLfsrNote = false;
     bool cConfig2 = false;
     std::string cProcessorName;
-    // The word being stored is a configuration or ID word.
-    bool cConfigWord = false;
 
     // The program image, by page; page 0 always exists. At most 64 pages.
     std::map<uint32_t, ImagePage> cImage;
@@ -651,10 +649,18 @@ public:
     // Counter of the ".org_<n>" section names; never reset between passes.
     uint32_t cOrgSections = 0;
 
-    // Configuration words, ID locations and CONFIG settings.
-    ConfigByteTable cConfigBytes;
-    ConfigByteTable cIdBytes;
-    ConfigRunState cConfigRun;
+    // Configuration words, ID locations and CONFIG settings, owned by the
+    // configuration directives (directives/Config*). The bytes and the
+    // settings' bits stay from pass 1 to pass 2; no pass reset touches them.
+    struct Config
+    {
+        ConfigByteTable cConfigBytes;
+        ConfigByteTable cIdBytes;
+        ConfigRunState cConfigRun;
+        // The word being stored is a configuration or ID word.
+        bool cConfigWord = false;
+    };
+    Config config;
 };
 
 #endif

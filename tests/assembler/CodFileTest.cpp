@@ -192,9 +192,9 @@ TEST_F(CodFileTest, StoreChecks)
     words(0x8000, {1}); // byte address 0x10000: not in INHX8M
     EXPECT_EQ(st().cLocation, 0x10000u);
     words(0x400, {1}); // above the last program address
-    st().cConfigWord = true;
+    st().config.cConfigWord = true;
     words(0x2007, {0x3FF1});
-    st().cConfigWord = false;
+    st().config.cConfigWord = false;
     st().cLastEepromAddress = 0x21FF;
     st().cEepromStart = 0x2100;
     words(0x2100, {0x12});
