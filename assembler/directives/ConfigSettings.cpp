@@ -31,7 +31,7 @@ void lookUpDevice(AsmState &st)
 {
     ConfigRunState &run = st.config.cConfigRun;
     run.cLookedUp = true;
-    const ConfigDevice *device = findConfigDescriptor("ZIV" + st.cProcessorName);
+    const ConfigDevice *device = findConfigDescriptor("ZIV" + st.cod.cProcessorName);
     if (!device) {
         run.cMissing = true;
         return;
@@ -73,7 +73,7 @@ int32_t applyConfigSetting(AsmState &st, const std::string &field)
         reportError(st, kErrMissingArguments, "value for configuration byte setting " + quoted(name));
         return -1;
     }
-    const ConfigDevice *device = findConfigDescriptor("ZIV" + st.cProcessorName);
+    const ConfigDevice *device = findConfigDescriptor("ZIV" + st.cod.cProcessorName);
     std::vector<ConfigRegisterState> &registers = st.config.cConfigRun.cRegisters;
     for (size_t r = 0; device && r < registers.size() && r < device->cRegisters.size(); ++r) {
         const ConfigRegisterRow &row = device->cRegisters[r];
@@ -97,7 +97,7 @@ int32_t applyConfigSetting(AsmState &st, const std::string &field)
         }
     }
     reportError(st, kErrConfigDirective,
-                "setting " + quoted(name) + " not found for the processor " + st.cProcessorName);
+                "setting " + quoted(name) + " not found for the processor " + st.cod.cProcessorName);
     return -1;
 }
 
@@ -153,7 +153,7 @@ void dirConfig(AsmState &st, const std::string &, const std::string &operand)
     }
     if (run.cMissing) {
         reportError(st, kErrConfigDirective,
-                    "processor " + quoted(st.cProcessorName) + " is invalid for CONFIG directive");
+                    "processor " + quoted(st.cod.cProcessorName) + " is invalid for CONFIG directive");
         return;
     }
 

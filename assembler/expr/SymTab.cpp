@@ -507,7 +507,7 @@ namespace {
 
 void fillCodSymbolTable(AsmState &st, const std::vector<const SymbolEntry *> &sorted)
 {
-    st.cCodSymbolBlocks.clear();
+    st.cod.cCodSymbolBlocks.clear();
     size_t count = 0;
     for (const SymbolEntry *entry : sorted) {
         const std::string &name = entry->first;
@@ -515,8 +515,8 @@ void fillCodSymbolTable(AsmState &st, const std::vector<const SymbolEntry *> &so
         if (symbol.cKind >= kKindMacroS && symbol.cKind <= kKindMacroC)
             continue;
         if (count % 32 == 0)
-            st.cCodSymbolBlocks.push_back(CodBlock{});
-        uint8_t *p = &st.cCodSymbolBlocks.back()[(count % 32) * 16];
+            st.cod.cCodSymbolBlocks.push_back(CodBlock{});
+        uint8_t *p = &st.cod.cCodSymbolBlocks.back()[(count % 32) * 16];
         size_t length = std::min<size_t>(name.size(), 12);
         p[0] = static_cast<uint8_t>(length);
         std::copy_n(name.begin(), length, p + 1);
@@ -529,7 +529,7 @@ void fillCodSymbolTable(AsmState &st, const std::vector<const SymbolEntry *> &so
 
 void fillCodLongSymbols(AsmState &st, const std::vector<const SymbolEntry *> &sorted)
 {
-    st.cCodLongSymbolBlocks.clear();
+    st.cod.cCodLongSymbolBlocks.clear();
     size_t used = 512;
     for (const SymbolEntry *entry : sorted) {
         const std::string &name = entry->first;
@@ -538,10 +538,10 @@ void fillCodLongSymbols(AsmState &st, const std::vector<const SymbolEntry *> &so
             continue;
         size_t size = name.size() + 7;
         if (used + size > 512) {
-            st.cCodLongSymbolBlocks.push_back(CodBlock{});
+            st.cod.cCodLongSymbolBlocks.push_back(CodBlock{});
             used = 0;
         }
-        uint8_t *p = &st.cCodLongSymbolBlocks.back()[used];
+        uint8_t *p = &st.cod.cCodLongSymbolBlocks.back()[used];
         uint32_t value = static_cast<uint32_t>(symbol.cValue);
         p[0] = static_cast<uint8_t>(name.size());
         std::copy(name.begin(), name.end(), p + 1);

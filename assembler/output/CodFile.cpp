@@ -169,7 +169,7 @@ std::vector<CodBlock> sourceNameBlocks(AsmState &st)
     // Names given relative to the working folder and names made absolute
     // from it meet here, so both sides are taken from the working folder.
     std::filesystem::path here = currentDirectory(st);
-    std::filesystem::path codFolder = (here / std::filesystem::path(st.cCodName).parent_path()).lexically_normal();
+    std::filesystem::path codFolder = (here / std::filesystem::path(st.cod.cCodName).parent_path()).lexically_normal();
     for (size_t i = 0; i < st.cSourceFiles.size(); ++i) {
         const SourceFileRecord &record = st.cSourceFiles[i];
         std::string name = record.cPath;
@@ -244,7 +244,7 @@ std::vector<std::pair<uint32_t, uint32_t>> usedRuns(const ImagePage &page)
 
 void openCodFile(AsmState &st, const std::string &name)
 {
-    st.cCodName = name;
+    st.cod.cCodName = name;
 }
 
 void setCodSourceName(AsmState &st, const std::string &path)
@@ -256,12 +256,12 @@ void setCodSourceName(AsmState &st, const std::string &path)
         PathParts parts = splitPath(path);
         source = parts.cBase + parts.cExtension;
     }
-    st.cCodSource = source.substr(0, 63);
+    st.cod.cCodSource = source.substr(0, 63);
 }
 
 void setCodProcessorName(AsmState &st, const std::string &name)
 {
-    st.cProcessorName = name.substr(0, 8);
+    st.cod.cProcessorName = name.substr(0, 8);
 }
 
 namespace {
@@ -376,11 +376,11 @@ void addDebugMessage(AsmState &st, char command, const std::string &text)
         reportWarning(st, kWarnExtraneousArguments, "text cut to 127 characters");
     }
     // A record never reaches a block's last byte.
-    if (st.cCodDebugBlocks.empty() || st.cCodDebugPos + message.size() + 6 > 511) {
-        st.cCodDebugBlocks.push_back(CodBlock{});
-        st.cCodDebugPos = 0;
+    if (st.cod.cCodDebugBlocks.empty() || st.cod.cCodDebugPos + message.size() + 6 > 511) {
+        st.cod.cCodDebugBlocks.push_back(CodBlock{});
+        st.cod.cCodDebugPos = 0;
     }
-    uint8_t *p = &st.cCodDebugBlocks.back()[st.cCodDebugPos];
+    uint8_t *p = &st.cod.cCodDebugBlocks.back()[st.cod.cCodDebugPos];
     uint32_t address = (st.cLocation / 2) & 0xFFFF;
     p[0] = 0;
     p[1] = 0;
@@ -390,24 +390,24 @@ void addDebugMessage(AsmState &st, char command, const std::string &text)
     p[5] = static_cast<uint8_t>(message.size());
     for (size_t i = 0; i < message.size(); ++i)
         p[6 + i] = static_cast<uint8_t>(message[i]);
-    st.cCodDebugPos += static_cast<uint32_t>(message.size() + 6);
+    st.cod.cCodDebugPos += static_cast<uint32_t>(message.size() + 6);
 }
 
 bool buildCodBlocks(AsmState &st, std::vector<CodBlock> &blocks)
 {
     blocks.assign(1, CodBlock{});
     CodBlock identity{};
-    putCounted(identity, kSourceLen, st.cCodSource, 63);
+    putCounted(identity, kSourceLen, st.cod.cCodSource, 63);
     putCounted(identity, kDateLen, dateText(st), 7);
     put16(identity, kTime, static_cast<uint32_t>(timeText(st)));
     putCounted(identity, kVersionLen, kVersionText, 19);
     putCounted(identity, kCompilerLen, kProductName, 11);
     identity[kAddrSize] = 4;
-    putCounted(identity, kProcessorLen, st.cProcessorName, 8);
+    putCounted(identity, kProcessorLen, st.cod.cProcessorName, 8);
 
     // Room for every block at once: a directory, the code blocks and a
     // memory map block or two for each page, and the tables.
-    size_t expected = 1 + st.cCodSymbolBlocks.size() + st.cCodLongSymbolBlocks.size() + st.cCodDebugBlocks.size()
+    size_t expected = 1 + st.cod.cCodSymbolBlocks.size() + st.cod.cCodLongSymbolBlocks.size() + st.cod.cCodDebugBlocks.size()
         + st.cSourceFiles.size() / 8 + 1 + (st.cListSwitch ? st.cLineRecords.size() / 85 + 1 : 0);
     for (const auto &entry : st.cImage)
         expected += 3 + static_cast<size_t>(std::count(entry.second.cStretches.begin(), entry.second.cStretches.end(), true));
@@ -447,9 +447,9 @@ bool buildCodBlocks(AsmState &st, std::vector<CodBlock> &blocks)
 
     // Every table lies in the first directory.
     blocks[0][kIsExtended] = st.cExtendedOn ? 1 : 0;
-    appendTable(blocks, st.cCodSymbolBlocks, kSymTab, kSymEnd);
-    appendTable(blocks, st.cCodLongSymbolBlocks, kLSymTab, kLSymEnd);
-    appendTable(blocks, st.cCodDebugBlocks, kMessTab, kMessEnd);
+    appendTable(blocks, st.cod.cCodSymbolBlocks, kSymTab, kSymEnd);
+    appendTable(blocks, st.cod.cCodLongSymbolBlocks, kLSymTab, kLSymEnd);
+    appendTable(blocks, st.cod.cCodDebugBlocks, kMessTab, kMessEnd);
     appendTable(blocks, sourceNameBlocks(st), kNamTab, kNamEnd);
     appendLineInfo(st, blocks);
 
@@ -466,9 +466,9 @@ std::unique_ptr<OutputFile> prepareCodFile(AsmState &st)
     std::vector<CodBlock> blocks;
     if (!buildCodBlocks(st, blocks))
         return nullptr;
-    auto out = std::make_unique<OutputFile>(st.cCodName);
+    auto out = std::make_unique<OutputFile>(st.cod.cCodName);
     if (!out->isOpen()) {
-        reportOutputFailure(st, st.cCodName, "code file");
+        reportOutputFailure(st, st.cod.cCodName, "code file");
         return nullptr;
     }
     // The blocks lie end to end: the file in one write, not 512 bytes at a time.
@@ -488,6 +488,6 @@ void deleteCodFile(AsmState &st)
 {
     // Object mode never writes the COD file: a file of that name belongs to
     // an earlier absolute run and stays.
-    if (!st.cCodName.empty() && !st.cObjectSwitch)
-        removeOldOutput(st.cCodName);
+    if (!st.cod.cCodName.empty() && !st.cObjectSwitch)
+        removeOldOutput(st.cod.cCodName);
 }

@@ -156,7 +156,7 @@ void asciiHeader(const AsmState &st, TextOut &out, uint32_t pageNumber)
     std::snprintf(time, sizeof time, "%d:%02d%s", hour, st.cRunMinute, half);
     std::string version = std::string(kVersionText).substr(0, 19);
     out.writeLine("");
-    out.writeLine("Source File : " + st.cCodSource);
+    out.writeLine("Source File : " + st.cod.cCodSource);
     out.writeLine("Date        : " + date.substr(0, 2) + "-" + date.substr(2, 3) + "-" + date.substr(5, 2));
     out.writeLine(std::string("Time        : ") + time);
     out.writeLine("Version     : " + version);
@@ -206,7 +206,7 @@ void writeRecords(const AsmState &st, TextOut &out, uint8_t format)
         out.writeLine(line);
     }
     if (format == kHexS1) {
-        std::vector<uint8_t> source(st.cCodSource.begin(), st.cCodSource.end());
+        std::vector<uint8_t> source(st.cod.cCodSource.begin(), st.cod.cCodSource.end());
         s1Record(line, "S0", 0, source.data(), source.size());
         out.writeLine(line);
     }

@@ -565,7 +565,6 @@ public:
     uint32_t cAccessBoundary = 0xF80;
     bool cLfsrNote = false;
     bool cConfig2 = false;
-    std::string cProcessorName;
 
     // The program image, by page; page 0 always exists. At most 64 pages.
     std::map<uint32_t, ImagePage> cImage;
@@ -576,14 +575,21 @@ public:
     ImagePage *cImageCache = nullptr;
     uint32_t cImageCacheNumber = 0;
 
-    // The COD file's name, its Source text and the tables other modules
-    // hand it, each as whole 512-byte blocks.
-    std::string cCodName;
-    std::string cCodSource;
-    std::vector<std::array<uint8_t, 512>> cCodSymbolBlocks;
-    std::vector<std::array<uint8_t, 512>> cCodLongSymbolBlocks;
-    std::vector<std::array<uint8_t, 512>> cCodDebugBlocks;
-    uint32_t cCodDebugPos = 0;
+    // The COD file, owned by its writer (output/CodFile): its name, the
+    // processor and source names it records, and the tables other modules
+    // hand it, each as whole 512-byte blocks. Kept for the whole run; no
+    // pass reset touches it.
+    struct Cod
+    {
+        std::string cCodName;
+        std::string cCodSource;
+        std::string cProcessorName;
+        std::vector<std::array<uint8_t, 512>> cCodSymbolBlocks;
+        std::vector<std::array<uint8_t, 512>> cCodLongSymbolBlocks;
+        std::vector<std::array<uint8_t, 512>> cCodDebugBlocks;
+        uint32_t cCodDebugPos = 0;
+    };
+    Cod cod;
 
     // Data and program memory checks.
     int32_t cMaxRam = -1;

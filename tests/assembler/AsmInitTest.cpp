@@ -139,12 +139,12 @@ TEST_F(AsmInitTest, SelectProcessor)
     EXPECT_EQ(chosen.cRomWidth, 14u);
     EXPECT_EQ(chosen.cId, st().cProcessorId);
     // Telling the others is its caller's.
-    EXPECT_TRUE(st().cProcessorName.empty());
+    EXPECT_TRUE(st().cod.cProcessorName.empty());
     std::string symbol = std::string("__") + testparts::P14;
     EXPECT_EQ(symbolTypeOf(st(), symbol), kKindUnknown);
 
     EXPECT_EQ(useProcessor(st(), std::string("ziv") + testparts::P14), 1);
-    EXPECT_EQ(st().cProcessorName, testparts::P14);
+    EXPECT_EQ(st().cod.cProcessorName, testparts::P14);
     EXPECT_EQ(symbolTypeOf(st(), symbol), kKindVariable);
 
     // The same row without the family prefix; then a larger part of the core.
@@ -155,7 +155,7 @@ TEST_F(AsmInitTest, SelectProcessor)
     EXPECT_EQ(useProcessor(st(), testparts::P12), -1);
     EXPECT_EQ(useProcessor(st(), "NOSUCH"), 0);
     EXPECT_EQ(st().cCoreType, 2);
-    EXPECT_EQ(st().cProcessorName, testparts::P14L);
+    EXPECT_EQ(st().cod.cProcessorName, testparts::P14L);
     EXPECT_EQ(st().cWarnings, 5); // Warning[223] for every selection after the first
 }
 

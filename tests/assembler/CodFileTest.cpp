@@ -143,7 +143,7 @@ TEST_F(CodFileTest, DebugMessages)
     addDebugMessage(st(), 'b', std::string(200, 'x'));
     // 11 + 133 bytes used; a record of 6 + 361 would end at 511: next block.
     addDebugMessage(st(), 'c', std::string(100, 'y'));
-    st().cCodDebugPos = 511 - 6 - 10; // this one ends exactly at 510
+    st().cod.cCodDebugPos = 511 - 6 - 10; // this one ends exactly at 510
     addDebugMessage(st(), 'd', std::string(10, 'z'));
     addDebugMessage(st(), 'e', "");
     write();
@@ -159,7 +159,7 @@ TEST_F(CodFileTest, DebugMessages)
 TEST_F(CodFileTest, TooLargeAFileIsNotWritten)
 {
     part();
-    st().cCodSymbolBlocks.resize(32768);
+    st().cod.cCodSymbolBlocks.resize(32768);
     openCodFile(st(), cDir.file("big.COD"));
     EXPECT_FALSE(writeCodFile(st()));
     EXPECT_FALSE(kytest::fileExists(cDir.file("big.COD")));
@@ -320,9 +320,9 @@ TEST_F(CodFileTest, PassOneStoresNothing)
 TEST_F(CodFileTest, CodSourceName)
 {
     setCodSourceName(st(), "/short/prog.cod");
-    EXPECT_EQ(st().cCodSource, "/short/prog.cod");
+    EXPECT_EQ(st().cod.cCodSource, "/short/prog.cod");
     setCodSourceName(st(), "/" + std::string(70, 'd') + "/prog.x.cod");
-    EXPECT_EQ(st().cCodSource, "prog.cod");
+    EXPECT_EQ(st().cod.cCodSource, "prog.cod");
 }
 
 } // namespace

@@ -25,7 +25,7 @@ TEST_F(HexDumpTest, FormatsOfOneSmallProgram)
     EXPECT_EQ(hexOf(kHexInhx32), ":020000040000FA\r\n:0A0000005530A000A0078316002869\r\n:00000001FF\r\n");
     EXPECT_EQ(hexOf(kHexInhx8m), ":0A0000005530A000A0078316002869\r\n:00000001FF\r\n");
     EXPECT_EQ(hexOf(kHexInhx16), ":05000000305500A007A0168328006E\r\n:00000001FF\r\n");
-    st().cCodSource = "PROG.";
+    st().cod.cCodSource = "PROG.";
     EXPECT_EQ(hexOf(kHexS1), "S008000050524F472E91\r\nS10D00005530A000A0078316002865\r\nS9030000FC\r\n");
 
     EXPECT_EQ(hexOf(kHexInhx8sLow, ".HXL"), ":0500000055A0A08300E3\r\n:00000001FF\r\n");
@@ -123,7 +123,7 @@ TEST_F(HexDumpTest, SetHexFormatByName)
 
 TEST_F(HexDumpTest, AsciiDumpPages)
 {
-    st().cCodSource = "prog.asm";
+    st().cod.cCodSource = "prog.asm";
     // 50 spans of 32 bytes holding code: the 50th starts page 2. The run's
     // hour is 9; noon also reads "a.m.".
     for (uint32_t i = 0; i < 50; ++i)

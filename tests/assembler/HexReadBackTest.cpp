@@ -55,7 +55,7 @@ TEST_F(HexReadBackTest, IntelFormats)
 
 TEST_F(HexReadBackTest, MotorolaS1)
 {
-    st().cCodSource = "prog.asm";
+    st().cod.cCodSource = "prog.asm";
     kytest::ByteImage expected = smallImage();
     std::string file = write(kHexS1);
     kytest::SrecordRead read = kytest::srecordRun({file, "-motorola"}, {file, "-motorola", "-o", "-", "-hex_dump"});

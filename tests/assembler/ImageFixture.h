@@ -18,7 +18,7 @@ protected:
         s.cCoreType = 2;
         s.cAddrUnit = AddrUnit::Word;
         s.cLastProgramAddress = 0x3FF;
-        s.cProcessorName = "P14";
+        s.cod.cProcessorName = "P14";
         return s;
     }
 

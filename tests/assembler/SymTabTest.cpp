@@ -261,15 +261,15 @@ TEST_F(SymTabTest, ListingAndCodTables)
     EXPECT_EQ(lst[14], "a_rather_long_symbol_name" + std::string(9, ' ') + "00012345");
 
     writeCodSymbolTable(st());
-    ASSERT_EQ(st().cCodSymbolBlocks.size(), 1u);
-    const CodBlock &b = st().cCodSymbolBlocks[0];
+    ASSERT_EQ(st().cod.cCodSymbolBlocks.size(), 1u);
+    const CodBlock &b = st().cod.cCodSymbolBlocks[0];
     EXPECT_EQ(std::string(b.begin(), b.begin() + 32),
               std::string("\x03NEG\0\0\0\0\0\0\0\0\0\x2f\xfe\xff", 16) + std::string("\x0c" "a_rather_lon\x2e\x45\x23", 16));
     EXPECT_EQ(b[32], 0);
 
     writeCodLongSymbols(st());
-    ASSERT_EQ(st().cCodLongSymbolBlocks.size(), 1u);
-    const CodBlock &l = st().cCodLongSymbolBlocks[0];
+    ASSERT_EQ(st().cod.cCodLongSymbolBlocks.size(), 1u);
+    const CodBlock &l = st().cod.cCodLongSymbolBlocks[0];
     EXPECT_EQ(std::string(l.begin(), l.begin() + 10), std::string("\x03NEG\x2f\x00\xff\xff\xff\xfe", 10));
     EXPECT_EQ(std::string(l.begin() + 10, l.begin() + 42),
               std::string("\x19" "a_rather_long_symbol_name\x2e\x00\x00\x01\x23\x45", 32));
@@ -316,11 +316,11 @@ TEST_F(SymTabTest, LongSymbolRecordsNeverCrossABlock)
     for (int32_t i = 0; i < 16; ++i)
         defineSymbol(st(), "S" + std::to_string(10 + i) + std::string(29, 'x'), kKindConstant, i);
     writeCodLongSymbols(st());
-    ASSERT_EQ(st().cCodLongSymbolBlocks.size(), 2u);
-    EXPECT_EQ(st().cCodLongSymbolBlocks[0][13 * 39], 0);
-    EXPECT_EQ(st().cCodLongSymbolBlocks[1][0], 32);
+    ASSERT_EQ(st().cod.cCodLongSymbolBlocks.size(), 2u);
+    EXPECT_EQ(st().cod.cCodLongSymbolBlocks[0][13 * 39], 0);
+    EXPECT_EQ(st().cod.cCodLongSymbolBlocks[1][0], 32);
     writeCodSymbolTable(st());
-    EXPECT_EQ(st().cCodSymbolBlocks.size(), 1u);
+    EXPECT_EQ(st().cod.cCodSymbolBlocks.size(), 1u);
 }
 
 } // namespace

@@ -288,9 +288,9 @@ void runOne(const std::vector<std::string> &tokens, const std::string &include)
         checkInside(name);
         checkHex(name, st.cHexFormat == kHexInhx16);
     }
-    if (!st.cObjectSwitch && !st.cCodName.empty()) {
-        checkInside(st.cCodName);
-        checkCod(st.cCodName);
+    if (!st.cObjectSwitch && !st.cod.cCodName.empty()) {
+        checkInside(st.cod.cCodName);
+        checkCod(st.cod.cCodName);
     }
     if (st.cObjectSwitch) {
         checkInside(st.cObjectName);
