@@ -216,9 +216,9 @@ bool conditionTrue(const AsmState &st)
 {
     if (st.cEndSeen)
         return true;
-    int32_t depth = st.cIfDepth < AsmState::kMaxIfLevels ? st.cIfDepth : AsmState::kMaxIfLevels;
+    int32_t depth = st.cond.cIfDepth < AsmState::kMaxIfLevels ? st.cond.cIfDepth : AsmState::kMaxIfLevels;
     for (int32_t i = 0; i < depth; ++i)
-        if (!st.cIfTrue[static_cast<size_t>(i)])
+        if (!st.cond.cIfTrue[static_cast<size_t>(i)])
             return false;
     return true;
 }

@@ -44,7 +44,7 @@ void dirEnd(AsmState &st, const std::string &, const std::string &)
         reportError(st, kErrExpected, "ENDC");
     if (st.cWhileDepth > 0)
         reportError(st, kErrExpected, "ENDW");
-    if (st.cIfDepth > 0)
+    if (st.cond.cIfDepth > 0)
         reportWarning(st, kWarnExpected, "ENDIF");
 }
 

@@ -27,8 +27,8 @@ void reportMissingEnd(AsmState &st)
 {
     st.cCurrentFile = 0;
     st.cCurrentLine = st.cSourceFiles.empty() ? 0 : st.cSourceFiles[0].cLinesRead;
-    int32_t openIfs = st.cIfDepth;
-    st.cIfDepth = 0;
+    int32_t openIfs = st.cond.cIfDepth;
+    st.cond.cIfDepth = 0;
     if (openIfs > 0)
         reportWarning(st, kWarnExpected, "ENDIF");
     if (st.cDefiningMacro)
@@ -185,7 +185,7 @@ void resetPass(AsmState &st, int32_t pass)
     st.cEndOfMain = false;
     st.cEndSeen = false;
     st.cErrors = 0;
-    st.cIfDepth = 0;
+    st.cond.cIfDepth = 0;
     st.cWhileDepth = 0;
     st.cNesting.clear();
     st.cCurrentLine = 0;

@@ -49,7 +49,7 @@ bool assembleRawLine(AsmState &st, const SourceLine &line)
     raw.cTabSize = st.cTabSize;
     raw.cReadable = buffer.size();
     if (splitLine<true>(st, code, raw)) {
-        bool assembled = conditionTrue(st) || (st.cIfDepth > 0 && isConditionalWord(st.cOpcode));
+        bool assembled = conditionTrue(st) || (st.cond.cIfDepth > 0 && isConditionalWord(st.cOpcode));
         if (assembled) {
             checkContiguity(st);
             dispatchLine(st);

@@ -478,7 +478,7 @@ void processLine(AsmState &st, const std::string &listLine, const std::string &c
     if (st.cInsideCblock) {
         dispatchCblockLine(st, codeLine);
     } else if (splitSourceLine(st, codeLine)) {
-        bool assembled = conditionTrue(st) || (st.cIfDepth > 0 && isConditionalWord(st.cOpcode));
+        bool assembled = conditionTrue(st) || (st.cond.cIfDepth > 0 && isConditionalWord(st.cOpcode));
         if (assembled) {
             checkContiguity(st);
             dispatchLine(st);

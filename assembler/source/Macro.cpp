@@ -122,13 +122,13 @@ void setMacroDepth(AsmState &st)
 
 void pushIf(AsmState &st, bool condition)
 {
-    if (st.cIfDepth >= AsmState::kMaxIfLevels) {
+    if (st.cond.cIfDepth >= AsmState::kMaxIfLevels) {
         reportError(st, kErrIfsTooDeep);
         return;
     }
-    st.cIfTrue[static_cast<size_t>(st.cIfDepth)] = condition;
-    st.cIfElseAllowed[static_cast<size_t>(st.cIfDepth)] = true;
-    ++st.cIfDepth;
+    st.cond.cIfTrue[static_cast<size_t>(st.cond.cIfDepth)] = condition;
+    st.cond.cIfElseAllowed[static_cast<size_t>(st.cond.cIfDepth)] = true;
+    ++st.cond.cIfDepth;
     st.cNesting.push_back(kNestIf);
 }
 
@@ -525,7 +525,7 @@ void unwindNesting(AsmState &st, uint8_t kind)
             --st.cWhileDepth;
             break;
         case kNestIf:
-            --st.cIfDepth;
+            --st.cond.cIfDepth;
             break;
         case kNestMacro:
             if (!st.cMacroStack.empty())
@@ -543,7 +543,7 @@ void unwindNesting(AsmState &st, uint8_t kind)
 
 void dirIf(AsmState &st, const std::string &, const std::string &operand)
 {
-    if (st.cIfDepth >= AsmState::kMaxIfLevels) {
+    if (st.cond.cIfDepth >= AsmState::kMaxIfLevels) {
         reportError(st, kErrIfsTooDeep);
         return;
     }
@@ -555,7 +555,7 @@ void dirIf(AsmState &st, const std::string &, const std::string &operand)
 
 void dirIfdef(AsmState &st, bool defined, const std::string &, const std::string &operand)
 {
-    if (st.cIfDepth >= AsmState::kMaxIfLevels) {
+    if (st.cond.cIfDepth >= AsmState::kMaxIfLevels) {
         reportError(st, kErrIfsTooDeep);
         return;
     }
@@ -572,18 +572,18 @@ void dirIfdef(AsmState &st, bool defined, const std::string &, const std::string
 
 void dirElse(AsmState &st, const std::string &, const std::string &)
 {
-    size_t top = static_cast<size_t>(st.cIfDepth - 1);
-    if (st.cIfDepth <= 0 || !st.cIfElseAllowed[top]) {
+    size_t top = static_cast<size_t>(st.cond.cIfDepth - 1);
+    if (st.cond.cIfDepth <= 0 || !st.cond.cIfElseAllowed[top]) {
         reportError(st, kErrIllegalCondition);
         return;
     }
-    st.cIfTrue[top] = !st.cIfTrue[top];
-    st.cIfElseAllowed[top] = false;
+    st.cond.cIfTrue[top] = !st.cond.cIfTrue[top];
+    st.cond.cIfElseAllowed[top] = false;
 }
 
 void dirEndif(AsmState &st, const std::string &, const std::string &)
 {
-    if (st.cIfDepth <= 0) {
+    if (st.cond.cIfDepth <= 0) {
         reportError(st, kErrIllegalCondition, "ENDIF");
         return;
     }
@@ -591,9 +591,9 @@ void dirEndif(AsmState &st, const std::string &, const std::string &)
         reportError(st, kErrIllegalNesting, "ENDIF");
         unwindNesting(st, kNestIf);
     }
-    if (st.cIfDepth <= 0)
+    if (st.cond.cIfDepth <= 0)
         return;
-    --st.cIfDepth;
+    --st.cond.cIfDepth;
     dropLevel(st, kNestIf);
 }
 

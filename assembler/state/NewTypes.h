@@ -472,10 +472,15 @@ public:
     std::vector<PlannedOutput> cPlannedOutputs;
     bool cOutputRefused = false;
 
-    // Conditional assembly.
-    int32_t cIfDepth = 0;
-    std::array<bool, kMaxIfLevels> cIfTrue{};
-    std::array<bool, kMaxIfLevels> cIfElseAllowed{};
+    // Conditional assembly, owned by IF, ELSE and ENDIF (source/Macro): the
+    // open IF blocks. Each pass starts with none (resetPass).
+    struct Cond
+    {
+        int32_t cIfDepth = 0;
+        std::array<bool, kMaxIfLevels> cIfTrue{};
+        std::array<bool, kMaxIfLevels> cIfElseAllowed{};
+    };
+    Cond cond;
 
     // The line being assembled.
     // While a directive stores a run of words (FILL, RES, a data list), the

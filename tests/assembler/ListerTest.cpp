@@ -93,8 +93,8 @@ TEST_F(ListerTest, ReportRules)
         s.cPass1 = c.pass1;
         s.cWarningLevel = c.level;
         if (c.skipped) {
-            s.cIfDepth = 1;
-            s.cIfTrue[0] = false;
+            s.cond.cIfDepth = 1;
+            s.cond.cIfTrue[0] = false;
         }
         if (c.kind == E) {
             s.cErrorEnabled[static_cast<size_t>(c.n - 1)] = c.enabled;

@@ -225,13 +225,13 @@ TEST_F(ToolBoxTest, LabelsNamedAsKeywords)
 TEST_F(ToolBoxTest, ConditionTrue)
 {
     EXPECT_TRUE(conditionTrue(st()));
-    st().cIfDepth = 2;
-    st().cIfTrue[0] = true;
-    st().cIfTrue[1] = false;
+    st().cond.cIfDepth = 2;
+    st().cond.cIfTrue[0] = true;
+    st().cond.cIfTrue[1] = false;
     EXPECT_FALSE(conditionTrue(st()));
-    st().cIfTrue[1] = true;
+    st().cond.cIfTrue[1] = true;
     EXPECT_TRUE(conditionTrue(st()));
-    st().cIfTrue[0] = false;
+    st().cond.cIfTrue[0] = false;
     st().cEndSeen = true;
     EXPECT_TRUE(conditionTrue(st()));
 }
