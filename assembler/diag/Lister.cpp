@@ -185,7 +185,7 @@ void listSourceLineText(AsmState &st, const std::string &line)
 {
     if (st.cPass1 || !st.cListingOn)
         return;
-    if (!(st.cMacroDepth == 0 || st.cMacroExpansion || st.cMacroCallLine))
+    if (!(st.macro.cMacroDepth == 0 || st.cMacroExpansion || st.macro.cMacroCallLine))
         return;
     const std::string &code = st.cCodeText;
     std::string::size_type codeSize = std::min(code.size(), kMaxText);
@@ -194,7 +194,7 @@ void listSourceLineText(AsmState &st, const std::string &line)
     char number[16];
     char *numberEnd = number + sizeof number;
     char *first = numberEnd;
-    bool inExpansion = (st.cMacroDepth > 0 && !st.cMacroCallLine) || st.cExitmLine;
+    bool inExpansion = (st.macro.cMacroDepth > 0 && !st.macro.cMacroCallLine) || st.macro.cExitmLine;
     if (inExpansion) {
         first -= 6;
         std::memcpy(first, "    M ", 6);

@@ -42,7 +42,7 @@ void dirEnd(AsmState &st, const std::string &, const std::string &)
     st.cEndSeen = true;
     if (st.cInsideCblock)
         reportError(st, kErrExpected, "ENDC");
-    if (st.cWhileDepth > 0)
+    if (st.macro.cWhileDepth > 0)
         reportError(st, kErrExpected, "ENDW");
     if (st.cond.cIfDepth > 0)
         reportWarning(st, kWarnExpected, "ENDIF");

@@ -31,7 +31,7 @@ void reportMissingEnd(AsmState &st)
     st.cond.cIfDepth = 0;
     if (openIfs > 0)
         reportWarning(st, kWarnExpected, "ENDIF");
-    if (st.cDefiningMacro)
+    if (st.macro.cDefiningMacro)
         reportError(st, kErrExpected, "ENDM");
     reportError(st, kErrExpected, "END");
 }
@@ -159,8 +159,8 @@ void assembleLines(AsmState &st)
     std::string listLine;
     std::string codeLine;
     while (assembleNextLine(st, listLine, codeLine)) {
-        if (st.cExpandedLines > st.cExpansionLimit) {
-            showError(st, "Too many expanded lines: more than " + std::to_string(st.cExpansionLimit)
+        if (st.macro.cExpandedLines > st.macro.cExpansionLimit) {
+            showError(st, "Too many expanded lines: more than " + std::to_string(st.macro.cExpansionLimit)
                               + " macro and WHILE lines in one pass.");
             st.cStop = true;
             break;
@@ -177,23 +177,23 @@ void resetPass(AsmState &st, int32_t pass)
 {
     // The lines pass 1 read and expanded: about as many list lines as
     // pass 2 writes, each with its line record.
-    const size_t pass1Lines = pass == 2 ? size_t(countSourceLines(st)) + size_t(st.cExpandedLines) : 0;
+    const size_t pass1Lines = pass == 2 ? size_t(countSourceLines(st)) + size_t(st.macro.cExpandedLines) : 0;
     // Everything a pass builds up starts from nothing.
     st.cLocation = 0;
     resetSectionBookkeeping(st);
-    st.cDefiningMacro = false;
+    st.macro.cDefiningMacro = false;
     st.cEndOfMain = false;
     st.cEndSeen = false;
     st.cErrors = 0;
     st.cond.cIfDepth = 0;
-    st.cWhileDepth = 0;
+    st.macro.cWhileDepth = 0;
     st.cNesting.clear();
     st.cCurrentLine = 0;
     st.cListLocation = 0;
-    st.cMacroDepth = 0;
-    st.cMacroCalls = 0;
-    st.cMacroCallNumber = 0;
-    st.cExpandedLines = 0;
+    st.macro.cMacroDepth = 0;
+    st.macro.cMacroCalls = 0;
+    st.macro.cMacroCallNumber = 0;
+    st.macro.cExpandedLines = 0;
     st.cBytePacking = false;
     st.cWarnings = 0;
     st.cWarningsSuppressed = 0;

@@ -34,8 +34,8 @@ std::string resolve(const AsmState &st, const std::string &name)
     // No name of that form exists: the plain name is the only candidate.
     if (!st.cPrefixedNames)
         return plain;
-    if (st.cMacroDepth > 0) {
-        std::string local = localName(st.cMacroCallNumber, plain);
+    if (st.macro.cMacroDepth > 0) {
+        std::string local = localName(st.macro.cMacroCallNumber, plain);
         if (st.cSymbols.count(local))
             return local;
     }
@@ -178,7 +178,7 @@ void defineLocalSymbol(AsmState &st, const std::string &name, int32_t value)
         reportError(st, kErrIllegalLabel, given);
         return;
     }
-    int32_t number = st.cMacroDepth > 0 ? st.cMacroCallNumber : 0;
+    int32_t number = st.macro.cMacroDepth > 0 ? st.macro.cMacroCallNumber : 0;
     defineResolved(st, localName(number, given), kKindLocal, value, true);
 }
 

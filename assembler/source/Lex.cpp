@@ -65,7 +65,7 @@ bool readRawLine(AsmState &st, std::string_view &line, Origin &origin, uint32_t 
                 kind = *it;
                 break;
             }
-        if (kind == kNestMacro && !st.cMacroStack.empty()) {
+        if (kind == kNestMacro && !st.macro.cMacroStack.empty()) {
             // A view into the body, which the macro's table entry keeps.
             body = nextMacroBodyLine(st, lineNumber, fileNumber);
             if (!body)
@@ -77,7 +77,7 @@ bool readRawLine(AsmState &st, std::string_view &line, Origin &origin, uint32_t 
                 fileNumber = st.cSourceFiles[st.cOpenSources.back().cRecord].cNumber;
             return true;
         }
-        if (kind == kNestWhile && !st.cWhileStack.empty()) {
+        if (kind == kNestWhile && !st.macro.cWhileStack.empty()) {
             nextWhileLine(st, st.cRawLine, lineNumber, fileNumber);
             line = st.cRawLine;
             origin = Origin::While;
@@ -109,9 +109,9 @@ bool wordIs(std::string_view text, std::string_view word)
 // The innermost level is a macro call with a parameter of that name.
 bool isCallParameter(const AsmState &st, const std::string &name)
 {
-    if (st.cNesting.empty() || st.cNesting.back() != kNestMacro || st.cMacroStack.empty())
+    if (st.cNesting.empty() || st.cNesting.back() != kNestMacro || st.macro.cMacroStack.empty())
         return false;
-    for (const std::string &parameter : st.cMacroStack.back().cDef->cParameters)
+    for (const std::string &parameter : st.macro.cMacroStack.back().cDef->cParameters)
         if (parameter == name)
             return true;
     return false;
@@ -444,7 +444,7 @@ bool prepareBodyLine(const AsmState &st, MacroBodyLine &body)
             body.cLead = static_cast<uint16_t>(lead);
             body.cHash = hash;
             body.cOrdinary = classifyForSubstitution(body.cCode, lead, symbol) == LineClass::Ordinary;
-            findBodyWords(*st.cMacroStack.back().cDef, body);
+            findBodyWords(*st.macro.cMacroStack.back().cDef, body);
         }
     }
     return body.cPrepared == MacroBodyLine::Prepared::Yes;
@@ -497,7 +497,7 @@ void prepareSourceLine(AsmState &st, const SourceLine &line, std::string &listLi
     // The listed form of the line is read only by a listing, a macro
     // definition and a WHILE body; elsewhere the code part is taken from
     // the raw line directly.
-    const bool suspended = st.cDefiningMacro || st.cCollectingWhile;
+    const bool suspended = st.macro.cDefiningMacro || st.macro.cCollectingWhile;
     const bool listing = !st.cPass1 && st.cListSwitch;
     std::string &code = codeLine;
     std::string::size_type comment = std::string::npos;
@@ -510,7 +510,7 @@ void prepareSourceLine(AsmState &st, const SourceLine &line, std::string &listLi
         // where nothing else can take part.
         listLine.clear();
         st.cSubstEffects = false;
-        if (body->cOrdinary && !body->cHash && st.cDefineTable.empty() && substituteBodyLine(st, *body, code)) {
+        if (body->cOrdinary && !body->cHash && st.macro.cDefineTable.empty() && substituteBodyLine(st, *body, code)) {
             if (st.cSubstOverflow) {
                 reportError(st, kErrExpandedLineTooLong);
                 code.resize(std::min(code.size(), kMaxSourceLine));
@@ -547,7 +547,7 @@ void prepareSourceLine(AsmState &st, const SourceLine &line, std::string &listLi
                 substituteLineInPlace(st, code, kSubstituteAll, true);
         } else if (kind == LineClass::Define) {
             substituteLineInPlace(st, code, kMaxSourceLine, false);
-        } else if (!st.cDefineTable.empty() || !st.cMacroStack.empty() || hash) {
+        } else if (!st.macro.cDefineTable.empty() || !st.macro.cMacroStack.empty() || hash) {
             substituteLineInPlace(st, code, kSubstituteAll, true);
         }
     }
@@ -565,7 +565,7 @@ void prepareSourceLine(AsmState &st, const SourceLine &line, std::string &listLi
             listLine.assign(raw.substr(0, kMaxSourceLine));
         comment = codePartEnd(listLine);
     }
-    if (!st.cMacroStack.empty() || hasValueCall(listLine, comment)) {
+    if (!st.macro.cMacroStack.empty() || hasValueCall(listLine, comment)) {
         std::string &listed = st.cSubstituted;
         listed.clear();
         substituteInto(st, std::string_view(listLine).substr(0, comment), std::string::npos, true, 0, listed);

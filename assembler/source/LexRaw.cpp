@@ -23,8 +23,8 @@ namespace {
 // CBLOCK). False, with nothing done, for any other line.
 bool assembleRawLine(AsmState &st, const SourceLine &line)
 {
-    if (line.cOrigin != Origin::File || !st.cRawLinesAllowed || st.cDefiningMacro || st.cCollectingWhile || st.cInsideCblock
-        || (!st.cPass1 && st.cListSwitch) || !st.cDefineTable.empty() || !st.cMacroStack.empty())
+    if (line.cOrigin != Origin::File || !st.cRawLinesAllowed || st.macro.cDefiningMacro || st.macro.cCollectingWhile || st.cInsideCblock
+        || (!st.cPass1 && st.cListSwitch) || !st.macro.cDefineTable.empty() || !st.macro.cMacroStack.empty())
         return false;
     RawCodeBuffer buffer;
     RawCode raw;
@@ -44,8 +44,8 @@ bool assembleRawLine(AsmState &st, const SourceLine &line)
     static const std::string kNothingListed;
     st.cSubstEffects = false;
     st.cCodeText.clear();
-    st.cMacroCallLine = false;
-    st.cExitmLine = false;
+    st.macro.cMacroCallLine = false;
+    st.macro.cExitmLine = false;
     raw.cTabSize = st.cTabSize;
     raw.cReadable = buffer.size();
     if (splitLine<true>(st, code, raw)) {

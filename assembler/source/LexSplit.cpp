@@ -234,7 +234,7 @@ template <bool Raw>
         none = rule == kOperandNone;
         if (column1 && st.cColumn1Warnings && !hashLine)
             reportWarning(st, kWarnFoundDirectiveInColumn1);
-    } else if (st.cMacros.empty() || !findMacro(st, word.cText)) {
+    } else if (st.macro.cMacros.empty() || !findMacro(st, word.cText)) {
         return 0;
     }
 
@@ -466,12 +466,12 @@ bool splitSourceLine(AsmState &st, const std::string &codeLine)
 void processLine(AsmState &st, const std::string &listLine, const std::string &codeLine)
 {
     st.cCodeText.clear();
-    st.cMacroCallLine = false;
-    st.cExitmLine = false;
+    st.macro.cMacroCallLine = false;
+    st.macro.cExitmLine = false;
     if (st.cCodeTooLong)
         reportError(st, kErrExpandedLineTooLong);
     // A line of a macro being defined is only stored; its ENDM goes on.
-    if (st.cDefiningMacro && !storeMacroLine(st, listLine)) {
+    if (st.macro.cDefiningMacro && !storeMacroLine(st, listLine)) {
         listSourceLine(st, listLine);
         return;
     }

@@ -161,7 +161,7 @@ int32_t plainArgumentWords(const AsmState &st, std::string_view argument)
 struct QuickSubstitution
 {
     QuickSubstitution(AsmState &st, std::string_view text, std::string &out)
-        : cSt(st), cCall(st.cMacroStack.back()), cText(text), cOut(out), cOuter(st.cMacroStack.size() > 1)
+        : cSt(st), cCall(st.macro.cMacroStack.back()), cText(text), cOut(out), cOuter(st.macro.cMacroStack.size() > 1)
     {
         cOut.clear();
     }
@@ -272,10 +272,10 @@ bool substituteBodyLine(AsmState &st, const MacroBodyLine &body, std::string &ou
 void substituteLineInPlace(AsmState &st, std::string &text, std::string::size_type limit, bool evaluateV)
 {
     // Nothing to put in: the common case stays cheap.
-    if (st.cDefineTable.empty() && st.cMacroStack.empty() && !hasValueCall(text))
+    if (st.macro.cDefineTable.empty() && st.macro.cMacroStack.empty() && !hasValueCall(text))
         return;
     std::string &result = st.cSubstituted;
-    bool quick = limit == kSubstituteAll && st.cDefineTable.empty() && !st.cMacroStack.empty()
+    bool quick = limit == kSubstituteAll && st.macro.cDefineTable.empty() && !st.macro.cMacroStack.empty()
         && std::memchr(text.data(), '#', text.size()) == nullptr && substituteArguments(st, text, result);
     if (!quick) {
         st.cSubstOverflow = false;

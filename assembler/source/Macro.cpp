@@ -116,8 +116,8 @@ void dropLevel(AsmState &st, uint8_t kind)
 
 void setMacroDepth(AsmState &st)
 {
-    st.cMacroDepth = static_cast<int32_t>(st.cMacroStack.size());
-    st.cMacroCallNumber = st.cMacroStack.empty() ? 0 : st.cMacroStack.back().cNumber;
+    st.macro.cMacroDepth = static_cast<int32_t>(st.macro.cMacroStack.size());
+    st.macro.cMacroCallNumber = st.macro.cMacroStack.empty() ? 0 : st.macro.cMacroStack.back().cNumber;
 }
 
 void pushIf(AsmState &st, bool condition)
@@ -137,16 +137,16 @@ void pushIf(AsmState &st, bool condition)
 // lines become the spare lines.
 std::shared_ptr<MacroDef> spareMacro(AsmState &st, const std::string &name)
 {
-    if (st.cPass1 || st.cNextSpareMacro >= st.cSpareMacros.size())
+    if (st.cPass1 || st.macro.cNextSpareMacro >= st.macro.cSpareMacros.size())
         return nullptr;
-    std::shared_ptr<MacroDef> &spare = st.cSpareMacros[st.cNextSpareMacro];
+    std::shared_ptr<MacroDef> &spare = st.macro.cSpareMacros[st.macro.cNextSpareMacro];
     if (!spare || spare->cName != name || spare.use_count() != 1)
         return nullptr;
-    ++st.cNextSpareMacro;
+    ++st.macro.cNextSpareMacro;
     std::shared_ptr<MacroDef> def = std::move(spare);
-    std::swap(st.cSpareBody, def->cBody);
+    std::swap(st.macro.cSpareBody, def->cBody);
     def->cBody.clear();
-    def->cBody.reserve(st.cSpareBody.size());
+    def->cBody.reserve(st.macro.cSpareBody.size());
     return def;
 }
 
@@ -204,14 +204,14 @@ void addDefine(AsmState &st, const std::string &name, const std::vector<std::str
                const std::string &text)
 {
     std::string key = name.substr(0, kMaxSymbolName);
-    if (st.cDefineTable.count(key)) {
+    if (st.macro.cDefineTable.count(key)) {
         reportError(st, kErrDuplicateLabel, "\"" + key + "\" or redefining symbol that cannot be redefined");
         return;
     }
     DefineEntry entry;
     entry.cParameters = parameters;
     entry.cText = text.substr(0, kMaxSourceLine);
-    st.cDefineTable.emplace(key, entry);
+    st.macro.cDefineTable.emplace(key, entry);
     defineSymbol(st, key, parameters.empty() ? kKindMacroC : kKindMacroS, 1);
     // The symbol table lists a #define with its text.
     auto symbol = st.cSymbols.find(key);
@@ -221,22 +221,22 @@ void addDefine(AsmState &st, const std::string &name, const std::vector<std::str
 
 void freeMacros(AsmState &st)
 {
-    st.cDefineTable.clear();
-    st.cSpareMacros = std::move(st.cMacroOrder);
-    st.cMacroOrder.clear();
-    st.cNextSpareMacro = 0;
-    st.cMacros.clear();
-    st.cMacroDefining.reset();
-    st.cEndmSeen = false;
-    st.cMacroStack.clear();
-    st.cWhileStack.clear();
-    st.cCollectingWhile = false;
+    st.macro.cDefineTable.clear();
+    st.macro.cSpareMacros = std::move(st.macro.cMacroOrder);
+    st.macro.cMacroOrder.clear();
+    st.macro.cNextSpareMacro = 0;
+    st.macro.cMacros.clear();
+    st.macro.cMacroDefining.reset();
+    st.macro.cEndmSeen = false;
+    st.macro.cMacroStack.clear();
+    st.macro.cWhileStack.clear();
+    st.macro.cCollectingWhile = false;
     setMacroDepth(st);
 }
 
 bool macroArgumentView(const AsmState &st, std::string_view word, std::string_view &argument)
 {
-    for (auto call = st.cMacroStack.rbegin(); call != st.cMacroStack.rend(); ++call) {
+    for (auto call = st.macro.cMacroStack.rbegin(); call != st.macro.cMacroStack.rend(); ++call) {
         const std::vector<std::string> &parameters = call->cDef->cParameters;
         for (size_t i = 0; i < parameters.size(); ++i)
             if (parameters[i] == word) {
@@ -261,10 +261,10 @@ bool macroArgumentText(const AsmState &st, const std::string &word, std::string 
 bool expandDefineUse(AsmState &st, std::string_view word, std::string_view text, std::string::size_type &pos,
                      std::string &storage, std::string_view &replacement, int32_t level)
 {
-    if (st.cDefineTable.empty())
+    if (st.macro.cDefineTable.empty())
         return false;
-    auto found = st.cDefineTable.find(word.substr(0, kMaxSymbolName));
-    if (found == st.cDefineTable.end())
+    auto found = st.macro.cDefineTable.find(word.substr(0, kMaxSymbolName));
+    if (found == st.macro.cDefineTable.end())
         return false;
     addReference(st, found->first, 2);
     const DefineEntry &entry = found->second;
@@ -318,8 +318,8 @@ bool expandDefineUse(AsmState &st, std::string_view word, std::string_view text,
 
 const MacroDef *findMacro(const AsmState &st, std::string_view name)
 {
-    auto found = st.cMacros.find(name.substr(0, kMaxSymbolName));
-    return found == st.cMacros.end() ? nullptr : found->second.get();
+    auto found = st.macro.cMacros.find(name.substr(0, kMaxSymbolName));
+    return found == st.macro.cMacros.end() ? nullptr : found->second.get();
 }
 
 bool storeMacroLine(AsmState &st, const std::string &listLine)
@@ -336,18 +336,18 @@ bool storeMacroLine(AsmState &st, const std::string &listLine)
         endm = startsWithWord(field, "ENDM");
     }
     if (endm) {
-        st.cDefiningMacro = false;
-        st.cEndmSeen = true;
-        st.cMacroDefining.reset();
+        st.macro.cDefiningMacro = false;
+        st.macro.cEndmSeen = true;
+        st.macro.cMacroDefining.reset();
         return true;
     }
-    if (st.cMacroDefining) {
-        std::vector<MacroBodyLine> &lines = st.cMacroDefining->cBody;
+    if (st.macro.cMacroDefining) {
+        std::vector<MacroBodyLine> &lines = st.macro.cMacroDefining->cBody;
         size_t index = lines.size();
         MacroBodyLine &body = lines.emplace_back();
-        if (index < st.cSpareBody.size()) {
+        if (index < st.macro.cSpareBody.size()) {
             // The buffers of a spare line, none of its content.
-            MacroBodyLine &spare = st.cSpareBody[index];
+            MacroBodyLine &spare = st.macro.cSpareBody[index];
             body.cText = std::move(spare.cText);
             body.cCode = std::move(spare.cCode);
             body.cWords = std::move(spare.cWords);
@@ -362,7 +362,7 @@ bool storeMacroLine(AsmState &st, const std::string &listLine)
 
 void callMacro(AsmState &st, const std::string &name, const std::string &operand)
 {
-    if (st.cMacroStack.size() >= kMaxMacroCalls) {
+    if (st.macro.cMacroStack.size() >= kMaxMacroCalls) {
         reportError(st, kErrMacrosTooDeep);
         return;
     }
@@ -370,10 +370,10 @@ void callMacro(AsmState &st, const std::string &name, const std::string &operand
         reportError(st, kErrDuplicateMacroName, name);
         return;
     }
-    auto found = st.cMacros.find(std::string_view(name).substr(0, kMaxSymbolName));
-    if (found == st.cMacros.end())
+    auto found = st.macro.cMacros.find(std::string_view(name).substr(0, kMaxSymbolName));
+    if (found == st.macro.cMacros.end())
         return;
-    int32_t number = ++st.cMacroCalls;
+    int32_t number = ++st.macro.cMacroCalls;
     const std::shared_ptr<MacroDef> &def = found->second;
     static thread_local std::vector<std::string_view> fields;
     commaFieldViews(operand, fields);
@@ -382,21 +382,21 @@ void callMacro(AsmState &st, const std::string &name, const std::string &operand
         reportError(st, fields.size() > def->cParameters.size() ? kErrTooManyArguments : kErrMissingArguments);
     // The call is built where it stays; what the arguments look up is the
     // stack as it was before.
-    bool nested = !st.cMacroStack.empty();
-    MacroCall &call = st.cMacroStack.emplace_back();
+    bool nested = !st.macro.cMacroStack.empty();
+    MacroCall &call = st.macro.cMacroStack.emplace_back();
     call.cDef = def;
     call.cNumber = number;
     if (bound) {
         std::vector<std::string> &arguments = call.cArguments;
-        if (!st.cSpareArguments.empty()) {
-            arguments = std::move(st.cSpareArguments.back());
-            st.cSpareArguments.pop_back();
+        if (!st.macro.cSpareArguments.empty()) {
+            arguments = std::move(st.macro.cSpareArguments.back());
+            st.macro.cSpareArguments.pop_back();
         }
         // Strings kept from an earlier call are overwritten in place.
         arguments.resize(fields.size());
         // A LOCAL name of the calling expansion goes in under its own name;
         // until some name has the LOCAL form, none can.
-        int32_t caller = st.cMacroCallNumber;
+        int32_t caller = st.macro.cMacroCallNumber;
         bool locals = nested && st.cPrefixedNames;
         for (size_t f = 0; f < fields.size(); ++f) {
             std::string &argument = arguments[f];
@@ -421,29 +421,29 @@ void callMacro(AsmState &st, const std::string &name, const std::string &operand
             }
             argument = result;
         }
-        if (!st.cSpareArgumentWords.empty()) {
-            call.cArgumentWords = std::move(st.cSpareArgumentWords.back());
-            st.cSpareArgumentWords.pop_back();
+        if (!st.macro.cSpareArgumentWords.empty()) {
+            call.cArgumentWords = std::move(st.macro.cSpareArgumentWords.back());
+            st.macro.cSpareArgumentWords.pop_back();
         }
         call.cArgumentWords.assign(call.cArguments.size(), kArgumentUnknown);
         call.cBound = true;
     }
     st.cNesting.push_back(kNestMacro);
     setMacroDepth(st);
-    st.cMacroCallLine = st.cMacroDepth == 1;
+    st.macro.cMacroCallLine = st.macro.cMacroDepth == 1;
     addReference(st, found->first, 2);
 }
 
 void endMacroCall(AsmState &st)
 {
-    if (st.cMacroStack.empty())
+    if (st.macro.cMacroStack.empty())
         return;
-    MacroCall &call = st.cMacroStack.back();
+    MacroCall &call = st.macro.cMacroStack.back();
     if (call.cBound) {
-        st.cSpareArguments.push_back(std::move(call.cArguments));
-        st.cSpareArgumentWords.push_back(std::move(call.cArgumentWords));
+        st.macro.cSpareArguments.push_back(std::move(call.cArguments));
+        st.macro.cSpareArgumentWords.push_back(std::move(call.cArgumentWords));
     }
-    st.cMacroStack.pop_back();
+    st.macro.cMacroStack.pop_back();
     dropLevel(st, kNestMacro);
     setMacroDepth(st);
 }
@@ -459,9 +459,9 @@ bool nextMacroLine(AsmState &st, std::string &line, uint32_t &lineNumber, uint16
 
 MacroBodyLine *nextMacroBodyLine(AsmState &st, uint32_t &lineNumber, uint16_t &fileNumber)
 {
-    MacroCall &call = st.cMacroStack.back();
+    MacroCall &call = st.macro.cMacroStack.back();
     if (call.cNext < call.cDef->cBody.size()) {
-        ++st.cExpandedLines;
+        ++st.macro.cExpandedLines;
         MacroBodyLine &body = call.cDef->cBody[call.cNext++];
         lineNumber = body.cLine;
         fileNumber = call.cDef->cFile;
@@ -479,16 +479,16 @@ MacroBodyLine *nextMacroBodyLine(AsmState &st, uint32_t &lineNumber, uint16_t &f
 
 void nextWhileLine(AsmState &st, std::string &line, uint32_t &lineNumber, uint16_t &fileNumber)
 {
-    WhileFrame &frame = st.cWhileStack.back();
+    WhileFrame &frame = st.macro.cWhileStack.back();
     fileNumber = frame.cFile;
     if (frame.cEndwSupplied) {
         // Its ENDW was handed out but never taken (a skipped block swallowed
         // it): the loop ends here so the source goes on.
         reportError(st, kErrIllegalNesting, "ENDW");
         unwindNesting(st, kNestWhile);
-        st.cWhileStack.pop_back();
+        st.macro.cWhileStack.pop_back();
         dropLevel(st, kNestWhile);
-        --st.cWhileDepth;
+        --st.macro.cWhileDepth;
         line.clear();
         lineNumber = st.cCurrentLine;
         return;
@@ -506,7 +506,7 @@ void nextWhileLine(AsmState &st, std::string &line, uint32_t &lineNumber, uint16
         frame.cNext = 0;
         frame.cInIteration = !frame.cBody.empty();
     }
-    ++st.cExpandedLines;
+    ++st.macro.cExpandedLines;
     line = frame.cBody[frame.cNext];
     lineNumber = frame.cLine + static_cast<uint32_t>(frame.cNext) + 1;
     if (++frame.cNext >= frame.cBody.size())
@@ -520,16 +520,16 @@ void unwindNesting(AsmState &st, uint8_t kind)
     while (!st.cNesting.empty() && st.cNesting.back() != kind && st.cNesting.back() != kNestInclude) {
         switch (st.cNesting.back()) {
         case kNestWhile:
-            if (!st.cWhileStack.empty())
-                st.cWhileStack.pop_back();
-            --st.cWhileDepth;
+            if (!st.macro.cWhileStack.empty())
+                st.macro.cWhileStack.pop_back();
+            --st.macro.cWhileDepth;
             break;
         case kNestIf:
             --st.cond.cIfDepth;
             break;
         case kNestMacro:
-            if (!st.cMacroStack.empty())
-                st.cMacroStack.pop_back();
+            if (!st.macro.cMacroStack.empty())
+                st.macro.cMacroStack.pop_back();
             setMacroDepth(st);
             break;
         default:
@@ -629,7 +629,7 @@ void dirUndefine(AsmState &st, const std::string &, const std::string &operand)
 {
     std::string name = trimBlanks(operand).substr(0, kMaxSymbolName);
     addReference(st, name, 2);
-    if (st.cDefineTable.erase(name)) {
+    if (st.macro.cDefineTable.erase(name)) {
         deleteSymbol(st, name);
         return;
     }
@@ -645,7 +645,7 @@ void dirMacro(AsmState &st, const std::string &label, const std::string &operand
         return;
     }
     std::string name = label.substr(0, kMaxSymbolName);
-    if (st.cMacros.count(name)) {
+    if (st.macro.cMacros.count(name)) {
         reportError(st, kErrDuplicateMacroName, name);
         return;
     }
@@ -660,39 +660,39 @@ void dirMacro(AsmState &st, const std::string &label, const std::string &operand
     for (size_t i = 0; i < fields.size(); ++i)
         def->cParameters[i].assign(fields[i].substr(0, kMaxSymbolName));
     if (st.cPass1)
-        st.cMacroOrder.push_back(def);
-    st.cMacros.emplace(name, def);
-    st.cMacroDefining = def;
-    st.cDefiningMacro = true;
-    st.cEndmSeen = false;
+        st.macro.cMacroOrder.push_back(def);
+    st.macro.cMacros.emplace(name, def);
+    st.macro.cMacroDefining = def;
+    st.macro.cDefiningMacro = true;
+    st.macro.cEndmSeen = false;
     defineSymbol(st, name, kKindMacroA, 1);
 }
 
 void dirEndm(AsmState &st, const std::string &, const std::string &)
 {
-    if (!st.cEndmSeen)
+    if (!st.macro.cEndmSeen)
         reportError(st, kErrUnmatchedEndm);
-    st.cEndmSeen = false;
-    st.cDefiningMacro = false;
-    st.cMacroDefining.reset();
+    st.macro.cEndmSeen = false;
+    st.macro.cDefiningMacro = false;
+    st.macro.cMacroDefining.reset();
 }
 
 void dirExitm(AsmState &st, const std::string &, const std::string &)
 {
-    if (st.cMacroStack.empty()) {
+    if (st.macro.cMacroStack.empty()) {
         reportError(st, kErrUnmatchedExitm);
         return;
     }
     unwindNesting(st, kNestMacro);
     endMacroCall(st);
-    st.cExitmLine = true;
+    st.macro.cExitmLine = true;
 }
 
 // ---- WHILE directives ----
 
 void dirWhile(AsmState &st, const std::string &, const std::string &operand)
 {
-    if (st.cWhileStack.size() >= kMaxWhiles) {
+    if (st.macro.cWhileStack.size() >= kMaxWhiles) {
         reportError(st, kErrWhilesTooDeep);
         return;
     }
@@ -705,7 +705,7 @@ void dirWhile(AsmState &st, const std::string &, const std::string &operand)
     std::string codeText = st.cCodeText;
 
     // The body is read with the normal supply, unsubstituted and unlisted.
-    st.cCollectingWhile = true;
+    st.macro.cCollectingWhile = true;
     int32_t inner = 0;
     bool matched = false;
     bool tooLong = false;
@@ -728,7 +728,7 @@ void dirWhile(AsmState &st, const std::string &, const std::string &operand)
         else
             tooLong = true;
     }
-    st.cCollectingWhile = false;
+    st.macro.cCollectingWhile = false;
     st.cCurrentLine = frame.cLine;
     st.cCurrentFile = frame.cFile;
     st.cListLocation = listLocation;
@@ -745,18 +745,18 @@ void dirWhile(AsmState &st, const std::string &, const std::string &operand)
             reportError(st, kErrExpected, "ENDW");
         return;
     }
-    st.cWhileStack.push_back(frame);
+    st.macro.cWhileStack.push_back(frame);
     st.cNesting.push_back(kNestWhile);
-    ++st.cWhileDepth;
+    ++st.macro.cWhileDepth;
 }
 
 void dirEndw(AsmState &st, const std::string &, const std::string &)
 {
-    if (st.cWhileStack.empty()) {
+    if (st.macro.cWhileStack.empty()) {
         reportError(st, kErrIllegalCondition, "ENDW");
         return;
     }
-    WhileFrame frame = st.cWhileStack.back();
+    WhileFrame frame = st.macro.cWhileStack.back();
     if (frame.cIterations == 0 && !st.cPass1) {
         // A loop that never ran is listed once, as it stands.
         uint32_t line = st.cCurrentLine;
@@ -773,10 +773,10 @@ void dirEndw(AsmState &st, const std::string &, const std::string &)
         reportError(st, kErrIllegalNesting, "ENDW");
         unwindNesting(st, kNestWhile);
     }
-    if (!st.cWhileStack.empty())
-        st.cWhileStack.pop_back();
+    if (!st.macro.cWhileStack.empty())
+        st.macro.cWhileStack.pop_back();
     dropLevel(st, kNestWhile);
-    --st.cWhileDepth;
+    --st.macro.cWhileDepth;
 }
 
 // ---- INCLUDE ----

@@ -371,10 +371,6 @@ public:
     bool cFirstCblock = true;
     int32_t cCblockCounter = 0;
 
-    // Open WHILE loops and a MACRO being defined.
-    int32_t cWhileDepth = 0;
-    bool cDefiningMacro = false;
-
     // Where lines come from: the main file (first) and the open include
     // files, innermost last; and the nesting stack of includes, macro calls,
     // WHILE loops and IF blocks.
@@ -400,35 +396,53 @@ public:
     bool cIdSeen = false;
     bool cIdMark = false;
 
-    // #defines by name (the "/D" ones and the source's).
-    NameTable<DefineEntry> cDefineTable;
-    // Macros by name, the one being defined, and the active calls.
-    NameTable<std::shared_ptr<MacroDef>> cMacros;
-    std::shared_ptr<MacroDef> cMacroDefining;
-    bool cEndmSeen = false;
-    std::vector<MacroCall> cMacroStack;
-    // Argument storage of ended macro calls, taken back by later calls: a
-    // call allocates nothing once calls this deep with arguments this long
-    // have been made.
-    std::vector<std::vector<std::string>> cSpareArguments;
-    std::vector<std::vector<int32_t>> cSpareArgumentWords;
-    // Pass 2 makes again the macros pass 1 made: pass 1's definitions in
-    // the order they were made, lent to pass 2 as storage for the same
-    // definitions (each filled afresh), and the body lines of the one taken
-    // last, whose buffers the lines stored next take over.
-    std::vector<std::shared_ptr<MacroDef>> cMacroOrder;
-    std::vector<std::shared_ptr<MacroDef>> cSpareMacros;
-    size_t cNextSpareMacro = 0;
-    std::vector<MacroBodyLine> cSpareBody;
-    // Active WHILE loops, and whether a body is being collected.
-    std::vector<WhileFrame> cWhileStack;
-    bool cCollectingWhile = false;
-    // Lines supplied from macro and WHILE bodies in this pass. Past
-    // cExpansionLimit the run stops: loops and calls that multiply (eight
-    // nested loops of 256 turns) would otherwise run for ages.
+    // Macros, WHILE loops and #defines, owned by source/Macro. Each pass
+    // starts with no #define, macro, call, loop or expanded line (resetPass,
+    // freeMacros); pass 2 reads pass 1's count of expanded lines (the
+    // listing's size) before it clears it, and takes pass 1's macro
+    // definitions as storage (cMacroOrder becomes cSpareMacros).
     static constexpr int64_t kMaxExpandedLines = int64_t(1) << 28;
-    int64_t cExpandedLines = 0;
-    int64_t cExpansionLimit = kMaxExpandedLines;
+    struct Macro
+    {
+        // #defines by name (the "/D" ones and the source's).
+        NameTable<DefineEntry> cDefineTable;
+        // Macros by name, the one being defined, and the active calls.
+        NameTable<std::shared_ptr<MacroDef>> cMacros;
+        std::shared_ptr<MacroDef> cMacroDefining;
+        bool cDefiningMacro = false;
+        bool cEndmSeen = false;
+        std::vector<MacroCall> cMacroStack;
+        int32_t cMacroDepth = 0;
+        bool cMacroCallLine = false;  // the line that calls a macro, at depth 1
+        bool cExitmLine = false;      // the EXITM line that ends an expansion
+        int32_t cMacroCallNumber = 0; // of the current expansion
+        int32_t cMacroCalls = 0;      // the running counter of macro calls
+        // Argument storage of ended macro calls, taken back by later calls: a
+        // call allocates nothing once calls this deep with arguments this long
+        // have been made.
+        std::vector<std::vector<std::string>> cSpareArguments;
+        std::vector<std::vector<int32_t>> cSpareArgumentWords;
+        // Pass 2 makes again the macros pass 1 made: pass 1's definitions in
+        // the order they were made, lent to pass 2 as storage for the same
+        // definitions (each filled afresh), and the body lines of the one taken
+        // last, whose buffers the lines stored next take over.
+        std::vector<std::shared_ptr<MacroDef>> cMacroOrder;
+        std::vector<std::shared_ptr<MacroDef>> cSpareMacros;
+        size_t cNextSpareMacro = 0;
+        std::vector<MacroBodyLine> cSpareBody;
+        // Active WHILE loops, their depth, and whether a body is being
+        // collected.
+        std::vector<WhileFrame> cWhileStack;
+        int32_t cWhileDepth = 0;
+        bool cCollectingWhile = false;
+        // Lines supplied from macro and WHILE bodies in this pass. Past
+        // cExpansionLimit the run stops: loops and calls that multiply (eight
+        // nested loops of 256 turns) would otherwise run for ages.
+        int64_t cExpandedLines = 0;
+        int64_t cExpansionLimit = kMaxExpandedLines;
+    };
+    Macro macro;
+
     // The substitution of the line at hand grew too long, and how much work
     // it has done (a bound against #defines that multiply).
     bool cSubstOverflow = false;
@@ -494,9 +508,6 @@ public:
     uint16_t cCurrentFile = 0;
     uint32_t cCurrentLine = 0;
     uint32_t cListLocation = 0;
-    int32_t cMacroDepth = 0;
-    bool cMacroCallLine = false; // the line that calls a macro, at depth 1
-    bool cExitmLine = false;     // the EXITM line that ends an expansion
     std::string cCodeText;       // the list line's object-code column
     std::string cListText;       // the list line being put together
     uint8_t cLineFlags = kLineFirstNoCode;
@@ -652,8 +663,6 @@ public:
     // LOCAL form; until then every name resolves to itself.
     bool cPrefixedNames = false;
     std::string cXrefName;
-    int32_t cMacroCallNumber = 0;  // of the current expansion
-    int32_t cMacroCalls = 0;       // the running counter of macro calls
     bool cSectionOperand = false;  // a section name is being entered for an operand
     bool cRelocatable = false;     // the last evaluation recorded a relocation
 

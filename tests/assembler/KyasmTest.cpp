@@ -104,7 +104,7 @@ TEST_F(KyasmTest, ExpandedLinesPastTheLimitStopTheRun)
         cBoxes.cErrors.clear();
         cStatus.cCalls.clear();
         AsmState &s = fresh();
-        s.cExpansionLimit = 1000;
+        s.macro.cExpansionLimit = 1000;
         int32_t result = runInStatusWindow(s, {"/l-", cDir.file("prog")}, "");
         if (!c.cStops) {
             EXPECT_EQ(result, 0);
@@ -131,9 +131,9 @@ TEST_F(KyasmTest, CommandLineProcessorAndDefinesHoldInPass2)
                                 ""),
               0);
     EXPECT_EQ(s.cCoreType, 2);
-    ASSERT_EQ(s.cDefineTable.count("VALUE"), 1u);
-    EXPECT_EQ(s.cDefineTable.at("VALUE").cText, "3");
-    EXPECT_EQ(s.cDefineTable.at("FLAG").cText, "");
+    ASSERT_EQ(s.macro.cDefineTable.count("VALUE"), 1u);
+    EXPECT_EQ(s.macro.cDefineTable.at("VALUE").cText, "3");
+    EXPECT_EQ(s.macro.cDefineTable.at("FLAG").cText, "");
     ASSERT_EQ(s.cSymbols.count("FLAG"), 1u);
     EXPECT_EQ(s.cSymbols.at("FLAG").cKind, kKindMacroC);
     EXPECT_TRUE(statusSaid("status Assembly Successful."));

@@ -196,7 +196,7 @@ TEST_F(LexTest, LabelsMacrosAndAssignmentsAroundTheOpcode)
             nextSourceLine(st(), list, code);
             processLine(st(), list, code);
         }
-        ASSERT_EQ(st().cMacros.size(), 1u);
+        ASSERT_EQ(st().macro.cMacros.size(), 1u);
         EXPECT_EQ(splitSourceLine(st(), c.cLine), c.cAccepted) << c.cLine;
         EXPECT_EQ(st().cLabel, c.cLabel) << c.cLine;
         if (c.cAccepted) {

@@ -414,17 +414,17 @@ TEST_F(ListerTest, SourceLines)
 
     // Inside a macro expansion, and the call line itself.
     st().cCodeText = "";
-    st().cMacroDepth = 1;
-    st().cMacroCallLine = true;
+    st().macro.cMacroDepth = 1;
+    st().macro.cMacroCallLine = true;
     listSourceLine(st(), "  mymac");
-    st().cMacroCallLine = false;
+    st().macro.cMacroCallLine = false;
     listSourceLine(st(), "  nop");
     st().cMacroExpansion = false;
     listSourceLine(st(), "  hidden");
-    st().cMacroDepth = 0;
-    st().cExitmLine = true;
+    st().macro.cMacroDepth = 0;
+    st().macro.cExitmLine = true;
     listSourceLine(st(), "  exitm");
-    st().cExitmLine = false;
+    st().macro.cExitmLine = false;
     st().cListingOn = false;
     listSourceLine(st(), "  nolisted");
 

@@ -132,14 +132,14 @@ TEST_F(SymTabTest, LocalNames)
 {
     defineSymbol(st(), "_1MS", kKindConstant, 7); // a user's name that looks like a LOCAL one
     defineSymbol(st(), "X", kKindConstant, 1);
-    st().cMacroDepth = 1;
-    st().cMacroCallNumber = 3;
+    st().macro.cMacroDepth = 1;
+    st().macro.cMacroCallNumber = 3;
     defineLocalSymbol(st(), "X", 0);
     defineSymbol(st(), "X", kKindAddress, 0x20); // the expansion's LOCAL X becomes a label
     std::string name = "X";
     EXPECT_EQ(lookupSymbolValue(st(), name), 0x20);
     EXPECT_EQ(name, "_3X");
-    st().cMacroDepth = 0;
+    st().macro.cMacroDepth = 0;
     name = "X";
     EXPECT_EQ(lookupSymbolValue(st(), name), 1);
     defineLocalSymbol(st(), "Y", 5); // outside any macro: "_0"
