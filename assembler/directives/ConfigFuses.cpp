@@ -118,7 +118,7 @@ void tableByte(AsmState &st, ConfigByteTable &table, const std::string &section,
         table.cLastPair = pair;
     }
     st.config.cConfigWord = false;
-    if (object && table.cPendingCount == 0 && st.cCurrentSection >= 0) {
+    if (object && table.cPendingCount == 0 && st.obj.cCurrentSection >= 0) {
         updateSectionSize(st);
         leaveNoSection(st);
     }

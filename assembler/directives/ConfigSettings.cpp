@@ -44,8 +44,8 @@ void lookUpDevice(AsmState &st)
         run.cRegisters.push_back(reg);
     }
     if (st.cObjectSwitch) {
-        std::string::size_type slash = st.cObjectName.find_last_of("/\\");
-        std::string name = slash == std::string::npos ? st.cObjectName : st.cObjectName.substr(slash + 1);
+        std::string::size_type slash = st.obj.cObjectName.find_last_of("/\\");
+        std::string name = slash == std::string::npos ? st.obj.cObjectName : st.obj.cObjectName.substr(slash + 1);
         run.cSuffix = upperCase(name.substr(0, 32));
     }
 }

@@ -18,9 +18,9 @@ const uint32_t kInitialisedDataFlag = 0x40;
 
 const ObjSection *currentSection(const AsmState &st)
 {
-    if (st.cCurrentSection < 0 || static_cast<size_t>(st.cCurrentSection) >= st.cSections.size())
+    if (st.obj.cCurrentSection < 0 || static_cast<size_t>(st.obj.cCurrentSection) >= st.obj.cSections.size())
         return nullptr;
-    return &st.cSections[static_cast<size_t>(st.cCurrentSection)];
+    return &st.obj.cSections[static_cast<size_t>(st.obj.cCurrentSection)];
 }
 
 bool isOctalDigit(char c)

@@ -24,9 +24,9 @@ const int64_t kMaxRunBytes = 0x200000;
 
 const ObjSection *currentSection(const AsmState &st)
 {
-    if (st.cCurrentSection < 0 || static_cast<size_t>(st.cCurrentSection) >= st.cSections.size())
+    if (st.obj.cCurrentSection < 0 || static_cast<size_t>(st.obj.cCurrentSection) >= st.obj.cSections.size())
         return nullptr;
-    return &st.cSections[static_cast<size_t>(st.cCurrentSection)];
+    return &st.obj.cSections[static_cast<size_t>(st.obj.cCurrentSection)];
 }
 
 // Bytes of the location counter per unit of a RES count or FILL word.

@@ -255,7 +255,7 @@ void planOutputs(AsmState &st, const CommandLine &line, const std::string &sourc
     if (st.cXrefSwitch)
         outputs.push_back({st.cXrefName, &line.cXref, "cross reference file"});
     if (st.cObjectSwitch)
-        outputs.push_back({st.cObjectName, &line.cObject, "object file"});
+        outputs.push_back({st.obj.cObjectName, &line.cObject, "object file"});
     else
         for (const std::string &hex : hexFileNames(st))
             outputs.push_back({hex, nullptr, "hex file"});
@@ -314,8 +314,8 @@ void openFiles(AsmState &st, const std::string &given)
         openListFile(st, st.cListName);
     else
         st.cListSwitch = false;
-    if (!st.cObjectName.empty())
-        openObjectSpools(st, st.cObjectName);
+    if (!st.obj.cObjectName.empty())
+        openObjectSpools(st, st.obj.cObjectName);
     setCodSourceName(st, source);
 }
 
@@ -401,7 +401,7 @@ void parseCommandLine(AsmState &st, const std::vector<std::string> &tokens, cons
             st.cExtendedOn = false;
         } else {
             // The processor may have been chosen before the switch was read.
-            st.cObjectFlags |= 0x4000;
+            st.obj.cObjectFlags |= 0x4000;
         }
     }
 
@@ -424,7 +424,7 @@ void parseCommandLine(AsmState &st, const std::vector<std::string> &tokens, cons
     st.cListName = st.cListSwitch ? (line.cList.cName.empty() ? stem + ".LST" : line.cList.cName) : "";
     if (st.cHexFormat != kHexNone && st.cHexBaseName.empty())
         st.cHexBaseName = stem;
-    st.cObjectName = st.cObjectSwitch ? (line.cObject.cName.empty() ? stem + ".O" : line.cObject.cName) : "";
+    st.obj.cObjectName = st.cObjectSwitch ? (line.cObject.cName.empty() ? stem + ".O" : line.cObject.cName) : "";
 
     std::string given = sourceWithExtension(source);
     if (parts.cBase.empty() && parts.cExtension.empty())

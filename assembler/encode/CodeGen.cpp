@@ -22,9 +22,9 @@ enum : uint16_t {
 
 bool inCodeSection(const AsmState &st)
 {
-    if (st.cCurrentSection < 0 || static_cast<size_t>(st.cCurrentSection) >= st.cSections.size())
+    if (st.obj.cCurrentSection < 0 || static_cast<size_t>(st.obj.cCurrentSection) >= st.obj.cSections.size())
         return false;
-    return (st.cSections[static_cast<size_t>(st.cCurrentSection)].cFlags & kCodeSection) != 0;
+    return (st.obj.cSections[static_cast<size_t>(st.obj.cCurrentSection)].cFlags & kCodeSection) != 0;
 }
 
 // The digits (1 to 4 from the left) of a word the linker patches for a
@@ -95,7 +95,7 @@ void appendListWord(const AsmState &st, std::string &text, int32_t value)
         if (st.cPackedSecondRelocatable)
             markDigits(text, core7 ? std::pair<int, int>{1, 2} : std::pair<int, int>{3, 4});
     } else if (st.cRelocatable) {
-        markDigits(text, patchedDigits(st.cCoreType, st.cWordRelocType));
+        markDigits(text, patchedDigits(st.cCoreType, st.obj.cWordRelocType));
     }
 }
 

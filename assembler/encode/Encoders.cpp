@@ -51,11 +51,11 @@ namespace {
 template <typename Evaluate> Operand operandWith(AsmState &st, uint16_t relocType, Evaluate evaluateText)
 {
     Operand result;
-    uint16_t saved = st.cRelocType;
-    st.cRelocType = relocType;
+    uint16_t saved = st.obj.cRelocType;
+    st.obj.cRelocType = relocType;
     result.cValue = evaluateText(relocType != kRtNone);
     result.cRelocatable = relocType != kRtNone && st.cRelocatable;
-    st.cRelocType = saved;
+    st.obj.cRelocType = saved;
     return result;
 }
 
@@ -113,7 +113,7 @@ void nextOperand(std::string &text, std::string &first)
 void emitCoded(AsmState &st, int32_t word, bool relocatable, uint16_t relocType)
 {
     st.cRelocatable = relocatable;
-    st.cWordRelocType = relocType;
+    st.obj.cWordRelocType = relocType;
     emitWord(st, word);
     st.cRelocatable = false;
 }

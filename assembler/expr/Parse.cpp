@@ -143,7 +143,7 @@ namespace parseImpl {
 
 int32_t relocate(AsmState &st, int32_t index)
 {
-    uint16_t savedType = st.cRelocType;
+    uint16_t savedType = st.obj.cRelocType;
     if (at(index).cKind == NodeKind::Unary && relocTypeOf(at(index).cOp, 0) != 0) {
         Op op = at(index).cOp;
         bool upperOrSection = op == Op::Upper || isSectionOperator(op);
@@ -152,7 +152,7 @@ int32_t relocate(AsmState &st, int32_t index)
             reportError(st, kErrOperandTooComplex);
             return 0;
         }
-        st.cRelocType = relocTypeOf(op, st.cRelocType);
+        st.obj.cRelocType = relocTypeOf(op, st.obj.cRelocType);
         index = at(index).cRight;
     }
     const Node &node = at(index);
@@ -176,7 +176,7 @@ int32_t relocate(AsmState &st, int32_t index)
     }
     if (target && target->cObjIndex >= 0 && offset >= INT32_MIN && offset <= INT32_MAX)
         st.cRelocatable = addRelocation(st, static_cast<uint32_t>(target->cObjIndex), static_cast<int32_t>(offset));
-    st.cRelocType = savedType;
+    st.obj.cRelocType = savedType;
     if (!st.cRelocatable && !(target && (offset < -32768 || offset > 32767)))
         reportError(st, kErrOperandTooComplex);
     return 0;

@@ -241,14 +241,14 @@ int32_t Parser::here()
     uint32_t address = words ? cSt.cLocation / 2 : cSt.cLocation;
     if (!cSt.cObjectSwitch)
         return makeNumber(static_cast<int32_t>(address));
-    if (cSt.cCurrentSection < 0 || static_cast<size_t>(cSt.cCurrentSection) >= cSt.cSections.size()) {
+    if (cSt.obj.cCurrentSection < 0 || static_cast<size_t>(cSt.obj.cCurrentSection) >= cSt.obj.cSections.size()) {
         reportError(cSt, kErrLabelOutsideSection);
         return makeNumber(static_cast<int32_t>(address));
     }
     char digits[16];
     std::snprintf(digits, sizeof digits, address < 0x10000 ? "%04X" : "%06X", address);
     std::string suffix = std::string("_") + digits;
-    std::string section = "_" + cSt.cSections[static_cast<size_t>(cSt.cCurrentSection)].cName;
+    std::string section = "_" + cSt.obj.cSections[static_cast<size_t>(cSt.obj.cCurrentSection)].cName;
     // Past 32 characters the section part gives way, never the address.
     if (section.size() + suffix.size() > kMaxSymbolName)
         section.resize(kMaxSymbolName - suffix.size());

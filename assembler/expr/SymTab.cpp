@@ -78,7 +78,7 @@ Symbol *defineResolved(AsmState &st, std::string_view name, Symbol *existing, ui
             objIndex = static_cast<int32_t>(addObjectSymbol(st, std::string(name), kind, static_cast<uint32_t>(value)));
         if (kind == kKindGlobal && (!existing || existing->cObjIndex < 0))
             reportError(st, kErrSymbolNotDefined, std::string(name));
-    } else if (st.cObjectSwitch && kind == kKindAddress && st.cCurrentSection < 0) {
+    } else if (st.cObjectSwitch && kind == kKindAddress && st.obj.cCurrentSection < 0) {
         reportError(st, kErrLabelOutsideSection);
     }
 
@@ -113,7 +113,7 @@ Symbol *defineResolved(AsmState &st, std::string_view name, Symbol *existing, ui
         symbol.cValue = value;
         symbol.cLocalMade = localMade;
         if (st.cObjectSwitch && st.cPass1 && objectPass1Entry(kind)) {
-            symbol.cSection = st.cCurrentSection >= 0 ? st.cCurrentSection + 1 : 0;
+            symbol.cSection = st.obj.cCurrentSection >= 0 ? st.obj.cCurrentSection + 1 : 0;
             symbol.cObjIndex = objIndex;
         }
         if (name.size() > 1 && name[0] == '_' && name[1] >= '0' && name[1] <= '9')

@@ -136,9 +136,9 @@ void encodeAuxSection(std::vector<uint8_t> &out, uint32_t size, uint16_t relocs,
 
 uint32_t addString(AsmState &st, const std::string &text)
 {
-    uint32_t at = static_cast<uint32_t>(st.cObjStrings.size() + 4);
-    st.cObjStrings.insert(st.cObjStrings.end(), text.begin(), text.end());
-    st.cObjStrings.push_back(0);
+    uint32_t at = static_cast<uint32_t>(st.obj.cObjStrings.size() + 4);
+    st.obj.cObjStrings.insert(st.obj.cObjStrings.end(), text.begin(), text.end());
+    st.obj.cObjStrings.push_back(0);
     return at;
 }
 
@@ -156,9 +156,9 @@ std::array<uint8_t, 8> nameField(AsmState &st, const std::string &name)
 
 ObjSection *currentSection(AsmState &st)
 {
-    if (st.cCurrentSection < 0 || static_cast<size_t>(st.cCurrentSection) >= st.cSections.size())
+    if (st.obj.cCurrentSection < 0 || static_cast<size_t>(st.obj.cCurrentSection) >= st.obj.cSections.size())
         return nullptr;
-    return &st.cSections[static_cast<size_t>(st.cCurrentSection)];
+    return &st.obj.cSections[static_cast<size_t>(st.obj.cCurrentSection)];
 }
 
 bool byteUnit(const AsmState &st)
@@ -182,21 +182,21 @@ bool countEntry(AsmState &st, ObjSection &section, uint32_t &count)
 void createSection(AsmState &st, const std::string &name, uint32_t start, uint32_t flags, uint8_t access)
 {
     ObjSection section;
-    section.cNumber = static_cast<uint16_t>(st.cSections.size() + 1);
+    section.cNumber = static_cast<uint16_t>(st.obj.cSections.size() + 1);
     section.cName = name;
     section.cAccess = access;
     section.cAddress = start;
     section.cFlags = flags;
     section.cNameField = nameField(st, name);
-    st.cSections.push_back(section);
-    st.cCurrentSection = static_cast<int32_t>(st.cSections.size() - 1);
-    st.cSectionIndex.emplace(name, st.cCurrentSection);
-    st.cSections.back().cSymbol = addObjectSymbol(st, name, kSymSection, start);
+    st.obj.cSections.push_back(section);
+    st.obj.cCurrentSection = static_cast<int32_t>(st.obj.cSections.size() - 1);
+    st.obj.cSectionIndex.emplace(name, st.obj.cCurrentSection);
+    st.obj.cSections.back().cSymbol = addObjectSymbol(st, name, kSymSection, start);
 }
 
 size_t lineBytes(const AsmState &st)
 {
-    return st.cObjLines.size() * sizeof(ObjLineEntry);
+    return st.obj.cObjLines.size() * sizeof(ObjLineEntry);
 }
 
 // Pass 2 fills the contents and line-number spools with what pass 1 sized:
@@ -207,7 +207,7 @@ void reserveSpools(AsmState &st)
 {
     const uint64_t kMostContents = 4u << 20;
     uint64_t contents = 0;
-    for (const ObjSection &section : st.cSections)
+    for (const ObjSection &section : st.obj.cSections)
         if (!(section.cFlags & kUdata))
             contents += section.cSize;
     // The last section of pass 1 was never sized: some room to spare.
@@ -216,14 +216,14 @@ void reserveSpools(AsmState &st)
         contents = kMostContents;
     // A line number for each stored word.
     uint64_t lines = contents / 2 + 1;
-    st.cObjContents.reserve(static_cast<size_t>(contents) + 1);
-    st.cObjLines.reserve(static_cast<size_t>(lines));
+    st.obj.cObjContents.reserve(static_cast<size_t>(contents) + 1);
+    st.obj.cObjLines.reserve(static_cast<size_t>(lines));
 }
 
 void addDebugSymbol(AsmState &st, const char *name, uint32_t value, int8_t storageClass)
 {
-    encodeSymbol(st.cObjSymbols, nameField(st, name), value, -2, storageClass, 0);
-    ++st.cObjSymbolCount;
+    encodeSymbol(st.obj.cObjSymbols, nameField(st, name), value, -2, storageClass, 0);
+    ++st.obj.cObjSymbolCount;
 }
 
 } // namespace
@@ -275,101 +275,101 @@ uint32_t objectTimeStamp(AsmState &st)
 
 void openObjectSpools(AsmState &st, const std::string &name)
 {
-    st.cObjectName = name;
-    st.cObjectTime = objectTimeStamp(st);
-    st.cObjStrings.clear();
+    st.obj.cObjectName = name;
+    st.obj.cObjectTime = objectTimeStamp(st);
+    st.obj.cObjStrings.clear();
     addFileSymbol(st, sourceFileName(st, st.cCurrentFile));
 }
 
 void resetSectionBookkeeping(AsmState &st)
 {
-    st.cCurrentSection = -1;
-    st.cLastSection = -1;
-    st.cSwitchSection = -1;
-    st.cSwitchFlags = 0;
-    st.cOverlaySize = -1;
-    st.cSectionsFull = false;
+    st.obj.cCurrentSection = -1;
+    st.obj.cLastSection = -1;
+    st.obj.cSwitchSection = -1;
+    st.obj.cSwitchFlags = 0;
+    st.obj.cOverlaySize = -1;
+    st.obj.cSectionsFull = false;
 }
 
 void setObjectProcessor(AsmState &st, uint32_t procType, uint32_t romWidth, uint32_t ramWidth, bool endsInX)
 {
     if (endsInX)
-        st.cObjectFlags |= 0x8000;
+        st.obj.cObjectFlags |= 0x8000;
     if (st.cExtendedOn)
-        st.cObjectFlags |= 0x4000;
-    st.cObjectProcType = procType;
-    st.cObjectRomWidth = romWidth;
-    st.cObjectRamWidth = ramWidth;
+        st.obj.cObjectFlags |= 0x4000;
+    st.obj.cObjectProcType = procType;
+    st.obj.cObjectRomWidth = romWidth;
+    st.obj.cObjectRamWidth = ramWidth;
 }
 
 void switchSection(AsmState &st, const std::string &name, uint32_t start, uint32_t flags, uint8_t access)
 {
-    st.cOverlaySize = -1;
-    st.cSwitchFlags = flags;
+    st.obj.cOverlaySize = -1;
+    st.obj.cSwitchFlags = flags;
     // With no section current (after a configuration word) the sections so
     // far still count: the lookup and pass 2's order go on from the last.
-    int32_t leaving = st.cCurrentSection >= 0 ? st.cCurrentSection : st.cLastSection;
+    int32_t leaving = st.obj.cCurrentSection >= 0 ? st.obj.cCurrentSection : st.obj.cLastSection;
     // The first section of that name, if it is among those entered so far.
     int32_t found = -1;
-    auto first = st.cSectionIndex.find(name);
-    if (first != st.cSectionIndex.end() && first->second <= leaving)
+    auto first = st.obj.cSectionIndex.find(name);
+    if (first != st.obj.cSectionIndex.end() && first->second <= leaving)
         found = first->second;
     if (found >= 0) {
-        ObjSection &section = st.cSections[static_cast<size_t>(found)];
-        st.cSwitchSection = leaving;
+        ObjSection &section = st.obj.cSections[static_cast<size_t>(found)];
+        st.obj.cSwitchSection = leaving;
         if (!(flags & kOverlay)) {
             reportError(st, kErrSectionNotContiguous, "section " + name);
             return;
         }
-        st.cCurrentSection = found;
+        st.obj.cCurrentSection = found;
         if (section.cFlags != flags) {
             reportError(st, kErrSectionNotContiguous, "section " + name);
         } else {
-            st.cOverlaySize = section.cSize;
+            st.obj.cOverlaySize = section.cSize;
             if (start != section.cAddress)
                 reportError(st, kErrOverlayAddressDiffers);
         }
         return;
     }
     size_t next = static_cast<size_t>(leaving + 1);
-    if ((st.cPass1 || next >= st.cSections.size()) && st.cSections.size() >= kMaxSections) {
+    if ((st.cPass1 || next >= st.obj.cSections.size()) && st.obj.cSections.size() >= kMaxSections) {
         // Symbols give their section's number in a signed 16-bit field: no
         // reader takes a file with more. One report; the run fails, so its
         // code may stay in the section at hand.
-        if (!st.cSectionsFull)
+        if (!st.obj.cSectionsFull)
             reportError(st, kErrOutOfMemory, "more than " + std::to_string(kMaxSections) + " sections");
-        st.cSectionsFull = true;
+        st.obj.cSectionsFull = true;
         return;
     }
-    if (st.cPass1 || next >= st.cSections.size()) {
+    if (st.cPass1 || next >= st.obj.cSections.size()) {
         // A pass 2 that meets a section pass 1 never saw (the source took
         // another road) gets a new one rather than another's entry.
         createSection(st, name, start, flags, access);
     } else {
-        st.cCurrentSection = static_cast<int32_t>(next);
+        st.obj.cCurrentSection = static_cast<int32_t>(next);
     }
-    ObjSection &section = st.cSections[static_cast<size_t>(st.cCurrentSection)];
-    st.cSwitchSection = st.cCurrentSection;
-    st.cLastSection = st.cCurrentSection;
+    ObjSection &section = st.obj.cSections[static_cast<size_t>(st.obj.cCurrentSection)];
+    st.obj.cSwitchSection = st.obj.cCurrentSection;
+    st.obj.cLastSection = st.obj.cCurrentSection;
     if (!st.cPass1) {
-        if (st.cObjContents.capacity() == 0)
+        if (st.obj.cObjContents.capacity() == 0)
             reserveSpools(st);
         if (!(section.cFlags & kUdata))
-            section.cContentsAt = static_cast<uint32_t>(st.cObjContents.size());
-        section.cRelocsAt = static_cast<uint32_t>(st.cObjRelocs.size());
+            section.cContentsAt = static_cast<uint32_t>(st.obj.cObjContents.size());
+        section.cRelocsAt = static_cast<uint32_t>(st.obj.cObjRelocs.size());
         section.cLinesAt = static_cast<uint32_t>(lineBytes(st));
     }
 }
 
 void leaveNoSection(AsmState &st)
 {
-    st.cCurrentSection = -1;
+    st.obj.cCurrentSection = -1;
 }
 
 void updateSectionSize(AsmState &st)
 {
     ObjSection *section = currentSection(st);
-    if (!section || st.cSwitchFlags == 0)
+    if (!section || st.obj.cSwitchFlags == 0)
         return;
     int64_t location = st.cLocation;
     int64_t start = section->cAddress;
@@ -380,21 +380,21 @@ void updateSectionSize(AsmState &st)
         return;
     }
     size = byteUnit(st) ? location - start : location / 2 - start;
-    if ((section->cFlags & kOverlay) && st.cOverlaySize > size)
-        size = st.cOverlaySize;
+    if ((section->cFlags & kOverlay) && st.obj.cOverlaySize > size)
+        size = st.obj.cOverlaySize;
     section->cSize = static_cast<uint32_t>(size < 0 ? 0 : size);
-    st.cCurrentSection = st.cSwitchSection;
+    st.obj.cCurrentSection = st.obj.cSwitchSection;
 }
 
 void objWriteByte(AsmState &st, uint8_t byte)
 {
-    st.cObjContents.push_back(byte);
+    st.obj.cObjContents.push_back(byte);
 }
 
 void objWriteTwoBytes(AsmState &st, uint8_t first, uint8_t second)
 {
-    st.cObjContents.push_back(first);
-    st.cObjContents.push_back(second);
+    st.obj.cObjContents.push_back(first);
+    st.obj.cObjContents.push_back(second);
 }
 
 uint32_t addObjectSymbol(AsmState &st, const std::string &name, uint8_t kind, uint32_t value)
@@ -404,7 +404,7 @@ uint32_t addObjectSymbol(AsmState &st, const std::string &name, uint8_t kind, ui
         reportError(st, kErrLabelOutsideSection);
         return 0;
     }
-    uint32_t index = st.cObjSymbolCount;
+    uint32_t index = st.obj.cObjSymbolCount;
     int8_t storageClass;
     if (kind == kSymExtern || kind == kSymGlobal)
         storageClass = 2;
@@ -414,18 +414,18 @@ uint32_t addObjectSymbol(AsmState &st, const std::string &name, uint8_t kind, ui
         storageClass = section->cFlags & (kData | kUdata) ? 3 : 6;
     int16_t number = kind == kSymExtern ? 0 : static_cast<int16_t>(section->cNumber);
     uint8_t auxCount = kind == kSymSection ? 1 : 0;
-    encodeSymbol(st.cObjSymbols, nameField(st, name), value, number, storageClass, auxCount);
+    encodeSymbol(st.obj.cObjSymbols, nameField(st, name), value, number, storageClass, auxCount);
     if (auxCount)
-        encodeAuxSection(st.cObjSymbols, 0, 0, 0); // completed at the merge
-    st.cObjSymbolCount += 1 + auxCount;
+        encodeAuxSection(st.obj.cObjSymbols, 0, 0, 0); // completed at the merge
+    st.obj.cObjSymbolCount += 1 + auxCount;
     return index;
 }
 
 void makeSymbolGlobal(AsmState &st, uint32_t index)
 {
     size_t at = static_cast<size_t>(index) * kEntrySize + 16;
-    if (at < st.cObjSymbols.size())
-        st.cObjSymbols[at] = 2;
+    if (at < st.obj.cObjSymbols.size())
+        st.obj.cObjSymbols[at] = 2;
 }
 
 bool addRelocation(AsmState &st, uint32_t symbolIndex, int32_t offset)
@@ -453,11 +453,11 @@ bool addRelocation(AsmState &st, uint32_t symbolIndex, int32_t offset)
     }
     if (!countEntry(st, *section, section->cRelocCount))
         return false;
-    encodeReloc(st.cObjRelocs, static_cast<uint32_t>(address), symbolIndex, static_cast<int16_t>(offset), st.cRelocType);
-    st.cWordRelocType = st.cRelocType;
+    encodeReloc(st.obj.cObjRelocs, static_cast<uint32_t>(address), symbolIndex, static_cast<int16_t>(offset), st.obj.cRelocType);
+    st.obj.cWordRelocType = st.obj.cRelocType;
     if (st.cCoreType == 7) {
         uint16_t second = 0;
-        switch (st.cRelocType) {
+        switch (st.obj.cRelocType) {
         case 1: // CALL
         case 2: // GOTO
             second = 14;
@@ -472,7 +472,7 @@ bool addRelocation(AsmState &st, uint32_t symbolIndex, int32_t offset)
             break;
         }
         if (second && countEntry(st, *section, section->cRelocCount))
-            encodeReloc(st.cObjRelocs, static_cast<uint32_t>(address + 2), symbolIndex, static_cast<int16_t>(offset),
+            encodeReloc(st.obj.cObjRelocs, static_cast<uint32_t>(address + 2), symbolIndex, static_cast<int16_t>(offset),
                         second);
     }
     return true;
@@ -483,28 +483,28 @@ void addLineNumber(AsmState &st)
     ObjSection *section = currentSection(st);
     if (!section || !countEntry(st, *section, section->cLineCount))
         return;
-    if (st.cLineFileNumber != st.cCurrentFile || st.cLineFileRecords != st.cSourceFiles.size()) {
+    if (st.obj.cLineFileNumber != st.cCurrentFile || st.obj.cLineFileRecords != st.cSourceFiles.size()) {
         // The last record of that number, as a search from the front finds it.
-        st.cLineFileRecord = SIZE_MAX;
+        st.obj.cLineFileRecord = SIZE_MAX;
         for (size_t i = 0; i < st.cSourceFiles.size(); ++i)
             if (st.cSourceFiles[i].cNumber == st.cCurrentFile)
-                st.cLineFileRecord = i;
-        st.cLineFileNumber = st.cCurrentFile;
-        st.cLineFileRecords = st.cSourceFiles.size();
+                st.obj.cLineFileRecord = i;
+        st.obj.cLineFileNumber = st.cCurrentFile;
+        st.obj.cLineFileRecords = st.cSourceFiles.size();
     }
-    uint32_t fileSymbol = st.cLineFileRecord == SIZE_MAX ? 0 : st.cSourceFiles[st.cLineFileRecord].cFileSymbol;
+    uint32_t fileSymbol = st.obj.cLineFileRecord == SIZE_MAX ? 0 : st.cSourceFiles[st.obj.cLineFileRecord].cFileSymbol;
     uint32_t address = byteUnit(st) ? st.cLocation : st.cLocation / 2;
-    encodeLineNumber(st.cObjLines, fileSymbol, static_cast<uint16_t>(st.cCurrentLine), address);
+    encodeLineNumber(st.obj.cObjLines, fileSymbol, static_cast<uint16_t>(st.cCurrentLine), address);
 }
 
 void addFileSymbol(AsmState &st, const std::string &fileName)
 {
     for (SourceFileRecord &record : st.cSourceFiles)
         if (record.cNumber == st.cCurrentFile)
-            record.cFileSymbol = st.cObjSymbolCount;
-    encodeSymbol(st.cObjSymbols, nameField(st, ".file"), 0, -2, 103, 1);
-    encodeAuxFile(st.cObjSymbols, addString(st, fileName), st.cCurrentLine);
-    st.cObjSymbolCount += 2;
+            record.cFileSymbol = st.obj.cObjSymbolCount;
+    encodeSymbol(st.obj.cObjSymbols, nameField(st, ".file"), 0, -2, 103, 1);
+    encodeAuxFile(st.obj.cObjSymbols, addString(st, fileName), st.cCurrentLine);
+    st.obj.cObjSymbolCount += 2;
 }
 
 void addEofSymbol(AsmState &st)
@@ -532,30 +532,30 @@ std::vector<uint8_t> finishHeaders(AsmState &st)
     addEofSymbol(st);
 
     uint32_t contentsBase = kFileHeaderSize + kOptHeaderSize
-        + kSectionHeaderSize * static_cast<uint32_t>(st.cSections.size());
-    uint32_t relocBase = contentsBase + static_cast<uint32_t>(st.cObjContents.size());
-    uint32_t lineBase = relocBase + static_cast<uint32_t>(st.cObjRelocs.size());
+        + kSectionHeaderSize * static_cast<uint32_t>(st.obj.cSections.size());
+    uint32_t relocBase = contentsBase + static_cast<uint32_t>(st.obj.cObjContents.size());
+    uint32_t lineBase = relocBase + static_cast<uint32_t>(st.obj.cObjRelocs.size());
     uint32_t symbolBase = lineBase + static_cast<uint32_t>(lineBytes(st));
-    uint32_t procType = st.cObjectProcType;
+    uint32_t procType = st.obj.cObjectProcType;
     if (st.cExtendedOn && st.cGenericRow)
         procType = kGenericExtendedProcType;
 
     std::vector<uint8_t> head;
     head.reserve(contentsBase);
-    encodeFileHeader(head, static_cast<uint16_t>(st.cSections.size()), st.cObjectTime, symbolBase,
-                     st.cObjSymbolCount, st.cObjectFlags);
-    encodeOptHeader(head, procType, st.cObjectRomWidth, st.cObjectRamWidth);
+    encodeFileHeader(head, static_cast<uint16_t>(st.obj.cSections.size()), st.obj.cObjectTime, symbolBase,
+                     st.obj.cObjSymbolCount, st.obj.cObjectFlags);
+    encodeOptHeader(head, procType, st.obj.cObjectRomWidth, st.obj.cObjectRamWidth);
     std::vector<uint8_t> entry;
-    for (const ObjSection &s : st.cSections) {
+    for (const ObjSection &s : st.obj.cSections) {
         uint32_t contentsAt = s.cSize == 0 || (s.cFlags & kUdata) ? 0 : contentsBase + s.cContentsAt;
         uint32_t relocsAt = s.cRelocCount == 0 ? 0 : relocBase + s.cRelocsAt;
         uint32_t linesAt = s.cLineCount == 0 ? 0 : lineBase + s.cLinesAt;
         encodeSectionHeader(head, s, contentsAt, relocsAt, linesAt);
         size_t aux = (static_cast<size_t>(s.cSymbol) + 1) * kEntrySize;
-        if (aux + kEntrySize <= st.cObjSymbols.size()) {
+        if (aux + kEntrySize <= st.obj.cObjSymbols.size()) {
             entry.clear();
             encodeAuxSection(entry, s.cSize, static_cast<uint16_t>(s.cRelocCount), static_cast<uint16_t>(s.cLineCount));
-            std::copy(entry.begin(), entry.end(), st.cObjSymbols.begin() + static_cast<std::ptrdiff_t>(aux));
+            std::copy(entry.begin(), entry.end(), st.obj.cObjSymbols.begin() + static_cast<std::ptrdiff_t>(aux));
         }
     }
     return head;
@@ -566,12 +566,12 @@ std::array<std::pair<const uint8_t *, size_t>, 7> filePieces(const AsmState &st,
                                                               const uint8_t (&stringsSize)[4])
 {
     return {{{head.data(), head.size()},
-             {st.cObjContents.data(), st.cObjContents.size()},
-             {st.cObjRelocs.data(), st.cObjRelocs.size()},
-             {reinterpret_cast<const uint8_t *>(st.cObjLines.data()), lineBytes(st)},
-             {st.cObjSymbols.data(), st.cObjSymbols.size()},
+             {st.obj.cObjContents.data(), st.obj.cObjContents.size()},
+             {st.obj.cObjRelocs.data(), st.obj.cObjRelocs.size()},
+             {reinterpret_cast<const uint8_t *>(st.obj.cObjLines.data()), lineBytes(st)},
+             {st.obj.cObjSymbols.data(), st.obj.cObjSymbols.size()},
              {stringsSize, sizeof stringsSize},
-             {st.cObjStrings.data(), st.cObjStrings.size()}}};
+             {st.obj.cObjStrings.data(), st.obj.cObjStrings.size()}}};
 }
 
 } // namespace
@@ -580,7 +580,7 @@ std::vector<uint8_t> finishObjectFile(AsmState &st)
 {
     std::vector<uint8_t> head = finishHeaders(st);
     uint8_t stringsSize[4];
-    putLe32(stringsSize, static_cast<uint32_t>(st.cObjStrings.size() + 4));
+    putLe32(stringsSize, static_cast<uint32_t>(st.obj.cObjStrings.size() + 4));
     auto pieces = filePieces(st, head, stringsSize);
     size_t total = 0;
     for (const auto &piece : pieces)
@@ -594,9 +594,9 @@ std::vector<uint8_t> finishObjectFile(AsmState &st)
 
 bool writeObjectFile(AsmState &st, const std::vector<uint8_t> &image)
 {
-    OutputFile out(st.cObjectName);
+    OutputFile out(st.obj.cObjectName);
     if (!out.isOpen()) {
-        reportFileFailure(st, st.cObjectName, "object file");
+        reportFileFailure(st, st.obj.cObjectName, "object file");
         return false;
     }
     out.write(image.data(), image.size());
@@ -611,10 +611,10 @@ std::unique_ptr<OutputFile> prepareObjectFile(AsmState &st)
     // As finishObjectFile and writeObjectFile, without the copy of the spools.
     std::vector<uint8_t> head = finishHeaders(st);
     uint8_t stringsSize[4];
-    putLe32(stringsSize, static_cast<uint32_t>(st.cObjStrings.size() + 4));
-    auto out = std::make_unique<OutputFile>(st.cObjectName);
+    putLe32(stringsSize, static_cast<uint32_t>(st.obj.cObjStrings.size() + 4));
+    auto out = std::make_unique<OutputFile>(st.obj.cObjectName);
     if (!out->isOpen()) {
-        reportOutputFailure(st, st.cObjectName, "object file");
+        reportOutputFailure(st, st.obj.cObjectName, "object file");
         return nullptr;
     }
     errno = 0;
@@ -631,6 +631,6 @@ bool finishAndWriteObjectFile(AsmState &st)
 
 void deleteObjectFile(AsmState &st)
 {
-    if (!st.cObjectName.empty())
-        removeOldOutput(st.cObjectName);
+    if (!st.obj.cObjectName.empty())
+        removeOldOutput(st.obj.cObjectName);
 }

@@ -618,30 +618,45 @@ public:
     bool cHexFormatGiven = false;
     std::string cHexBaseName;
 
-    // Object file: its name, headers, sections and in-memory spools.
-    std::string cObjectName;
-    uint32_t cObjectTime = 0;
-    uint16_t cObjectFlags = 0;
-    uint32_t cObjectProcType = 0;
-    uint32_t cObjectRomWidth = 0;
-    uint32_t cObjectRamWidth = 0;
-    std::vector<ObjSection> cSections;
-    // The first section of each name: a switch finds it without a scan.
-    NameTable<int32_t> cSectionIndex;
-    int32_t cCurrentSection = -1;
-    int32_t cSwitchSection = -1; // the section noted by the last switch
-    int32_t cLastSection = -1;   // the last section entered, current or not
-    uint32_t cSwitchFlags = 0;
-    int64_t cOverlaySize = -1;   // size of a re-entered overlay section
-    bool cSectionsFull = false;  // a section past the most a file holds was refused
-    std::vector<uint8_t> cObjContents;
-    std::vector<uint8_t> cObjRelocs;
-    std::vector<ObjLineEntry> cObjLines;
-    std::vector<uint8_t> cObjSymbols;
-    std::vector<uint8_t> cObjStrings;
-    uint32_t cObjSymbolCount = 0;
-    uint16_t cRelocType = 0;     // chosen by the encoder for the operand at hand
-    uint16_t cWordRelocType = 0; // the type of the relocation the word at hand got
+    // The object file, owned by its writer (output/ObjFile): its name,
+    // headers, sections and in-memory spools. Each pass starts with no
+    // section current (resetPass); pass 2 takes again the sections pass 1
+    // made, and it alone fills the spools.
+    struct Obj
+    {
+        std::string cObjectName;
+        uint32_t cObjectTime = 0;
+        uint16_t cObjectFlags = 0;
+        uint32_t cObjectProcType = 0;
+        uint32_t cObjectRomWidth = 0;
+        uint32_t cObjectRamWidth = 0;
+        std::vector<ObjSection> cSections;
+        // The first section of each name: a switch finds it without a scan.
+        NameTable<int32_t> cSectionIndex;
+        int32_t cCurrentSection = -1;
+        int32_t cSwitchSection = -1; // the section noted by the last switch
+        int32_t cLastSection = -1;   // the last section entered, current or not
+        uint32_t cSwitchFlags = 0;
+        int64_t cOverlaySize = -1;   // size of a re-entered overlay section
+        bool cSectionsFull = false;  // a section past the most a file holds was refused
+        std::vector<uint8_t> cObjContents;
+        std::vector<uint8_t> cObjRelocs;
+        std::vector<ObjLineEntry> cObjLines;
+        std::vector<uint8_t> cObjSymbols;
+        std::vector<uint8_t> cObjStrings;
+        uint32_t cObjSymbolCount = 0;
+        uint16_t cRelocType = 0;     // chosen by the encoder for the operand at hand
+        uint16_t cWordRelocType = 0; // the type of the relocation the word at hand got
+        // The line numbers: the source-file record whose ".file" entry they
+        // name, found again only when the file number or the number of
+        // records changes (records are only ever added).
+        uint16_t cLineFileNumber = 0;
+        size_t cLineFileRecords = SIZE_MAX;
+        size_t cLineFileRecord = SIZE_MAX; // SIZE_MAX: no record has that number
+        // Counter of the ".org_<n>" section names; never reset between passes.
+        uint32_t cOrgSections = 0;
+    };
+    Obj obj;
     // A data word packed from two bytes, and which of them were relocatable
     // (the list shows their digits as "?"); emitWord clears all three.
     bool cPackedWord = false;
@@ -649,13 +664,6 @@ public:
     bool cPackedSecondRelocatable = false;
     bool cBytePacking = false;   // data bytes being packed into a word
     uint32_t cPackedByte = 0;    // the packed byte's own position
-
-    // The object writer's line numbers: the source-file record whose
-    // ".file" entry they name, found again only when the file number or the
-    // number of records changes (records are only ever added).
-    uint16_t cLineFileNumber = 0;
-    size_t cLineFileRecords = SIZE_MAX;
-    size_t cLineFileRecord = SIZE_MAX; // SIZE_MAX: no record has that number
 
     // Symbols by name; sorted only for the outputs.
     NameTable<Symbol> cSymbols;
@@ -665,9 +673,6 @@ public:
     std::string cXrefName;
     bool cSectionOperand = false;  // a section name is being entered for an operand
     bool cRelocatable = false;     // the last evaluation recorded a relocation
-
-    // Counter of the ".org_<n>" section names; never reset between passes.
-    uint32_t cOrgSections = 0;
 
     // Configuration words, ID locations and CONFIG settings, owned by the
     // configuration directives (directives/Config*). The bytes and the

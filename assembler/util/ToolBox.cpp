@@ -202,7 +202,7 @@ std::string parenthesisedText(AsmState &st, std::string_view text, std::string::
 
 std::string nextOrgSectionName(AsmState &st)
 {
-    std::string name = ".org_" + std::to_string(st.cOrgSections++);
+    std::string name = ".org_" + std::to_string(st.obj.cOrgSections++);
     if (name.size() > 32)
         name.resize(32);
     return name;

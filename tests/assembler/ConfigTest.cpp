@@ -20,7 +20,7 @@ protected:
     {
         std::vector<uint8_t> image = finishObjectFile(st());
         EXPECT_TRUE(writeObjectFile(st(), image));
-        return Coff::read(st().cObjectName);
+        return Coff::read(st().obj.cObjectName);
     }
 };
 

@@ -84,7 +84,7 @@ protected:
     // "offset:type" pairs.
     std::string objectWords()
     {
-        const std::vector<uint8_t> &bytes = st().cObjContents;
+        const std::vector<uint8_t> &bytes = st().obj.cObjContents;
         std::string text;
         for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
             char buffer[8];
@@ -96,7 +96,7 @@ protected:
 
     std::string relocations()
     {
-        const std::vector<uint8_t> &bytes = st().cObjRelocs;
+        const std::vector<uint8_t> &bytes = st().obj.cObjRelocs;
         std::string text;
         for (size_t i = 0; i + 12 <= bytes.size(); i += 12) {
             uint32_t address = bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | uint32_t(bytes[i + 3]) << 24;

@@ -506,10 +506,10 @@ TEST_F(EncodersTest, EveryInstructionDecodesAsItself)
             const OpcodeRow &row = table[i];
             // Both encode as LFSR.
             bool lfsr = row.cForm == OpForm::FSection;
-            size_t before = st().cObjContents.size();
+            size_t before = st().obj.cObjContents.size();
             line(row.cName, sampleOperand(row));
-            ASSERT_GE(st().cObjContents.size(), before + 2) << row.cName;
-            uint16_t word = static_cast<uint16_t>(st().cObjContents[before] | st().cObjContents[before + 1] << 8);
+            ASSERT_GE(st().obj.cObjContents.size(), before + 2) << row.cName;
+            uint16_t word = static_cast<uint16_t>(st().obj.cObjContents[before] | st().obj.cObjContents[before + 1] << 8);
             std::string name = lfsr ? "LFSR" : row.cName;
             // The codec knows the high-end HALT as STOP; it has no emulation
             // switches, and reads MOVFX's word as a second word.
@@ -628,11 +628,11 @@ TEST_F(EncodersTest, PassOnePlacesAsManyWordsAsTheEncoder)
                             use("ENHAR", extended);
                         AsmState &s = st();
                         s.cPass1 = first;
-                        s.cWordRelocType = 99;
+                        s.obj.cWordRelocType = 99;
                         uint32_t start = s.cLocation;
                         line(row.cName, operand);
                         advance[first ? 0 : 1] = s.cLocation - start;
-                        type[first ? 0 : 1] = s.cWordRelocType;
+                        type[first ? 0 : 1] = s.obj.cWordRelocType;
                     }
                     EXPECT_EQ(advance[0], advance[1]) << row.cName << " " << operand << " object " << object;
                     EXPECT_EQ(type[0], type[1]) << row.cName << " " << operand << " object " << object;

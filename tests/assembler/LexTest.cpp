@@ -337,7 +337,7 @@ TEST_F(LexTest, ObjectWordsShowThePatchedDigits)
         // The code column is built in pass 2 only, where a listing reads it.
         switchSection(st(), ".code", 0, 0x20, 0);
         st().cRelocatable = true;
-        st().cWordRelocType = c.cType;
+        st().obj.cWordRelocType = c.cType;
         emitWord(st(), c.cWord);
         EXPECT_EQ(st().cCodeText, c.cText) << c.cType;
         EXPECT_EQ(st().cLocation, 2u);

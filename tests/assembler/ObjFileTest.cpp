@@ -35,7 +35,7 @@ protected:
     {
         std::vector<uint8_t> image = finishObjectFile(st());
         EXPECT_TRUE(writeObjectFile(st(), image));
-        std::unique_ptr<Coff> coff = Coff::read(st().cObjectName);
+        std::unique_ptr<Coff> coff = Coff::read(st().obj.cObjectName);
         EXPECT_NE(coff, nullptr);
         if (coff) {
             EXPECT_TRUE(coff->verify());
@@ -70,7 +70,7 @@ protected:
                 makeSymbolGlobal(st(), cStart);
             }
             st().cCurrentLine = 3;
-            st().cRelocType = 2; // GOTO
+            st().obj.cRelocType = 2; // GOTO
             addRelocation(st(), cExtern, 4);
             storeImageWord(st(), 0x2800);
             st().cCurrentLine = 4;
@@ -148,7 +148,7 @@ TEST_F(ObjFileTest, ASmallProgramReadsBack)
     EXPECT_EQ(symbols[9].n_sclass, 107);
 
     // The dump tool takes the file as it is.
-    kytest::RunResult dump = kytest::runProgram(kytest::binPath("kycoff"), {st().cObjectName});
+    kytest::RunResult dump = kytest::runProgram(kytest::binPath("kycoff"), {st().obj.cObjectName});
     EXPECT_EQ(dump.status, 0) << dump.out << dump.err;
 }
 
@@ -173,18 +173,18 @@ TEST_F(ObjFileTest, SectionsMustBeContiguousAndOverlaysAgree)
         switchSection(st(), "A", 0, 0x20, 0);
         switchSection(st(), "B", 0x100, 0x20, 0);
         switchSection(st(), "A", 0, 0x20, 0);
-        EXPECT_EQ(st().cCurrentSection, 1); // stays in B
+        EXPECT_EQ(st().obj.cCurrentSection, 1); // stays in B
         switchSection(st(), "ovr", 0x30, 0x4080, 0);
         st().cLocation = 0x60 + 2 * 8;
         updateSectionSize(st());
         switchSection(st(), "ovr", 0x30, 0x4080, 0);
         st().cLocation = 0x60 + 2 * 4;
         updateSectionSize(st());
-        EXPECT_EQ(st().cSections[2].cSize, 8u); // the larger of the two
+        EXPECT_EQ(st().obj.cSections[2].cSize, 8u); // the larger of the two
         switchSection(st(), "ovr", 0x40, 0x4080, 0);
         switchSection(st(), "ovr", 0x30, 0x4040, 0);
     }
-    EXPECT_EQ(st().cSections.size(), 3u);
+    EXPECT_EQ(st().obj.cSections.size(), 3u);
     std::string path = st().cMainSourceName;
     EXPECT_EQ(errText(), "Error[154]   " + path + " 0 : Each object file section must be contiguous (section A)\r\n"
                          "Error[155]   " + path
@@ -201,7 +201,7 @@ TEST_F(ObjFileTest, RelocationShapes)
     pass(false);
     switchSection(st(), "c", 0x10, 0x20, 0);
     // Packed data bytes: the linker sees the bytes of the word exchanged.
-    st().cRelocType = 4;
+    st().obj.cRelocType = 4;
     st().cBytePacking = true;
     st().cPackedByte = 0x24;
     EXPECT_TRUE(addRelocation(st(), 0, 0));
@@ -214,10 +214,10 @@ TEST_F(ObjFileTest, RelocationShapes)
     st().cAddrUnit = AddrUnit::Byte;
     st().cLocation = 0x18;
     for (uint16_t type : {1, 2, 17, 31, 19}) {
-        st().cRelocType = type;
+        st().obj.cRelocType = type;
         EXPECT_TRUE(addRelocation(st(), 0, -2));
     }
-    std::vector<uint8_t> &r = st().cObjRelocs;
+    std::vector<uint8_t> &r = st().obj.cObjRelocs;
     ASSERT_EQ(r.size(), 12u * (2 + 9));
     auto entry = [&](size_t i, size_t field) { return getLe32(&r[i * 12 + field]); };
     EXPECT_EQ(entry(0, 0), 0x24u + 1 - 0x20);
@@ -239,11 +239,11 @@ TEST_F(ObjFileTest, CountsStopAt16Bits)
     openObjectSpools(st(), cDir.file("prog.O"));
     pass(false);
     switchSection(st(), "full", 0, 0x20, 0);
-    st().cRelocType = 8;
+    st().obj.cRelocType = 8;
     for (uint32_t i = 0; i < 0x10000; ++i)
         addRelocation(st(), 0, 0);
     addRelocation(st(), 0, 0);
-    EXPECT_EQ(st().cSections[0].cRelocCount, 0xFFFFu);
+    EXPECT_EQ(st().obj.cSections[0].cRelocCount, 0xFFFFu);
     EXPECT_EQ(st().cErrors, 1);
     EXPECT_NE(errText().find("Out of memory (section \"full\")"), std::string::npos);
 }
@@ -313,7 +313,7 @@ TEST_F(ObjFileTest, TimeStampFollowsTheRunsTz)
     cEnv.cVariables = {{"TZ", "EST5EDT"}};
     objectMode();
     openObjectSpools(st(), cDir.file("prog.O"));
-    EXPECT_EQ(st().cObjectTime, kNow + 4 * 3600);
+    EXPECT_EQ(st().obj.cObjectTime, kNow + 4 * 3600);
 }
 
 } // namespace

@@ -191,7 +191,7 @@ protected:
     std::vector<Reloc> relocs()
     {
         std::vector<Reloc> result;
-        const std::vector<uint8_t> &r = st().cObjRelocs;
+        const std::vector<uint8_t> &r = st().obj.cObjRelocs;
         for (size_t at = 0; at + 12 <= r.size(); at += 12)
             result.push_back({getLe32(&r[at]), getLe32(&r[at + 4]), static_cast<int16_t>(getLe16(&r[at + 8])),
                               getLe16(&r[at + 10])});
@@ -206,7 +206,7 @@ protected:
 
 TEST_F(ObjectParseTest, FoldingAndRelocationShapes)
 {
-    st().cRelocType = 8;
+    st().obj.cRelocType = 8;
     EXPECT_EQ(evaluate(st(), "there - here", false), 6); // one section: a number
     EXPECT_EQ(evaluate(st(), "K * 2 + 1", false), 7);
     EXPECT_EQ(evaluate(st(), "ext + 3", true), 0);
@@ -215,7 +215,7 @@ TEST_F(ObjectParseTest, FoldingAndRelocationShapes)
     EXPECT_EQ(evaluate(st(), "here - K", true), 0);
     EXPECT_EQ(evaluate(st(), "HIGH ext", true), 0);
     EXPECT_EQ(evaluate(st(), "+ext", true), 0);
-    EXPECT_EQ(st().cRelocType, 8); // the caller's type comes back
+    EXPECT_EQ(st().obj.cRelocType, 8); // the caller's type comes back
     std::vector<Reloc> r = relocs();
     ASSERT_EQ(r.size(), 5u);
     EXPECT_EQ(r[0].symbol, indexOf("ext"));
@@ -234,7 +234,7 @@ TEST_F(ObjectParseTest, LongExpressionsFoldAndRelocate)
     std::string terms;
     for (int32_t i = 0; i < 1000; ++i)
         terms += " + (there - here) * K";
-    st().cRelocType = 8;
+    st().obj.cRelocType = 8;
     EXPECT_EQ(evaluate(st(), "1" + terms, false), 1 + 1000 * 6 * 3);
     EXPECT_EQ(evaluate(st(), "ext + (0" + terms + ")", true), 0);
     std::vector<Reloc> r = relocs();
@@ -261,12 +261,12 @@ TEST_F(ObjectParseTest, UnresolvableOperands)
 
 TEST_F(ObjectParseTest, HereMakesALabel)
 {
-    st().cRelocType = 2;
+    st().obj.cRelocType = 2;
     evaluate(st(), "$ + 1", true);
     ASSERT_TRUE(st().cSymbols.count("_prog_0020"));
     EXPECT_EQ(st().cSymbols.at("_prog_0020").cKind, kKindAddress);
     // Past 32 characters the section part gives way to the address.
-    st().cSections[0].cName = std::string(40, 's');
+    st().obj.cSections[0].cName = std::string(40, 's');
     st().cLocation = 0x24680;
     evaluate(st(), "$", true);
     std::string label = "_" + std::string(24, 's') + "_012340";
@@ -339,7 +339,7 @@ protected:
         s.cPass1 = mode.pass1;
         s.cRadix = mode.radix;
         s.cCurrentLine = 3;
-        s.cRelocType = 8;
+        s.obj.cRelocType = 8;
         openErrorFile(s, cDir.file(tag + ".ERR"));
         return made;
     }
@@ -349,11 +349,11 @@ protected:
     {
         closeErrorFile(s);
         std::ostringstream out;
-        out << "value " << value << " relocatable " << s.cRelocatable << " type " << s.cRelocType << " errors "
+        out << "value " << value << " relocatable " << s.cRelocatable << " type " << s.obj.cRelocType << " errors "
             << s.cErrors << " warnings " << s.cWarnings << '/' << s.cWarningsSuppressed << " messages "
             << s.cMessages << '/' << s.cMessagesSuppressed << '\n'
             << kytest::readFile(cDir.file(tag + ".ERR")) << "relocs";
-        for (uint8_t byte : s.cObjRelocs)
+        for (uint8_t byte : s.obj.cObjRelocs)
             out << ' ' << static_cast<int32_t>(byte);
         out << '\n';
         for (const std::string &name : sortedSymbolNames(s)) {

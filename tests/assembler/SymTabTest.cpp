@@ -171,7 +171,7 @@ TEST_F(SymTabTest, ObjectModeSymbols)
     getSymbolSection(st(), name, section, index);
     EXPECT_EQ(section, 1);
     EXPECT_GT(index, 0);
-    EXPECT_EQ(st().cObjSymbols[static_cast<size_t>(index) * 18 + 16], 2); // made global
+    EXPECT_EQ(st().obj.cObjSymbols[static_cast<size_t>(index) * 18 + 16], 2); // made global
     name = "ext";
     getSymbolSection(st(), name, section, index);
     EXPECT_EQ(section, 0);

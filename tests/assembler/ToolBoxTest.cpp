@@ -284,7 +284,7 @@ TEST_F(ToolBoxTest, OrgSectionNamesCountThroughTheRun)
 {
     EXPECT_EQ(nextOrgSectionName(st()), ".org_0");
     EXPECT_EQ(nextOrgSectionName(st()), ".org_1");
-    st().cOrgSections = 4000000000u;
+    st().obj.cOrgSections = 4000000000u;
     EXPECT_EQ(nextOrgSectionName(st()), ".org_4000000000");
 }
 

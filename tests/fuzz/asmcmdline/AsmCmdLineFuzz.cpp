@@ -293,8 +293,8 @@ void runOne(const std::vector<std::string> &tokens, const std::string &include)
         checkCod(st.cod.cCodName);
     }
     if (st.cObjectSwitch) {
-        checkInside(st.cObjectName);
-        checkObject(st.cObjectName);
+        checkInside(st.obj.cObjectName);
+        checkObject(st.obj.cObjectName);
     }
     for (const std::string *name : {&st.cErrorName, &st.cListName, &st.cXrefName})
         if (!isConName(*name))

@@ -18,10 +18,10 @@ namespace {
 std::string outcome(AsmState &st, int32_t value)
 {
     std::string text = std::to_string(value) + ' ' + std::to_string(st.cRelocatable) + ' '
-        + std::to_string(st.cRelocType) + ' ' + std::to_string(st.cErrors) + ' ' + std::to_string(st.cWarnings) + ' '
+        + std::to_string(st.obj.cRelocType) + ' ' + std::to_string(st.cErrors) + ' ' + std::to_string(st.cWarnings) + ' '
         + std::to_string(st.cWarningsSuppressed) + ' ' + std::to_string(st.cMessages) + ' '
         + std::to_string(st.cMessagesSuppressed) + '\n';
-    text.append(st.cObjRelocs.begin(), st.cObjRelocs.end());
+    text.append(st.obj.cObjRelocs.begin(), st.obj.cObjRelocs.end());
     for (const std::string &name : sortedSymbolNames(st)) {
         const Symbol &symbol = st.cSymbols.at(name);
         text += '\n' + name + ' ' + std::to_string(symbol.cKind) + ' ' + std::to_string(symbol.cValue);
@@ -58,7 +58,7 @@ std::string run(uint8_t mode, const std::string &text, bool quick)
         defineSymbol(st, "V", kKindVariable, -1);
         defineSymbol(st, "E", kKindExtern, 0);
         defineSymbol(st, "M", kKindMacroC, 0);
-        st.cRelocType = 8;
+        st.obj.cRelocType = 8;
         for (bool relocation : {(mode & 0x08) != 0, true}) {
             int32_t value = quick ? evaluate(st, text, relocation) : evaluateGeneral(st, text, relocation);
             result += outcome(st, value);
