@@ -246,7 +246,7 @@ void formatListLocation(AsmState &st)
     }
     // Every list line starts here: no temporaries.
     static const char kDigits[] = "0123456789ABCDEF";
-    uint32_t value = st.cAddrUnit == AddrUnit::Word ? st.cLocation / 2 : st.cLocation;
+    uint32_t value = st.cAddrUnit == AddrUnit::Word ? st.image.cLocation / 2 : st.image.cLocation;
     size_t digits = st.cAddrUnit == AddrUnit::Byte ? 6 : 4;
     size_t blanks = st.cAddrUnit == AddrUnit::Word ? 3 : 1;
     char text[9];

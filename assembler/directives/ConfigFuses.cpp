@@ -45,13 +45,13 @@ bool twoOperands(AsmState &st, const std::string &operand, int32_t &address, int
 // counter back where it was.
 void emitAtFixedAddress(AsmState &st, const std::string &section, int32_t address, const std::vector<int32_t> &words)
 {
-    uint32_t saved = st.cLocation;
+    uint32_t saved = st.image.cLocation;
     if (st.cObjectSwitch) {
         updateSectionSize(st);
         switchSection(st, section, static_cast<uint32_t>(address), kAbsoluteCode, 0);
     }
     if (!memoryDevice(st))
-        st.cLocation = static_cast<uint32_t>(wordCore(st) ? int64_t(address) * 2 : int64_t(address));
+        st.image.cLocation = static_cast<uint32_t>(wordCore(st) ? int64_t(address) * 2 : int64_t(address));
     setListLocation(st);
     st.config.cConfigWord = true;
     for (int32_t word : words)
@@ -63,7 +63,7 @@ void emitAtFixedAddress(AsmState &st, const std::string &section, int32_t addres
     }
     // On the memory devices the words take their place in the data.
     if (!memoryDevice(st))
-        st.cLocation = saved;
+        st.image.cLocation = saved;
 }
 
 // One byte of the core type 7 table: pending in pass 1, emitted with its
@@ -72,7 +72,7 @@ void tableByte(AsmState &st, ConfigByteTable &table, const std::string &section,
                uint8_t byte, ErrorId orderError)
 {
     size_t index = static_cast<size_t>(offset);
-    uint32_t saved = st.cLocation;
+    uint32_t saved = st.image.cLocation;
     bool object = st.cObjectSwitch;
     int32_t pass = st.cPass1 ? 1 : 2;
     if (object && table.cOpenedInPass != pass) {
@@ -107,12 +107,12 @@ void tableByte(AsmState &st, ConfigByteTable &table, const std::string &section,
         // The words between the last pair and this one stay erased.
         int32_t from = table.cLastPair >= 0 ? table.cLastPair + 2 : table.cFirstPair;
         for (int32_t gap = from; gap < pair; gap += 2) {
-            st.cLocation = base + static_cast<uint32_t>(gap);
+            st.image.cLocation = base + static_cast<uint32_t>(gap);
             emitWord(st, 0xFFFF);
         }
     }
     if (!outOfOrder) {
-        st.cLocation = base + static_cast<uint32_t>(pair);
+        st.image.cLocation = base + static_cast<uint32_t>(pair);
         setListLocation(st);
         emitWord(st, table.cBytes[even + 1] << 8 | table.cBytes[even]);
         table.cLastPair = pair;
@@ -122,7 +122,7 @@ void tableByte(AsmState &st, ConfigByteTable &table, const std::string &section,
         updateSectionSize(st);
         leaveNoSection(st);
     }
-    st.cLocation = saved;
+    st.image.cLocation = saved;
 }
 
 } // namespace
@@ -140,7 +140,7 @@ void dirFuses(AsmState &st, const std::string &, const std::string &operand)
         return;
     }
     if ((st.cCoreType == 3 || st.cCoreType == 4) && !st.cObjectSwitch) {
-        uint8_t format = st.cHexFormat;
+        uint8_t format = st.image.cHexFormat;
         if (format != kHexInhx32 && format != kHexInhx8sLow && format != kHexInhx8sHigh && format != kHexInhx16
             && format != kHexAscii) {
             reportError(st, kErrInhx32Required);
@@ -188,7 +188,7 @@ void dirFuses(AsmState &st, const std::string &, const std::string &operand)
             address = 0xFE00;
             break;
         default:
-            address = static_cast<int32_t>(st.cLocation);
+            address = static_cast<int32_t>(st.image.cLocation);
             break;
         }
     }
@@ -232,7 +232,7 @@ void dirIdlocs(AsmState &st, const std::string &, const std::string &operand)
         else if (st.cCoreType == 2)
             address = 0x2000;
         else
-            address = static_cast<int32_t>(st.cLocation);
+            address = static_cast<int32_t>(st.image.cLocation);
         emitAtFixedAddress(st, ".idlocs", address,
                            {(value >> 12) & 0xF, (value >> 8) & 0xF, (value >> 4) & 0xF, value & 0xF});
     }

@@ -24,7 +24,7 @@ void badRanges(AsmState &st, const std::string &operand, bool ram)
 {
     bool trailingComma = false;
     std::vector<std::string> items = splitListItems(operand, trailingComma);
-    int32_t maximum = ram ? st.cMaxRam : st.cMaxRom;
+    int32_t maximum = ram ? st.image.cMaxRam : st.image.cMaxRom;
     for (const std::string &item : items) {
         if (item.empty()) {
             reportError(st, kErrMissingArguments);
@@ -75,9 +75,9 @@ void dirMaxram(AsmState &st, const std::string &, const std::string &operand)
         reportError(st, kErrArgumentOutOfRange, "must be less than " + intToText(kRamLimit));
         return;
     }
-    if (st.cMaxRam >= 0)
+    if (st.image.cMaxRam >= 0)
         reportMessage(st, kMsgRamMapSuperseded);
-    st.cMaxRam = value;
+    st.image.cMaxRam = value;
     resetRamMap(st);
     listValue(st, value);
 }
@@ -93,9 +93,9 @@ bool setMaximumRom(AsmState &st, int32_t value)
         reportError(st, kErrArgumentOutOfRange, "must be less than " + intToText(kRomLimit));
         return false;
     }
-    if (st.cMaxRom >= 0)
+    if (st.image.cMaxRom >= 0)
         reportMessage(st, kMsgRomMapSuperseded);
-    st.cMaxRom = value;
+    st.image.cMaxRom = value;
     st.cLastProgramAddress = value;
     resetRomMap(st);
     return true;

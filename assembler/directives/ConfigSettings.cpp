@@ -105,7 +105,7 @@ int32_t applyConfigSetting(AsmState &st, const std::string &field)
 // one of its settings is accepted in a pass; pass 2 puts its byte there.
 void placeRegister(AsmState &st, ConfigRegisterState &reg)
 {
-    st.cLocation = reg.cAddress;
+    st.image.cLocation = reg.cAddress;
     if (!st.cObjectSwitch || reg.cOpened)
         return;
     reg.cOpened = true;
@@ -193,7 +193,7 @@ void dirConfig(AsmState &st, const std::string &, const std::string &operand)
         for (ConfigRegisterState &reg : run.cRegisters) {
             if (reg.cSettings.empty())
                 continue;
-            st.cLocation = reg.cAddress;
+            st.image.cLocation = reg.cAddress;
             emitByte(st, registerByte(reg));
         }
         st.config.cConfigWord = false;

@@ -90,12 +90,12 @@ public:
         cRelocType = mode == 0 ? kRtLow : kRtAll;
         cPacking = mode == 0 && object && (section->cFlags & kCodeFlag);
         if (cPacking) {
-            st.cBytePacking = true;
-            st.cPackedByte = st.cLocation;
+            st.image.cBytePacking = true;
+            st.image.cPackedByte = st.image.cLocation;
         }
     }
 
-    ~DataList() { cSt.cBytePacking = false; }
+    ~DataList() { cSt.image.cBytePacking = false; }
 
     // The number of units placed never depends on the value, so pass 1 may
     // leave it unevaluated (codeOperand).
@@ -164,13 +164,13 @@ private:
                 word = (value << 8) | cFirst;
             else
                 word = (cFirst << 8) | value;
-            cSt.cPackedWord = true;
-            cSt.cPackedFirstRelocatable = cFirstRelocatable;
-            cSt.cPackedSecondRelocatable = relocatable;
+            cSt.image.cPackedWord = true;
+            cSt.image.cPackedFirstRelocatable = cFirstRelocatable;
+            cSt.image.cPackedSecondRelocatable = relocatable;
             cPending = false;
             item(word, cFirstRelocatable || relocatable);
         }
-        ++cSt.cPackedByte;
+        ++cSt.image.cPackedByte;
     }
 
     AsmState &cSt;

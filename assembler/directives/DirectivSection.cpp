@@ -33,10 +33,10 @@ void openSection(AsmState &st, const std::string &name, const std::string &addre
     uint32_t start = 0;
     if (!trimBlanks(address).empty()) {
         start = static_cast<uint32_t>(evaluate(st, address, false));
-        st.cLocation = st.cCoreType == 7 ? start : start * 2;
+        st.image.cLocation = st.cCoreType == 7 ? start : start * 2;
         flags |= kAbsolute;
     } else {
-        st.cLocation = 0;
+        st.image.cLocation = 0;
     }
     // The section entry's access byte tells a packed code section.
     switchSection(st, name, start, flags, packed ? 1 : 0);

@@ -196,7 +196,7 @@ void dirRes(AsmState &st, const std::string &label, const std::string &operand)
         if (count > 1)
             st.cCodeText = firstText;
     } else {
-        st.cLocation += static_cast<uint32_t>(count) * unitBytes(st);
+        st.image.cLocation += static_cast<uint32_t>(count) * unitBytes(st);
     }
 }
 
@@ -213,7 +213,7 @@ void dirOrg(AsmState &st, const std::string &label, const std::string &operand)
         if (st.cCoreType == 7 && (address & 1))
             reportError(st, kErrOrgAtOddAddress);
         bool words = st.cCoreType >= 1 && st.cCoreType <= 4;
-        st.cLocation = static_cast<uint32_t>(words ? int64_t(address) * 2 : int64_t(address));
+        st.image.cLocation = static_cast<uint32_t>(words ? int64_t(address) * 2 : int64_t(address));
     }
     if (!label.empty())
         defineAddressLabel(st, label);

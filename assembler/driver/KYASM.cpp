@@ -179,7 +179,7 @@ void resetPass(AsmState &st, int32_t pass)
     // pass 2 writes, each with its line record.
     const size_t pass1Lines = pass == 2 ? size_t(countSourceLines(st)) + size_t(st.macro.cExpandedLines) : 0;
     // Everything a pass builds up starts from nothing.
-    st.cLocation = 0;
+    st.image.cLocation = 0;
     resetSectionBookkeeping(st);
     st.macro.cDefiningMacro = false;
     st.cEndOfMain = false;
@@ -194,7 +194,7 @@ void resetPass(AsmState &st, int32_t pass)
     st.macro.cMacroCalls = 0;
     st.macro.cMacroCallNumber = 0;
     st.macro.cExpandedLines = 0;
-    st.cBytePacking = false;
+    st.image.cBytePacking = false;
     st.cWarnings = 0;
     st.cWarningsSuppressed = 0;
     st.cMessages = 0;
@@ -209,8 +209,8 @@ void resetPass(AsmState &st, int32_t pass)
     st.cColumn1Warnings = true;
     st.cFirstCblock = true;
     st.cListingOn = st.cListSwitch;
-    st.cMaxRam = -1;
-    st.cMaxRom = -1;
+    st.image.cMaxRam = -1;
+    st.image.cMaxRom = -1;
     st.cPageLength = 59;
     st.cPageWidth = 132;
     st.cRadix = st.cCommandRadix;

@@ -422,7 +422,7 @@ void parseCommandLine(AsmState &st, const std::vector<std::string> &tokens, cons
     st.cErrorName = st.cErrorSwitch ? (line.cError.cName.empty() ? stem + ".ERR" : line.cError.cName) : "";
     st.cXrefName = st.cXrefSwitch ? (line.cXref.cName.empty() ? stem + ".XRF" : line.cXref.cName) : "";
     st.cListName = st.cListSwitch ? (line.cList.cName.empty() ? stem + ".LST" : line.cList.cName) : "";
-    if (st.cHexFormat != kHexNone && st.cHexBaseName.empty())
+    if (st.image.cHexFormat != kHexNone && st.cHexBaseName.empty())
         st.cHexBaseName = stem;
     st.obj.cObjectName = st.cObjectSwitch ? (line.cObject.cName.empty() ? stem + ".O" : line.cObject.cName) : "";
 

@@ -89,10 +89,10 @@ void appendListWord(const AsmState &st, std::string &text, int32_t value)
     if (!st.cObjectSwitch)
         return;
     bool core7 = st.cCoreType == 7;
-    if (st.cPackedWord) {
-        if (st.cPackedFirstRelocatable)
+    if (st.image.cPackedWord) {
+        if (st.image.cPackedFirstRelocatable)
             markDigits(text, core7 ? std::pair<int, int>{3, 4} : std::pair<int, int>{1, 2});
-        if (st.cPackedSecondRelocatable)
+        if (st.image.cPackedSecondRelocatable)
             markDigits(text, core7 ? std::pair<int, int>{1, 2} : std::pair<int, int>{3, 4});
     } else if (st.cRelocatable) {
         markDigits(text, patchedDigits(st.cCoreType, st.obj.cWordRelocType));
@@ -255,9 +255,9 @@ void emitWord(AsmState &st, int32_t value)
             appendCodeColumn(st, value);
         storeImageWord(st, static_cast<uint32_t>(value));
     }
-    st.cPackedWord = false;
-    st.cPackedFirstRelocatable = false;
-    st.cPackedSecondRelocatable = false;
+    st.image.cPackedWord = false;
+    st.image.cPackedFirstRelocatable = false;
+    st.image.cPackedSecondRelocatable = false;
 }
 
 void emitDataWord(AsmState &st, int32_t value)
@@ -272,7 +272,7 @@ void emitDataWord(AsmState &st, int32_t value)
         st.cCodeText += ' ';
     }
     // One data address per byte: a word of the counter, a byte on core type 7.
-    st.cLocation += st.cCoreType == 7 ? 1 : 2;
+    st.image.cLocation += st.cCoreType == 7 ? 1 : 2;
 }
 
 void emitByte(AsmState &st, int32_t value)

@@ -28,7 +28,7 @@ void fitWordToCore(AsmState &st, int32_t &value);
 // A word the data directives pack from two bytes: set cPackedWord before
 // emitWord and say which of the two bytes were relocatable, so the list
 // line shows the right digits as "?". emitWord clears all three.
-// (AsmState::cPackedWord, cPackedFirstRelocatable, cPackedSecondRelocatable)
+// (AsmState::Image::cPackedWord, cPackedFirstRelocatable, cPackedSecondRelocatable)
 
 // ---- Operand routines; each replaces the text by its decimal result ----
 // "" gives 1 (Message[305] except on core type 7), "F" 1, "W" 0; anything

@@ -121,7 +121,7 @@ void emitCoded(AsmState &st, int32_t word, bool relocatable, uint16_t relocType)
 int32_t programAddress(const AsmState &st)
 {
     bool words = st.cCoreType >= 1 && st.cCoreType <= 4;
-    return static_cast<int32_t>(words ? st.cLocation / 2 : st.cLocation);
+    return static_cast<int32_t>(words ? st.image.cLocation / 2 : st.image.cLocation);
 }
 
 void registerCheck(AsmState &st, int32_t &reg, int32_t mask)

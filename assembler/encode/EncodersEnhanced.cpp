@@ -117,7 +117,7 @@ void encodeBranch(AsmState &st, uint32_t base, std::string_view operand, bool is
     if (!target.cRelocatable) {
         if (target.cValue & 1)
             reportWarning(st, kWarnDestinationNotAligned);
-        int64_t distance = int64_t(target.cValue / 2) - int64_t(st.cLocation / 2) - 1;
+        int64_t distance = int64_t(target.cValue / 2) - int64_t(st.image.cLocation / 2) - 1;
         offset = static_cast<int32_t>(distance);
         if (distance < INT32_MIN || distance > INT32_MAX)
             offset = INT32_MAX;

@@ -238,7 +238,7 @@ int32_t Parser::symbol(std::string_view word)
 int32_t Parser::here()
 {
     bool words = cSt.cCoreType >= 1 && cSt.cCoreType <= 4;
-    uint32_t address = words ? cSt.cLocation / 2 : cSt.cLocation;
+    uint32_t address = words ? cSt.image.cLocation / 2 : cSt.image.cLocation;
     if (!cSt.cObjectSwitch)
         return makeNumber(static_cast<int32_t>(address));
     if (cSt.obj.cCurrentSection < 0 || static_cast<size_t>(cSt.obj.cCurrentSection) >= cSt.obj.cSections.size()) {

@@ -185,7 +185,7 @@ void defineLocalSymbol(AsmState &st, const std::string &name, int32_t value)
 void defineAddressLabel(AsmState &st, const std::string &name)
 {
     bool words = st.cCoreType >= 1 && st.cCoreType <= 4;
-    defineSymbol(st, name, kKindAddress, static_cast<int32_t>(words ? st.cLocation / 2 : st.cLocation));
+    defineSymbol(st, name, kKindAddress, static_cast<int32_t>(words ? st.image.cLocation / 2 : st.image.cLocation));
 }
 
 int32_t lookupSymbolValue(AsmState &st, std::string &name)

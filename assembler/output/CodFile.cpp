@@ -52,25 +52,25 @@ bool inEepromWindow(const AsmState &st, uint32_t location)
 ImagePage *imagePageFor(AsmState &st, uint32_t location)
 {
     uint32_t pageNumber = location >> 16;
-    if (pageNumber == st.cImagePage && st.cImageCache && st.cImageCacheNumber == pageNumber)
-        return st.cImageCache;
-    auto it = st.cImage.find(pageNumber);
-    if (pageNumber != st.cImagePage) {
-        st.cImagePage = pageNumber;
-        if (it == st.cImage.end()) {
-            if (st.cImage.size() >= kMaxPages) {
+    if (pageNumber == st.image.cImagePage && st.image.cImageCache && st.image.cImageCacheNumber == pageNumber)
+        return st.image.cImageCache;
+    auto it = st.image.cImage.find(pageNumber);
+    if (pageNumber != st.image.cImagePage) {
+        st.image.cImagePage = pageNumber;
+        if (it == st.image.cImage.end()) {
+            if (st.image.cImage.size() >= kMaxPages) {
                 if (!storeCheckReported(st, false, kErrOutOfMemory))
                     reportError(st, kErrOutOfMemory);
             }
             else
-                it = st.cImage.emplace(pageNumber, ImagePage{}).first;
+                it = st.image.cImage.emplace(pageNumber, ImagePage{}).first;
         }
     }
-    if (it == st.cImage.end())
+    if (it == st.image.cImage.end())
         return nullptr;
-    st.cImageCache = &it->second;
-    st.cImageCacheNumber = pageNumber;
-    return st.cImageCache;
+    st.image.cImageCache = &it->second;
+    st.image.cImageCacheNumber = pageNumber;
+    return st.image.cImageCache;
 }
 
 void storeIntoPage(AsmState &st, ImagePage &page, uint32_t location, uint8_t byte)
@@ -114,19 +114,19 @@ void storeOneByte(AsmState &st, uint8_t byte)
         if (st.cObjectSwitch)
             objWriteByte(st, byte);
         else
-            storeIntoImage(st, st.cLocation, byte);
+            storeIntoImage(st, st.image.cLocation, byte);
     }
-    ++st.cLocation;
+    ++st.image.cLocation;
 }
 
 // Two bytes at the location counter, as two storeOneByte calls would store
 // them, with one page search where both fall in the same page.
 void storeTwoBytes(AsmState &st, uint8_t first, uint8_t second)
 {
-    uint32_t location = st.cLocation;
+    uint32_t location = st.image.cLocation;
     if (st.cObjectSwitch && !st.cPass1) {
         objWriteTwoBytes(st, first, second);
-        st.cLocation = location + 2;
+        st.image.cLocation = location + 2;
         return;
     }
     if (st.cPass1 || st.cObjectSwitch || (location & 0xFFFF) == 0xFFFF) {
@@ -136,20 +136,20 @@ void storeTwoBytes(AsmState &st, uint8_t first, uint8_t second)
     }
     st.cLineFlags &= static_cast<uint8_t>(~kLineNoCodeBit);
     // The second byte's page is the current one now: no search, no report.
-    ImagePage *page = st.cImageCache;
+    ImagePage *page = st.image.cImageCache;
     uint32_t pageNumber = location >> 16;
-    if (!page || pageNumber != st.cImagePage || st.cImageCacheNumber != pageNumber) [[unlikely]]
+    if (!page || pageNumber != st.image.cImagePage || st.image.cImageCacheNumber != pageNumber) [[unlikely]]
         page = imagePageFor(st, location);
     if (page)
         storePairIntoPage(st, *page, location, first, second);
-    st.cLocation = location + 2;
+    st.image.cLocation = location + 2;
 }
 
 // checkRomAddress's warning for address, without a call where no limit and
 // no bad range is set, as in nearly every run.
 void checkRom(AsmState &st, int32_t address)
 {
-    if (st.cMaxRom >= 0 || !st.cBadRom.empty())
+    if (st.image.cMaxRom >= 0 || !st.image.cBadRom.empty())
         checkRomAddress(st, address);
 }
 
@@ -286,7 +286,7 @@ bool checkWordPlace(AsmState &st, uint32_t location)
     if (address > last && !st.config.cConfigWord && !inEepromWindow(st, location) && !storeCheckReported(st, true, kWarnAddressBeyondRange))
         reportWarning(st, kWarnAddressBeyondRange);
 
-    uint8_t format = st.cHexFormat;
+    uint8_t format = st.image.cHexFormat;
     bool below128k = format == kHexInhx32 || format == kHexInhx8sLow || format == kHexInhx8sHigh
         || format == kHexInhx16 || format == kHexAscii;
     bool unlimited = format == kHexInhx32 || format == kHexAscii;
@@ -300,7 +300,7 @@ bool checkWordPlace(AsmState &st, uint32_t location)
     if (location >= 0x20000 && !st.config.cConfigWord && st.cCoreType != 7) {
         if (!storeCheckReported(st, false, kErrAddressWrapped))
             reportError(st, kErrAddressWrapped);
-        st.cLocation = 0;
+        st.image.cLocation = 0;
     }
     return true;
 }
@@ -313,11 +313,11 @@ bool quietWordPlace(const AsmState &st, uint32_t location)
     uint32_t address = st.cAddrUnit == AddrUnit::Word ? location / 2 : location;
     if (static_cast<int64_t>(address) > st.cLastProgramAddress)
         return false;
-    if (!st.cObjectSwitch && (st.cMaxRom >= 0 || !st.cBadRom.empty()))
+    if (!st.cObjectSwitch && (st.image.cMaxRom >= 0 || !st.image.cBadRom.empty()))
         return false;
     if (location < 0x10000)
         return true;
-    uint8_t format = st.cHexFormat;
+    uint8_t format = st.image.cHexFormat;
     bool unlimited = format == kHexInhx32 || format == kHexAscii;
     if (location >= 0x20000)
         return (unlimited || st.cObjectSwitch) && (st.config.cConfigWord || st.cCoreType == 7);
@@ -329,11 +329,11 @@ bool quietWordPlace(const AsmState &st, uint32_t location)
 
 void storeImageWord(AsmState &st, uint32_t word)
 {
-    if (!quietWordPlace(st, st.cLocation) && !checkWordPlace(st, st.cLocation))
+    if (!quietWordPlace(st, st.image.cLocation) && !checkWordPlace(st, st.image.cLocation))
         return;
     if (st.cPass1) {
         // Nothing is stored in pass 1; the location moves on all the same.
-        st.cLocation += st.cCoreType == 5 ? 1 : 2;
+        st.image.cLocation += st.cCoreType == 5 ? 1 : 2;
         return;
     }
     if (st.cObjectSwitch)
@@ -353,17 +353,17 @@ void storeImageWord(AsmState &st, uint32_t word)
 
 void storeImageByte(AsmState &st, uint8_t byte)
 {
-    if (!st.cObjectSwitch && static_cast<int64_t>(st.cLocation) <= st.cLastProgramAddress)
-        checkRom(st, static_cast<int32_t>(st.cLocation));
+    if (!st.cObjectSwitch && static_cast<int64_t>(st.image.cLocation) <= st.cLastProgramAddress)
+        checkRom(st, static_cast<int32_t>(st.image.cLocation));
     if (st.cPass1)
         return;
     if (st.cObjectSwitch) {
         addLineNumber(st);
         objWriteByte(st, byte);
     } else {
-        storeIntoImage(st, st.cLocation, byte);
+        storeIntoImage(st, st.image.cLocation, byte);
     }
-    ++st.cLocation;
+    ++st.image.cLocation;
 }
 
 void addDebugMessage(AsmState &st, char command, const std::string &text)
@@ -381,7 +381,7 @@ void addDebugMessage(AsmState &st, char command, const std::string &text)
         st.cod.cCodDebugPos = 0;
     }
     uint8_t *p = &st.cod.cCodDebugBlocks.back()[st.cod.cCodDebugPos];
-    uint32_t address = (st.cLocation / 2) & 0xFFFF;
+    uint32_t address = (st.image.cLocation / 2) & 0xFFFF;
     p[0] = 0;
     p[1] = 0;
     p[2] = static_cast<uint8_t>(address >> 8);
@@ -409,12 +409,12 @@ bool buildCodBlocks(AsmState &st, std::vector<CodBlock> &blocks)
     // memory map block or two for each page, and the tables.
     size_t expected = 1 + st.cod.cCodSymbolBlocks.size() + st.cod.cCodLongSymbolBlocks.size() + st.cod.cCodDebugBlocks.size()
         + st.cSourceFiles.size() / 8 + 1 + (st.cListSwitch ? st.cLineRecords.size() / 85 + 1 : 0);
-    for (const auto &entry : st.cImage)
+    for (const auto &entry : st.image.cImage)
         expected += 3 + static_cast<size_t>(std::count(entry.second.cStretches.begin(), entry.second.cStretches.end(), true));
     blocks.reserve(expected);
 
     std::vector<size_t> directories;
-    for (const auto &entry : st.cImage) {
+    for (const auto &entry : st.image.cImage) {
         size_t dir = directories.empty() ? 0 : blocks.size();
         if (dir != 0)
             blocks.push_back(CodBlock{});

@@ -170,7 +170,7 @@ void writeAscii(const AsmState &st, TextOut &out)
     uint32_t pageNumber = 1;
     uint32_t lines = 0;
     asciiHeader(st, out, pageNumber);
-    for (const auto &entry : st.cImage) {
+    for (const auto &entry : st.image.cImage) {
         const ImagePage &page = entry.second;
         for (uint32_t start = 0; start < ImagePage::kSize; start += 32) {
             bool any = false;
@@ -213,7 +213,7 @@ void writeRecords(const AsmState &st, TextOut &out, uint8_t format)
     std::vector<Record> records;
     // A record holds at most one span, 32 bytes.
     uint8_t data[32];
-    for (const auto &entry : st.cImage) {
+    for (const auto &entry : st.image.cImage) {
         uint32_t pageNumber = entry.first;
         recordsOf(entry.second, spanOf(format), records);
         if (format == kHexInhx32 && pageNumber != 0 && !records.empty()) {
@@ -277,7 +277,7 @@ uint64_t limitOf(uint8_t format)
 bool fitsFormat(const AsmState &st, uint8_t format)
 {
     uint64_t limit = limitOf(format);
-    for (const auto &entry : st.cImage) {
+    for (const auto &entry : st.image.cImage) {
         if (static_cast<uint64_t>(entry.first) * ImagePage::kSize + ImagePage::kSize <= limit)
             continue;
         for (const auto &run : usedRuns(entry.second))
@@ -291,12 +291,12 @@ bool fitsFormat(const AsmState &st, uint8_t format)
 
 uint8_t getHexFormat(const AsmState &st)
 {
-    return st.cHexFormat;
+    return st.image.cHexFormat;
 }
 
 void setHexFormat(AsmState &st, uint8_t format)
 {
-    st.cHexFormat = format;
+    st.image.cHexFormat = format;
 }
 
 bool setHexFormatByName(AsmState &st, const std::string &name)
@@ -309,7 +309,7 @@ bool setHexFormatByName(AsmState &st, const std::string &name)
                  {"INHX32", kHexInhx32}, {"ASCII", kHexAscii},   {"S1", kHexS1}};
     for (const auto &entry : names)
         if (name == entry.cName) {
-            st.cHexFormat = entry.cFormat;
+            st.image.cHexFormat = entry.cFormat;
             return true;
         }
     return false;
@@ -322,7 +322,7 @@ void setHexBaseName(AsmState &st, const std::string &base)
 
 bool prepareHexFiles(AsmState &st, std::vector<std::unique_ptr<TextOut>> &files, HexFailure &failure)
 {
-    uint8_t format = st.cHexFormat;
+    uint8_t format = st.image.cHexFormat;
     if (format == kHexNone)
         return true;
     if (!fitsFormat(st, format)) {
@@ -356,7 +356,7 @@ bool prepareHexFiles(AsmState &st, std::vector<std::unique_ptr<TextOut>> &files,
             return true;
         // The low-byte file is done; the same walk gives the high bytes.
         format = kHexInhx8sHigh;
-        st.cHexFormat = format;
+        st.image.cHexFormat = format;
         name.back() = name.back() == 'l' ? 'h' : 'H';
     }
 }
@@ -378,7 +378,7 @@ bool writeHexFile(AsmState &st)
 std::vector<std::string> hexFileNames(const AsmState &st)
 {
     std::vector<std::string> names;
-    uint8_t format = st.cHexFormat;
+    uint8_t format = st.image.cHexFormat;
     if (format == kHexNone || st.cHexBaseName.empty())
         return names;
     std::string name = st.cHexBaseName;

@@ -12,13 +12,13 @@ const char *const kMapTitle = "MEMORY USAGE MAP ('X' = Used,  '-' = Unused)";
 
 ImagePage &currentPage(AsmState &st)
 {
-    return st.cImage[st.cImagePage];
+    return st.image.cImage[st.image.cImagePage];
 }
 
 const ImagePage *currentPage(const AsmState &st)
 {
-    auto it = st.cImage.find(st.cImagePage);
-    return it == st.cImage.end() ? nullptr : &it->second;
+    auto it = st.image.cImage.find(st.image.cImagePage);
+    return it == st.image.cImage.end() ? nullptr : &it->second;
 }
 
 } // namespace
@@ -76,8 +76,8 @@ void clearRomMap(AsmState &st)
 
 void resetRamMap(AsmState &st)
 {
-    if (st.cMaxRam >= 0)
-        std::fill(st.cRamValid.begin(), st.cRamValid.end(), 0xFF);
+    if (st.image.cMaxRam >= 0)
+        std::fill(st.image.cRamValid.begin(), st.image.cRamValid.end(), 0xFF);
 }
 
 void markRamInvalid(AsmState &st, int32_t address)
@@ -85,37 +85,37 @@ void markRamInvalid(AsmState &st, int32_t address)
     // Only addresses the map holds; anything else has been refused before.
     if (address < 0 || address >= 4096)
         return;
-    st.cRamValid[static_cast<size_t>(address) >> 3] &= static_cast<uint8_t>(~(1u << (address & 7)));
+    st.image.cRamValid[static_cast<size_t>(address) >> 3] &= static_cast<uint8_t>(~(1u << (address & 7)));
 }
 
 void resetRomMap(AsmState &st)
 {
-    st.cBadRom.clear();
+    st.image.cBadRom.clear();
 }
 
 void addBadRomRange(AsmState &st, int32_t first, int32_t last)
 {
-    st.cBadRom.insert(st.cBadRom.begin(), {first, last});
+    st.image.cBadRom.insert(st.image.cBadRom.begin(), {first, last});
 }
 
 void checkRamAddress(AsmState &st, int32_t address)
 {
-    if (st.cMaxRam < 0)
+    if (st.image.cMaxRam < 0)
         return;
     uint32_t reg = static_cast<uint32_t>(address) & 0xFFFF;
-    bool valid = static_cast<int32_t>(reg) <= st.cMaxRam && reg < 4096 && ((st.cRamValid[reg >> 3] >> (reg & 7)) & 1);
+    bool valid = static_cast<int32_t>(reg) <= st.image.cMaxRam && reg < 4096 && ((st.image.cRamValid[reg >> 3] >> (reg & 7)) & 1);
     if (!valid && !storeCheckReported(st, true, kWarnInvalidRamLocation))
         reportWarning(st, kWarnInvalidRamLocation);
 }
 
 void checkRomAddress(AsmState &st, int32_t address)
 {
-    if (st.cMaxRom >= 0 && address > st.cMaxRom) {
+    if (st.image.cMaxRom >= 0 && address > st.image.cMaxRom) {
         if (!storeCheckReported(st, true, kWarnInvalidRomLocation))
             reportWarning(st, kWarnInvalidRomLocation);
         return;
     }
-    for (const auto &range : st.cBadRom)
+    for (const auto &range : st.image.cBadRom)
         if (range.first <= address && address <= range.second) {
             if (!storeCheckReported(st, true, kWarnInvalidRomLocation))
                 reportWarning(st, kWarnInvalidRomLocation);
@@ -140,7 +140,7 @@ void listMemoryMap(AsmState &st)
     uint32_t step = words ? 2 : 1;    // byte addresses per character
     uint32_t rowSpan = 64 * step;
     int64_t used = 0;
-    for (const auto &entry : st.cImage) {
+    for (const auto &entry : st.image.cImage) {
         uint32_t pageNumber = entry.first;
         const ImagePage &page = entry.second;
         for (uint32_t row = 0; row < ImagePage::kSize; row += rowSpan) {

@@ -371,7 +371,7 @@ void updateSectionSize(AsmState &st)
     ObjSection *section = currentSection(st);
     if (!section || st.obj.cSwitchFlags == 0)
         return;
-    int64_t location = st.cLocation;
+    int64_t location = st.image.cLocation;
     int64_t start = section->cAddress;
     int64_t size;
     if (section->cFlags & kCode) {
@@ -440,16 +440,16 @@ bool addRelocation(AsmState &st, uint32_t symbolIndex, int32_t offset)
     int64_t start = section->cAddress;
     int64_t address;
     if (section->cFlags & kCode) {
-        int64_t position = st.cLocation;
-        if (st.cBytePacking) {
-            position = st.cPackedByte;
+        int64_t position = st.image.cLocation;
+        if (st.image.cBytePacking) {
+            position = st.image.cPackedByte;
             // The linker sees the two bytes of a packed word exchanged.
             if (st.cCoreType != 5 && st.cCoreType != 6 && st.cCoreType != 7)
                 position = position % 2 == 0 ? position + 1 : position - 1;
         }
         address = byteUnit(st) ? position - start : position - 2 * start;
     } else {
-        address = byteUnit(st) ? int64_t(st.cLocation) - start : int64_t(st.cLocation / 2) - start;
+        address = byteUnit(st) ? int64_t(st.image.cLocation) - start : int64_t(st.image.cLocation / 2) - start;
     }
     if (!countEntry(st, *section, section->cRelocCount))
         return false;
@@ -493,7 +493,7 @@ void addLineNumber(AsmState &st)
         st.obj.cLineFileRecords = st.cSourceFiles.size();
     }
     uint32_t fileSymbol = st.obj.cLineFileRecord == SIZE_MAX ? 0 : st.cSourceFiles[st.obj.cLineFileRecord].cFileSymbol;
-    uint32_t address = byteUnit(st) ? st.cLocation : st.cLocation / 2;
+    uint32_t address = byteUnit(st) ? st.image.cLocation : st.image.cLocation / 2;
     encodeLineNumber(st.obj.cObjLines, fileSymbol, static_cast<uint16_t>(st.cCurrentLine), address);
 }
 

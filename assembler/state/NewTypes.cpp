@@ -8,7 +8,7 @@ AsmState::AsmState(MessageSink &messages, StatusSink &status, AbortPoll &abort, 
     cErrorEnabled.fill(true);
     cWarningEnabled.fill(true);
     cMessageEnabled.fill(true);
-    cImage[0];
+    image.cImage[0];
 
     cRunTime = env.now();
     std::time_t when = static_cast<std::time_t>(cRunTime);

@@ -354,7 +354,6 @@ public:
     int32_t cWarningLevel = 0;
     int32_t cCommandWarningLevel = 0;
     AddrUnit cAddrUnit = AddrUnit::Word;
-    uint32_t cLocation = 0; // bytes
     bool cExtendedSupport = false;
     bool cGenericRow = false;
 
@@ -582,14 +581,37 @@ public:
     bool cLfsrNote = false;
     bool cConfig2 = false;
 
-    // The program image, by page; page 0 always exists. At most 64 pages.
-    std::map<uint32_t, ImagePage> cImage;
-    uint32_t cImagePage = 0; // the page the store works on
-
-    // The image store's shortcut: the page numbered cImageCacheNumber, once
-    // found (pages never move or go while the state lives).
-    ImagePage *cImageCache = nullptr;
-    uint32_t cImageCacheNumber = 0;
+    // The location counter and the program image, owned by the image store
+    // (emitWord in encode/CodeGen, storeImageWord in output/CodFile, the
+    // checks of output/Mapper). Each pass starts at location 0 with no byte
+    // packing and no __MAXRAM or __MAXROM (resetPass); pass 1 stores nothing,
+    // so the image is pass 2's.
+    struct Image
+    {
+        uint32_t cLocation = 0; // bytes
+        // The program image, by page; page 0 always exists. At most 64 pages.
+        std::map<uint32_t, ImagePage> cImage;
+        uint32_t cImagePage = 0; // the page the store works on
+        // The image store's shortcut: the page numbered cImageCacheNumber, once
+        // found (pages never move or go while the state lives).
+        ImagePage *cImageCache = nullptr;
+        uint32_t cImageCacheNumber = 0;
+        // A data word packed from two bytes, and which of them were relocatable
+        // (the list shows their digits as "?"); emitWord clears all three.
+        bool cPackedWord = false;
+        bool cPackedFirstRelocatable = false;
+        bool cPackedSecondRelocatable = false;
+        bool cBytePacking = false;   // data bytes being packed into a word
+        uint32_t cPackedByte = 0;    // the packed byte's own position
+        // Data and program memory checks.
+        int32_t cMaxRam = -1;
+        int32_t cMaxRom = -1;
+        std::vector<uint8_t> cRamValid = std::vector<uint8_t>(512);
+        std::vector<std::pair<int32_t, int32_t>> cBadRom; // the newest first
+        // The hex files' format.
+        uint8_t cHexFormat = kHexInhx32;
+    };
+    Image image;
 
     // The COD file, owned by its writer (output/CodFile): its name, the
     // processor and source names it records, and the tables other modules
@@ -607,14 +629,7 @@ public:
     };
     Cod cod;
 
-    // Data and program memory checks.
-    int32_t cMaxRam = -1;
-    int32_t cMaxRom = -1;
-    std::vector<uint8_t> cRamValid = std::vector<uint8_t>(512);
-    std::vector<std::pair<int32_t, int32_t>> cBadRom; // the newest first
-
     // Hex output.
-    uint8_t cHexFormat = kHexInhx32;
     bool cHexFormatGiven = false;
     std::string cHexBaseName;
 
@@ -657,13 +672,6 @@ public:
         uint32_t cOrgSections = 0;
     };
     Obj obj;
-    // A data word packed from two bytes, and which of them were relocatable
-    // (the list shows their digits as "?"); emitWord clears all three.
-    bool cPackedWord = false;
-    bool cPackedFirstRelocatable = false;
-    bool cPackedSecondRelocatable = false;
-    bool cBytePacking = false;   // data bytes being packed into a word
-    uint32_t cPackedByte = 0;    // the packed byte's own position
 
     // Symbols by name; sorted only for the outputs.
     NameTable<Symbol> cSymbols;

@@ -70,11 +70,11 @@ TEST_F(CodFileTest, PagesChainInAscendingOrder)
     st().cAddrUnit = AddrUnit::Byte;
     st().cLastProgramAddress = 0x3FFFF;
     st().cExtendedOn = true;
-    st().cLocation = 0x20400;
+    st().image.cLocation = 0x20400;
     storeImageWord(st(), 0x1234);
-    st().cLocation = 0;
+    st().image.cLocation = 0;
     storeImageByte(st(), 0); // the page's first run is the single byte 0
-    st().cLocation = 0x20400;
+    st().image.cLocation = 0x20400;
     storeImageWord(st(), 0x5678); // overwritten: one report per byte
     EXPECT_EQ(st().cErrors, 2);
     write();
@@ -138,7 +138,7 @@ TEST_F(CodFileTest, SourceNames)
 
 TEST_F(CodFileTest, DebugMessages)
 {
-    part().cLocation = 0x2468;
+    part().image.cLocation = 0x2468;
     addDebugMessage(st(), 'a', "hello");
     addDebugMessage(st(), 'b', std::string(200, 'x'));
     // 11 + 133 bytes used; a record of 6 + 361 would end at 511: next block.
@@ -176,10 +176,10 @@ TEST_F(CodFileTest, SixtyFourPagesAtMost)
     st().cAddrUnit = AddrUnit::Byte;
     st().cLastProgramAddress = 0x7FFFFF;
     for (uint32_t p = 1; p <= 64; ++p) {
-        st().cLocation = p << 16;
+        st().image.cLocation = p << 16;
         storeImageWord(st(), p);
     }
-    EXPECT_EQ(st().cImage.size(), 64u);
+    EXPECT_EQ(st().image.cImage.size(), 64u);
     EXPECT_EQ(st().cErrors, 1);
     std::vector<CodBlock> blocks;
     EXPECT_TRUE(buildCodBlocks(st(), blocks));
@@ -188,9 +188,9 @@ TEST_F(CodFileTest, SixtyFourPagesAtMost)
 TEST_F(CodFileTest, StoreChecks)
 {
     openFiles();
-    part().cHexFormat = kHexInhx8m;
+    part().image.cHexFormat = kHexInhx8m;
     words(0x8000, {1}); // byte address 0x10000: not in INHX8M
-    EXPECT_EQ(st().cLocation, 0x10000u);
+    EXPECT_EQ(st().image.cLocation, 0x10000u);
     words(0x400, {1}); // above the last program address
     st().config.cConfigWord = true;
     words(0x2007, {0x3FF1});
@@ -198,16 +198,16 @@ TEST_F(CodFileTest, StoreChecks)
     st().cLastEepromAddress = 0x21FF;
     st().cEepromStart = 0x2100;
     words(0x2100, {0x12});
-    st().cHexFormat = kHexInhx32;
+    st().image.cHexFormat = kHexInhx32;
     words(0x10000, {0x34}); // byte address 0x20000 wraps to 0
-    EXPECT_EQ(st().cLocation, 2u);
+    EXPECT_EQ(st().image.cLocation, 2u);
     std::string path = st().cMainSourceName;
     EXPECT_EQ(errText(), "Warning[220] " + path + " 0 : Address exceeds maximum range for this processor.\r\n"
                          "Error[133]   " + path + " 0 : Hex file format INHX32 required\r\n"
                          "Warning[220] " + path + " 0 : Address exceeds maximum range for this processor.\r\n"
                          "Warning[220] " + path + " 0 : Address exceeds maximum range for this processor.\r\n"
                          "Error[117]   " + path + " 0 : Address wrapped around 0\r\n");
-    EXPECT_EQ(st().cImage.at(0).cBytes[0], 0x34);
+    EXPECT_EQ(st().image.cImage.at(0).cBytes[0], 0x34);
     // The line produced code.
     EXPECT_EQ(st().cLineFlags & kLineNoCodeBit, 0);
 }
@@ -252,19 +252,19 @@ TEST_F(CodFileTest, StoreReportsAtTheEdges)
             s.cAddrUnit = AddrUnit::Byte;
             s.cLastProgramAddress = 0x3FFFF;
         }
-        s.cHexFormat = c.cFormat;
-        s.cMaxRom = c.cMaxRom;
+        s.image.cHexFormat = c.cFormat;
+        s.image.cMaxRom = c.cMaxRom;
         if (c.cBadRange)
             addBadRomRange(s, 0x20, 0x21);
-        s.cLocation = c.cLocation;
+        s.image.cLocation = c.cLocation;
         storeImageWord(s, 0xA55A);
         std::string what = std::to_string(c.cCore) + " at " + std::to_string(c.cLocation);
         EXPECT_EQ(s.cErrors, c.cErrors) << what;
         EXPECT_EQ(s.cWarnings, c.cWarnings) << what;
-        EXPECT_EQ(s.cLocation, c.cNext) << what;
+        EXPECT_EQ(s.image.cLocation, c.cNext) << what;
         bool stored = c.cErrors == 0;
-        auto page = s.cImage.find(c.cLocation >> 16);
-        EXPECT_EQ(page != s.cImage.end() && page->second.cBytes[c.cLocation & 0xFFFF] == 0x5A, stored) << what;
+        auto page = s.image.cImage.find(c.cLocation >> 16);
+        EXPECT_EQ(page != s.image.cImage.end() && page->second.cBytes[c.cLocation & 0xFFFF] == 0x5A, stored) << what;
     }
 }
 
@@ -278,21 +278,21 @@ TEST_F(CodFileTest, OverwritingAndPageMoves)
     s.cCoreType = 7;
     s.cAddrUnit = AddrUnit::Byte;
     s.cLastProgramAddress = 0x3FFFF;
-    s.cLocation = 0x101;
+    s.image.cLocation = 0x101;
     storeImageByte(s, 0x11);
-    s.cLocation = 0x100;
+    s.image.cLocation = 0x100;
     storeImageWord(s, 0x2233);
-    s.cLocation = 0xFFFF;
+    s.image.cLocation = 0xFFFF;
     storeImageWord(s, 0x4455);
-    EXPECT_EQ(s.cLocation, 0x10001u);
+    EXPECT_EQ(s.image.cLocation, 0x10001u);
     storeImageWord(s, 0x6677);
-    s.cLocation = 0x200;
+    s.image.cLocation = 0x200;
     storeImageWord(s, 0x8899);
-    s.cLocation = 0x10003;
+    s.image.cLocation = 0x10003;
     storeImageWord(s, 0xAABB);
     EXPECT_EQ(errText(), "Error[118]   " + s.cMainSourceName + " 0 : Overwriting previous address contents (0101)\r\n");
-    const ImagePage &low = s.cImage.at(0);
-    const ImagePage &high = s.cImage.at(1);
+    const ImagePage &low = s.image.cImage.at(0);
+    const ImagePage &high = s.image.cImage.at(1);
     EXPECT_EQ(low.cBytes[0x100], 0x33);
     EXPECT_EQ(low.cBytes[0x101], 0x22);
     EXPECT_EQ(low.cBytes[0xFFFF], 0x55);
@@ -311,10 +311,10 @@ TEST_F(CodFileTest, PassOneStoresNothing)
 {
     part().cPass1 = true;
     words(0, {0x1234, 0x5678});
-    EXPECT_EQ(st().cLocation, 4u);
-    EXPECT_FALSE(st().cImage.at(0).cStretches[0]);
+    EXPECT_EQ(st().image.cLocation, 4u);
+    EXPECT_FALSE(st().image.cImage.at(0).cStretches[0]);
     storeImageByte(st(), 1);
-    EXPECT_EQ(st().cLocation, 4u);
+    EXPECT_EQ(st().image.cLocation, 4u);
 }
 
 TEST_F(CodFileTest, CodSourceName)

@@ -98,7 +98,7 @@ TEST_F(ConfigTest, ConfigWordOfTheWordCores)
     line("ORG", "0x10");
     EXPECT_EQ(line("__CONFIG", "0x3FF1").cReports, "");
     EXPECT_EQ(codeWords(0x2007, 1), "3FF1");
-    EXPECT_EQ(st().cLocation, 0x20u); // where it was
+    EXPECT_EQ(st().image.cLocation, 0x20u); // where it was
     EXPECT_EQ(st().cLineFlags & kLineNoCodeBit, kLineNoCodeBit);
 
     use(P14L); // two operands
@@ -115,7 +115,7 @@ TEST_F(ConfigTest, ConfigWordOfTheWordCores)
     use(P16);
     EXPECT_EQ(line("__CONFIG", "0xFFFF").cReports, "");
     EXPECT_EQ(codeWords(0xFE00, 1), "FFFF");
-    st().cHexFormat = kHexInhx8m;
+    st().image.cHexFormat = kHexInhx8m;
     EXPECT_EQ(line("__CONFIG", "0xFFFF").cReports, "Error[133] Hex file format INHX32 required");
 
     use("");
@@ -128,7 +128,7 @@ TEST_F(ConfigTest, IdLocations)
     EXPECT_EQ(line("__IDLOCS", "0x12345").cReports,
               "Message[304] ID Locations value too large.  Last four hex digits used. (2345)");
     EXPECT_EQ(codeWords(0x2000, 4), "0002 0003 0004 0005");
-    EXPECT_EQ(st().cLocation, 0u);
+    EXPECT_EQ(st().image.cLocation, 0u);
 
     use(P12);
     line("__IDLOCS", "0xABCD");
@@ -194,7 +194,7 @@ TEST_F(ConfigTest, EnhancedConfigBytesArePairedInPass2)
     EXPECT_EQ(wordsBetween(0x300004, 0x300006), "55FF");
     EXPECT_EQ(byteAt(0x300002), 0u); // never given: nothing stored
     EXPECT_EQ(wordsBetween(0, 2), "0000"); // the NOP where the location was
-    EXPECT_EQ(st().cLocation, 2u);
+    EXPECT_EQ(st().image.cLocation, 2u);
 
     use("ENHAR");
     EXPECT_EQ(line("__CONFIG", "0x300010, 1").cReports,
@@ -257,7 +257,7 @@ TEST_F(ConfigTest, ConfigSettings)
     EXPECT_EQ(byteAt(0x300003), 0x08u);        // WDT=OFF, WDTPS=16
     EXPECT_EQ(byteAt(0x300006), 0x05u);
     EXPECT_EQ(byteAt(0x300008), 0x02u);        // CP0=ON
-    EXPECT_EQ(st().cLocation, 0x300008u);      // not restored
+    EXPECT_EQ(st().image.cLocation, 0x300008u);      // not restored
 
     use("6N1020");
     out = twoPasses({{"CONFIG", "OSC=HS,,WDT=ON"}});

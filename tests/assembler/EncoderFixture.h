@@ -110,7 +110,7 @@ protected:
     Outcome line(const std::string &opcode, const std::string &operand, const std::string &label = std::string())
     {
         AsmState &s = st();
-        uint32_t start = s.cLocation;
+        uint32_t start = s.image.cLocation;
         // Each line writes an error file of its own: the file appears when closed.
         std::string errName = cDir.file("line" + std::to_string(++cLine) + ".ERR");
         openErrorFile(s, errName);
@@ -136,8 +136,8 @@ protected:
         Outcome outcome;
         // A line that moved the location elsewhere (ORG, CODE, CONFIG) stored
         // nothing here.
-        if (s.cLocation >= start && s.cLocation - start <= 64)
-            outcome.cWords = wordsBetween(start, s.cLocation);
+        if (s.image.cLocation >= start && s.image.cLocation - start <= 64)
+            outcome.cWords = wordsBetween(start, s.image.cLocation);
         closeErrorFile(s);
         for (const std::string &report : reportLines(errName))
             outcome.cReports += (outcome.cReports.empty() ? "" : "; ") + report;
@@ -154,9 +154,9 @@ protected:
         for (bool first : {true, false}) {
             AsmState &s = st();
             s.cPass1 = first;
-            s.cLocation = 0;
-            s.cMaxRam = -1;
-            s.cMaxRom = -1;
+            s.image.cLocation = 0;
+            s.image.cMaxRam = -1;
+            s.image.cMaxRom = -1;
             resetSectionBookkeeping(s);
             for (const Line &entry : lines) {
                 Outcome outcome = line(entry.first, entry.second);
@@ -187,8 +187,8 @@ protected:
 
     uint32_t byteAt(uint32_t location)
     {
-        auto it = st().cImage.find(location >> 16);
-        return it == st().cImage.end() ? 0 : it->second.cBytes[location & 0xFFFF];
+        auto it = st().image.cImage.find(location >> 16);
+        return it == st().image.cImage.end() ? 0 : it->second.cBytes[location & 0xFFFF];
     }
 
     // The reports of an error file, each as "Error[126] text".

@@ -287,23 +287,23 @@ TEST_F(EncodersTest, ResAndOrgMoveTheLocation)
 {
     use(P14);
     EXPECT_EQ(line("ORG", "0x10").cReports, "");
-    EXPECT_EQ(st().cLocation, 0x20u);
+    EXPECT_EQ(st().image.cLocation, 0x20u);
     EXPECT_EQ(line("RES", "3", "L1").cReports, "");
-    EXPECT_EQ(st().cLocation, 0x26u);
+    EXPECT_EQ(st().image.cLocation, 0x26u);
     EXPECT_EQ(line("RES", "-1").cReports, "Error[161] Non-negative value required in this context (-1)");
     EXPECT_EQ(line("RES", "0x100001").cReports, "Error[126] Argument out of range (00100001)");
-    EXPECT_EQ(st().cLocation, 0x26u);
+    EXPECT_EQ(st().image.cLocation, 0x26u);
     EXPECT_EQ(line("ORG", "").cReports, "Error[128] Missing argument(s)");
 
     use("ENHAR");
     EXPECT_EQ(line("RES", "3").cReports, "");
-    EXPECT_EQ(st().cLocation, 3u);
+    EXPECT_EQ(st().image.cLocation, 3u);
     EXPECT_EQ(line("ORG", "1").cReports, "Error[157] ORG at odd address");
-    EXPECT_EQ(st().cLocation, 1u);
+    EXPECT_EQ(st().image.cLocation, 1u);
 
     use("EEPROM8");
     line("RES", "3");
-    EXPECT_EQ(st().cLocation, 3u);
+    EXPECT_EQ(st().image.cLocation, 3u);
 }
 
 TEST_F(EncodersTest, SymbolLists)
@@ -572,10 +572,10 @@ TEST_F(EncodersTest, PassOneKeepsTheSymbolsOperandsDefine)
         AsmState &s = st();
         s.cPass1 = true;
         size_t before = s.cSymbols.size();
-        uint32_t start = s.cLocation;
+        uint32_t start = s.image.cLocation;
         line(entry.first, entry.second);
         EXPECT_GT(s.cSymbols.size(), before) << entry.first << " " << entry.second;
-        EXPECT_NE(s.cLocation, start) << entry.first << " " << entry.second;
+        EXPECT_NE(s.image.cLocation, start) << entry.first << " " << entry.second;
     }
     // Without them, a skipped operand places as many words as an evaluated
     // one, whatever it holds.
@@ -589,9 +589,9 @@ TEST_F(EncodersTest, PassOneKeepsTheSymbolsOperandsDefine)
             useObject("ENHAR", true);
             AsmState &s = st();
             s.cPass1 = first;
-            uint32_t start = s.cLocation;
+            uint32_t start = s.image.cLocation;
             line(entry.first, entry.second);
-            advance[first ? 0 : 1] = s.cLocation - start;
+            advance[first ? 0 : 1] = s.image.cLocation - start;
         }
         EXPECT_EQ(advance[0], advance[1]) << entry.first << " " << entry.second;
         EXPECT_NE(advance[0], 0u) << entry.first << " " << entry.second;
@@ -629,9 +629,9 @@ TEST_F(EncodersTest, PassOnePlacesAsManyWordsAsTheEncoder)
                         AsmState &s = st();
                         s.cPass1 = first;
                         s.obj.cWordRelocType = 99;
-                        uint32_t start = s.cLocation;
+                        uint32_t start = s.image.cLocation;
                         line(row.cName, operand);
-                        advance[first ? 0 : 1] = s.cLocation - start;
+                        advance[first ? 0 : 1] = s.image.cLocation - start;
                         type[first ? 0 : 1] = s.obj.cWordRelocType;
                     }
                     EXPECT_EQ(advance[0], advance[1]) << row.cName << " " << operand << " object " << object;

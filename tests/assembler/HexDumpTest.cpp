@@ -10,7 +10,7 @@ class HexDumpTest : public ImageFixture
 protected:
     std::string hexOf(uint8_t format, const char *extension = ".HEX")
     {
-        st().cHexFormat = format;
+        st().image.cHexFormat = format;
         setHexBaseName(st(), cDir.file("prog"));
         EXPECT_TRUE(writeHexFile(st()));
         return kytest::readFile(cDir.file(std::string("prog") + extension));
@@ -38,7 +38,7 @@ TEST_F(HexDumpTest, NoCode)
     part();
     EXPECT_EQ(hexOf(kHexInhx32), ":020000040000FA\r\n:00000001FF\r\n");
     EXPECT_EQ(hexOf(kHexInhx8m), ":00000001FF\r\n");
-    st().cHexFormat = kHexNone;
+    st().image.cHexFormat = kHexNone;
     EXPECT_TRUE(writeHexFile(st()));
 }
 
@@ -61,15 +61,15 @@ TEST_F(HexDumpTest, Inhx32AnnouncesEachPage)
     part().cCoreType = 7;
     st().cAddrUnit = AddrUnit::Byte;
     st().cLastProgramAddress = 0x3FFFF;
-    st().cLocation = 0;
+    st().image.cLocation = 0;
     storeImageWord(st(), 0xEF12);
-    st().cLocation = 0x20000;
+    st().image.cLocation = 0x20000;
     storeImageWord(st(), 0x0012);
     EXPECT_EQ(st().cErrors, 0);
     EXPECT_EQ(hexOf(kHexInhx32), ":020000040000FA\r\n:0200000012EFFD\r\n"
                                  ":020000040002F8\r\n:020000001200EC\r\n:00000001FF\r\n");
     // Beyond what the final format carries: no file, the box, failure.
-    st().cHexFormat = kHexInhx16;
+    st().image.cHexFormat = kHexInhx16;
     std::remove(cDir.file("prog.HEX").c_str());
     EXPECT_FALSE(writeHexFile(st()));
     EXPECT_FALSE(kytest::fileExists(cDir.file("prog.HEX")));
@@ -96,10 +96,10 @@ TEST_F(HexDumpTest, FormatLimits)
         s.cCoreType = 7;
         s.cAddrUnit = AddrUnit::Byte;
         s.cLastProgramAddress = 0x3FFFF;
-        s.cHexFormat = kHexInhx32; // stored while the format allowed it
-        s.cLocation = c.byteAddress;
+        s.image.cHexFormat = kHexInhx32; // stored while the format allowed it
+        s.image.cLocation = c.byteAddress;
         storeImageWord(s, 0x1234);
-        s.cHexFormat = c.format;
+        s.image.cHexFormat = c.format;
         setHexBaseName(s, cDir.file("limit"));
         EXPECT_EQ(writeHexFile(s), c.fits) << int(c.format) << " " << c.byteAddress;
     }

@@ -23,7 +23,7 @@ protected:
     kytest::ByteImage storedBytes()
     {
         kytest::ByteImage image;
-        for (const auto &entry : st().cImage)
+        for (const auto &entry : st().image.cImage)
             for (uint32_t offset = 0; offset < ImagePage::kSize; ++offset)
                 if ((entry.second.cUsed[offset >> 3] >> (offset & 7)) & 1)
                     image[uint64_t(entry.first) * ImagePage::kSize + offset] = entry.second.cBytes[offset];
@@ -32,7 +32,7 @@ protected:
 
     std::string write(uint8_t format)
     {
-        st().cHexFormat = format;
+        st().image.cHexFormat = format;
         setHexBaseName(st(), cDir.file("prog"));
         EXPECT_TRUE(writeHexFile(st()));
         return cDir.file("prog.HEX");
@@ -69,7 +69,7 @@ TEST_F(HexReadBackTest, PagesOfAByteDevice)
     st().cAddrUnit = AddrUnit::Byte;
     st().cLastProgramAddress = 0x3FFFF;
     for (uint32_t at : {0x0u, 0xFFF0u, 0x10000u, 0x2FFFEu}) {
-        st().cLocation = at;
+        st().image.cLocation = at;
         for (uint32_t i = 0; i < 9; ++i)
             storeImageWord(st(), 0x1100 + i);
     }

@@ -25,7 +25,7 @@ protected:
     // Stores words from a word address on.
     void words(uint32_t wordAddress, const std::vector<uint32_t> &values)
     {
-        part().cLocation = wordAddress * 2;
+        part().image.cLocation = wordAddress * 2;
         for (uint32_t value : values)
             storeImageWord(st(), value);
     }

@@ -162,7 +162,7 @@ TEST_F(KyasmTest, AFileIncludedAgainKeepsItsRecordInBothPasses)
     ASSERT_EQ(s.cSourceFiles.size(), 2u);
     EXPECT_EQ(s.cSourceFiles[1].cNumber, 1);
     EXPECT_EQ(s.cSourceFiles[1].cPath, cDir.file("inc.ASM"));
-    EXPECT_EQ(s.cLocation, 6u);
+    EXPECT_EQ(s.image.cLocation, 6u);
 }
 
 // Runs a step when pass 2 begins (its status text), between the passes.
@@ -210,7 +210,7 @@ TEST_F(KyasmTest, Pass2TakesIncludesFromTheirRecordsAsPass1ReadThem)
         EXPECT_EQ(lst.find("2222"), std::string::npos);
         // One word from the include, then the label at the same place in
         // both passes (no Error[116]).
-        EXPECT_EQ(s.cLocation, 4u);
+        EXPECT_EQ(s.image.cLocation, 4u);
     }
 }
 

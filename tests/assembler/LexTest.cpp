@@ -340,7 +340,7 @@ TEST_F(LexTest, ObjectWordsShowThePatchedDigits)
         st().obj.cWordRelocType = c.cType;
         emitWord(st(), c.cWord);
         EXPECT_EQ(st().cCodeText, c.cText) << c.cType;
-        EXPECT_EQ(st().cLocation, 2u);
+        EXPECT_EQ(st().image.cLocation, 2u);
     }
 
     // Packed data bytes: the relocatable byte's two digits.
@@ -349,11 +349,11 @@ TEST_F(LexTest, ObjectWordsShowThePatchedDigits)
     st().cCoreType = 2;
     st().cLastProgramAddress = 0xFFFF;
     switchSection(st(), ".code", 0, 0x20, 0);
-    st().cPackedWord = true;
-    st().cPackedSecondRelocatable = true;
+    st().image.cPackedWord = true;
+    st().image.cPackedSecondRelocatable = true;
     emitWord(st(), 0x0102);
     EXPECT_EQ(st().cCodeText, "01?? ");
-    EXPECT_FALSE(st().cPackedWord);
+    EXPECT_FALSE(st().image.cPackedWord);
 }
 
 TEST_F(LexTest, ObjectCodeOutsideACodeSectionIsRefused)
@@ -362,9 +362,9 @@ TEST_F(LexTest, ObjectCodeOutsideACodeSectionIsRefused)
     st().cObjectSwitch = true;
     st().cCoreType = 2;
     switchSection(st(), ".udata", 0x20, 0x80, 0);
-    st().cLocation = 0x40;
+    st().image.cLocation = 0x40;
     emitWord(st(), 0x3000);
-    EXPECT_EQ(st().cLocation, 0x40u);
+    EXPECT_EQ(st().image.cLocation, 0x40u);
     EXPECT_EQ(st().cCodeText, "");
     EXPECT_EQ(reports(), std::vector<std::string>{
                              "Error[152] : Executable code and data must be defined in an appropriate section"});

@@ -124,7 +124,7 @@ std::vector<std::string> assembleText(LineSupplyTest &test, bool raw, bool caseS
             processLine(st, list, code);
         }
         seen.push_back(st.cLabel + "|" + st.cOpcode + "|" + st.cOperand + "|" + std::to_string(st.cLineKind) + "|"
-                       + std::to_string(st.cLocation));
+                       + std::to_string(st.image.cLocation));
     }
     seen.push_back(test.errorText());
     std::vector<std::string> symbols;

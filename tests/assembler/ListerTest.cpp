@@ -391,7 +391,7 @@ TEST_F(ListerTest, SourceLines)
 {
     openFiles();
     newListPage(st(), 0);
-    st().cLocation = 0x24;
+    st().image.cLocation = 0x24;
     setListLocation(st());
     EXPECT_EQ(st().cCodeText, "0012   ");
     st().cCodeText += "3055 00A0";
@@ -400,7 +400,7 @@ TEST_F(ListerTest, SourceLines)
 
     // Many data bytes: the code column continues in pieces of 15.
     st().cAddrUnit = AddrUnit::Byte;
-    st().cLocation = 0x1234;
+    st().image.cLocation = 0x1234;
     setListLocation(st());
     EXPECT_EQ(st().cCodeText, "001234 ");
     st().cCodeText += "01 02 03 04 05 06 07 08 09 0A 0B 0C";
@@ -408,7 +408,7 @@ TEST_F(ListerTest, SourceLines)
     listSourceLine(st(), "  db 1,2,3,4,5,6,7,8,9,10,11,12");
 
     st().cAddrUnit = AddrUnit::None;
-    st().cLocation = 0x12345;
+    st().image.cLocation = 0x12345;
     setListLocation(st());
     EXPECT_EQ(st().cCodeText, "2345 ");
 

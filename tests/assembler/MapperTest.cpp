@@ -52,7 +52,7 @@ TEST_F(MapperTest, ByteDevicePagesAndTheMapFlag)
     part().cCoreType = 7;
     st().cAddrUnit = AddrUnit::Byte;
     st().cLastProgramAddress = 0x1FFFF;
-    st().cLocation = 0x10040;
+    st().image.cLocation = 0x10040;
     storeImageByte(st(), 1);
     std::vector<std::string> text = mapLines();
     EXPECT_EQ(text[10], "0040 : X--------------- ---------------- ---------------- ----------------");
@@ -86,7 +86,7 @@ TEST_F(MapperTest, RamAndRomChecks)
 {
     openFiles();
     checkRamAddress(st(), 0x75); // no maximum RAM address: nothing
-    st().cMaxRam = 0x1FF;
+    st().image.cMaxRam = 0x1FF;
     resetRamMap(st());
     for (int32_t r = 0x70; r <= 0x7F; ++r)
         markRamInvalid(st(), r);
@@ -102,7 +102,7 @@ TEST_F(MapperTest, RamAndRomChecks)
     addBadRomRange(st(), 0x18, 0x30);
     checkRomAddress(st(), 0x19); // reported once
     checkRomAddress(st(), 0x40);
-    st().cMaxRom = 0x3F;
+    st().image.cMaxRom = 0x3F;
     checkRomAddress(st(), 0x40);
     resetRomMap(st());
     checkRomAddress(st(), 0x19);

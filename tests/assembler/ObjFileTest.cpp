@@ -27,7 +27,7 @@ protected:
     void pass(bool first)
     {
         st().cPass1 = first;
-        st().cLocation = 0;
+        st().image.cLocation = 0;
         resetSectionBookkeeping(st());
     }
 
@@ -63,7 +63,7 @@ protected:
         for (bool first : {true, false}) {
             pass(first);
             switchSection(st(), "main_code", 0x10, 0x20, 0);
-            st().cLocation = 0x20;
+            st().image.cLocation = 0x20;
             if (first) {
                 cStart = addObjectSymbol(st(), "start", kSymAddress, 0x10);
                 cExtern = addObjectSymbol(st(), "far_away_routine", kSymExtern, 0);
@@ -77,7 +77,7 @@ protected:
             storeImageWord(st(), 0x0000);
             updateSectionSize(st());
             switchSection(st(), "vars", 0x20, 0x80, 0);
-            st().cLocation = 0x40 + 2 * 3; // three registers reserved
+            st().image.cLocation = 0x40 + 2 * 3; // three registers reserved
             if (first)
                 addObjectSymbol(st(), "count", kSymAddress, 0x20);
         }
@@ -175,10 +175,10 @@ TEST_F(ObjFileTest, SectionsMustBeContiguousAndOverlaysAgree)
         switchSection(st(), "A", 0, 0x20, 0);
         EXPECT_EQ(st().obj.cCurrentSection, 1); // stays in B
         switchSection(st(), "ovr", 0x30, 0x4080, 0);
-        st().cLocation = 0x60 + 2 * 8;
+        st().image.cLocation = 0x60 + 2 * 8;
         updateSectionSize(st());
         switchSection(st(), "ovr", 0x30, 0x4080, 0);
-        st().cLocation = 0x60 + 2 * 4;
+        st().image.cLocation = 0x60 + 2 * 4;
         updateSectionSize(st());
         EXPECT_EQ(st().obj.cSections[2].cSize, 8u); // the larger of the two
         switchSection(st(), "ovr", 0x40, 0x4080, 0);
@@ -202,17 +202,17 @@ TEST_F(ObjFileTest, RelocationShapes)
     switchSection(st(), "c", 0x10, 0x20, 0);
     // Packed data bytes: the linker sees the bytes of the word exchanged.
     st().obj.cRelocType = 4;
-    st().cBytePacking = true;
-    st().cPackedByte = 0x24;
+    st().image.cBytePacking = true;
+    st().image.cPackedByte = 0x24;
     EXPECT_TRUE(addRelocation(st(), 0, 0));
-    st().cPackedByte = 0x25;
+    st().image.cPackedByte = 0x25;
     EXPECT_TRUE(addRelocation(st(), 0, 0));
-    st().cBytePacking = false;
+    st().image.cBytePacking = false;
     EXPECT_FALSE(addRelocation(st(), 0, 40000));
     // Core 7: CALL, GOTO and the LFSR types get their second word's entry.
     st().cCoreType = 7;
     st().cAddrUnit = AddrUnit::Byte;
-    st().cLocation = 0x18;
+    st().image.cLocation = 0x18;
     for (uint16_t type : {1, 2, 17, 31, 19}) {
         st().obj.cRelocType = type;
         EXPECT_TRUE(addRelocation(st(), 0, -2));

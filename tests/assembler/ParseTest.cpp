@@ -134,7 +134,7 @@ TEST_F(ParseTest, SymbolsAndHere)
 {
     defineSymbol(st(), "K", kKindConstant, 40);
     st().cCoreType = 2;
-    st().cLocation = 0x20;
+    st().image.cLocation = 0x20;
     EXPECT_EQ(evaluate(st(), "K + $", false), 40 + 0x10);
     st().cCoreType = 7;
     EXPECT_EQ(evaluate(st(), "$", false), 0x20);
@@ -169,16 +169,16 @@ protected:
         for (bool first : {true, false}) {
             st().cPass1 = first;
             resetSectionBookkeeping(st());
-            st().cLocation = 0;
+            st().image.cLocation = 0;
             switchSection(st(), "prog", 0, 0x20, 0);
-            st().cLocation = 8;
+            st().image.cLocation = 8;
             defineAddressLabel(st(), "here");
-            st().cLocation = 20;
+            st().image.cLocation = 20;
             defineAddressLabel(st(), "there");
             defineSymbol(st(), "ext", kKindExtern, 0);
             defineSymbol(st(), "K", kKindConstant, 3);
         }
-        st().cLocation = 0x40;
+        st().image.cLocation = 0x40;
     }
 
     struct Reloc
@@ -267,7 +267,7 @@ TEST_F(ObjectParseTest, HereMakesALabel)
     EXPECT_EQ(st().cSymbols.at("_prog_0020").cKind, kKindAddress);
     // Past 32 characters the section part gives way to the address.
     st().obj.cSections[0].cName = std::string(40, 's');
-    st().cLocation = 0x24680;
+    st().image.cLocation = 0x24680;
     evaluate(st(), "$", true);
     std::string label = "_" + std::string(24, 's') + "_012340";
     EXPECT_EQ(label.size(), 32u);
@@ -320,12 +320,12 @@ protected:
         for (bool first : {true, false}) {
             s.cPass1 = first;
             resetSectionBookkeeping(s);
-            s.cLocation = 0;
+            s.image.cLocation = 0;
             if (mode.object)
                 switchSection(s, "prog", 0, 0x20, 0);
-            s.cLocation = 8;
+            s.image.cLocation = 8;
             defineAddressLabel(s, "lbl");
-            s.cLocation = 20;
+            s.image.cLocation = 20;
             defineAddressLabel(s, "lbl2");
             defineSymbol(s, "N_0", kKindConstant, 2);
             defineSymbol(s, "K", kKindConstant, 7);
@@ -335,7 +335,7 @@ protected:
             defineSymbol(s, std::string(32, 'n'), kKindConstant, 0x1234);
             defineSymbol(s, "\x80hi", kKindConstant, 5);
         }
-        s.cLocation = 0x40;
+        s.image.cLocation = 0x40;
         s.cPass1 = mode.pass1;
         s.cRadix = mode.radix;
         s.cCurrentLine = 3;

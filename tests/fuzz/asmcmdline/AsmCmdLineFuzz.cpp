@@ -282,11 +282,11 @@ void runOne(const std::vector<std::string> &tokens, const std::string &include)
     runInStatusWindow(st, tokens, std::string());
 
     // Motorola and plain text dumps are no Intel HEX.
-    bool intel = st.cHexFormat != kHexS1 && st.cHexFormat != kHexAscii;
+    bool intel = st.image.cHexFormat != kHexS1 && st.image.cHexFormat != kHexAscii;
     std::vector<std::string> hexNames = st.cObjectSwitch || !intel ? std::vector<std::string>() : hexFileNames(st);
     for (const std::string &name : hexNames) {
         checkInside(name);
-        checkHex(name, st.cHexFormat == kHexInhx16);
+        checkHex(name, st.image.cHexFormat == kHexInhx16);
     }
     if (!st.cObjectSwitch && !st.cod.cCodName.empty()) {
         checkInside(st.cod.cCodName);

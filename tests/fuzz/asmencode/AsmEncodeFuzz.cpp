@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (bool first : {true, false}) {
         st.cPass1 = first;
         resetSectionBookkeeping(st);
-        st.cLocation = 0;
-        st.cMaxRam = -1;
-        st.cMaxRom = -1;
+        st.image.cLocation = 0;
+        st.image.cMaxRam = -1;
+        st.image.cMaxRom = -1;
         st.cInsideCblock = false;
         if (st.cObjectSwitch && (mode & 0x04))
             switchSection(st, "code", 0, 0x20, 0);

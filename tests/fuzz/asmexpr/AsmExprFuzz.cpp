@@ -50,7 +50,7 @@ std::string run(uint8_t mode, const std::string &text, bool quick)
         st.cPass1 = first;
         st.cCurrentLine = first ? 1 : 2;
         resetSectionBookkeeping(st);
-        st.cLocation = 0x10;
+        st.image.cLocation = 0x10;
         if (mode & 0x80)
             switchSection(st, "code", 0, 0x20, 0);
         defineAddressLabel(st, "lbl");

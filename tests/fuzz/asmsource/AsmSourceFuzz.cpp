@@ -48,7 +48,7 @@ std::vector<std::string> assemble(uint8_t mode, const std::string &text, bool ra
     std::sort(seen.begin(), seen.end());
     seen.push_back(std::to_string(st.cErrors) + " " + std::to_string(st.cWarnings) + " "
                    + std::to_string(st.cMessages) + " " + std::to_string(st.cWarningsSuppressed) + " "
-                   + std::to_string(st.cMessagesSuppressed) + " " + std::to_string(st.cLocation) + " "
+                   + std::to_string(st.cMessagesSuppressed) + " " + std::to_string(st.image.cLocation) + " "
                    + std::to_string(st.cStop) + " " + std::to_string(st.cEndSeen) + " "
                    + std::to_string(st.cSourceFiles[0].cLineCount));
     seen.insert(seen.end(), rig.cBoxes.cErrors.begin(), rig.cBoxes.cErrors.end());
