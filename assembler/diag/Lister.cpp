@@ -246,9 +246,9 @@ void formatListLocation(AsmState &st)
     }
     // Every list line starts here: no temporaries.
     static const char kDigits[] = "0123456789ABCDEF";
-    uint32_t value = st.cAddrUnit == AddrUnit::Word ? st.image.cLocation / 2 : st.image.cLocation;
-    size_t digits = st.cAddrUnit == AddrUnit::Byte ? 6 : 4;
-    size_t blanks = st.cAddrUnit == AddrUnit::Word ? 3 : 1;
+    uint32_t value = st.proc.cAddrUnit == AddrUnit::Word ? st.image.cLocation / 2 : st.image.cLocation;
+    size_t digits = st.proc.cAddrUnit == AddrUnit::Byte ? 6 : 4;
+    size_t blanks = st.proc.cAddrUnit == AddrUnit::Word ? 3 : 1;
     char text[9];
     for (size_t i = digits; i-- > 0; value >>= 4)
         text[i] = kDigits[value & 0xFu];

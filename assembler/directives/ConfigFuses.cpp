@@ -17,12 +17,12 @@ const uint32_t kIdBase = 0x200000;
 
 bool wordCore(const AsmState &st)
 {
-    return st.cCoreType >= 1 && st.cCoreType <= 4;
+    return st.proc.cCoreType >= 1 && st.proc.cCoreType <= 4;
 }
 
 bool memoryDevice(const AsmState &st)
 {
-    return st.cCoreType == 5 || st.cCoreType == 6;
+    return st.proc.cCoreType == 5 || st.proc.cCoreType == 6;
 }
 
 // Splits "address, value"; false after Error[128] when one is missing.
@@ -131,7 +131,7 @@ void dirFuses(AsmState &st, const std::string &, const std::string &operand)
 {
     if (!st.cPass1)
         st.config.cConfigRun.cFusesUsed = true;
-    if (st.cCoreType == 0) {
+    if (st.proc.cCoreType == 0) {
         reportError(st, kErrProcessorUndefined);
         return;
     }
@@ -139,7 +139,7 @@ void dirFuses(AsmState &st, const std::string &, const std::string &operand)
         reportError(st, kErrConfigMixed);
         return;
     }
-    if ((st.cCoreType == 3 || st.cCoreType == 4) && !st.cObjectSwitch) {
+    if ((st.proc.cCoreType == 3 || st.proc.cCoreType == 4) && !st.cObjectSwitch) {
         uint8_t format = st.image.cHexFormat;
         if (format != kHexInhx32 && format != kHexInhx8sLow && format != kHexInhx8sHigh && format != kHexInhx16
             && format != kHexAscii) {
@@ -147,7 +147,7 @@ void dirFuses(AsmState &st, const std::string &, const std::string &operand)
             return;
         }
     }
-    if (st.cCoreType == 7) {
+    if (st.proc.cCoreType == 7) {
         int32_t address = 0;
         int32_t value = 0;
         if (!twoOperands(st, operand, address, value))
@@ -166,7 +166,7 @@ void dirFuses(AsmState &st, const std::string &, const std::string &operand)
     int32_t address = 0;
     int32_t value = 0;
     std::string section = ".config";
-    if (st.cCoreType == 2 && st.cConfig2) {
+    if (st.proc.cCoreType == 2 && st.proc.cConfig2) {
         if (!twoOperands(st, operand, address, value))
             return;
         if (address != 0x2007 && address != 0x2008) {
@@ -176,7 +176,7 @@ void dirFuses(AsmState &st, const std::string &, const std::string &operand)
         section = address == 0x2007 ? ".config1" : ".config2";
     } else {
         value = evaluate(st, operand, false);
-        switch (st.cCoreType) {
+        switch (st.proc.cCoreType) {
         case 1:
             address = 0xFFF;
             break;
@@ -198,17 +198,17 @@ void dirFuses(AsmState &st, const std::string &, const std::string &operand)
 
 void dirIdlocs(AsmState &st, const std::string &, const std::string &operand)
 {
-    if (st.cCoreType == 0) {
+    if (st.proc.cCoreType == 0) {
         reportError(st, kErrProcessorUndefined);
         return;
     }
-    if (st.cCoreType == 3 || st.cCoreType == 4) {
+    if (st.proc.cCoreType == 3 || st.proc.cCoreType == 4) {
         reportError(st, kErrIllegalDirective, "Not valid for this processor");
         return;
     }
     int32_t address = 0;
     int32_t value = 0;
-    if (st.cCoreType == 7) {
+    if (st.proc.cCoreType == 7) {
         if (!twoOperands(st, operand, address, value))
             return;
         if (address < int32_t(kIdBase) || address > int32_t(kIdBase) + 7) {
@@ -218,18 +218,18 @@ void dirIdlocs(AsmState &st, const std::string &, const std::string &operand)
     } else {
         value = evaluate(st, operand, false);
     }
-    int32_t limit = st.cCoreType == 7 ? 0xFF : 0xFFFF;
+    int32_t limit = st.proc.cCoreType == 7 ? 0xFF : 0xFFFF;
     if (value < 0 || value > limit) {
         value &= limit;
         reportMessage(st, kMsgIdValueTruncated, hexWord(static_cast<uint32_t>(value)));
     }
-    if (st.cCoreType == 7) {
+    if (st.proc.cCoreType == 7) {
         tableByte(st, st.config.cIdBytes, ".idlocs", kIdBase, address & 0xF, static_cast<uint8_t>(value),
                   kErrIdlocsNotAscending);
     } else {
-        if (st.cCoreType == 1)
-            address = st.cLastProgramAddress + 1;
-        else if (st.cCoreType == 2)
+        if (st.proc.cCoreType == 1)
+            address = st.proc.cLastProgramAddress + 1;
+        else if (st.proc.cCoreType == 2)
             address = 0x2000;
         else
             address = static_cast<int32_t>(st.image.cLocation);

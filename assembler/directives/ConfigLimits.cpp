@@ -66,9 +66,9 @@ void badRanges(AsmState &st, const std::string &operand, bool ram)
 void dirMaxram(AsmState &st, const std::string &, const std::string &operand)
 {
     int32_t value = evaluate(st, operand, false);
-    if (value < static_cast<int32_t>(st.cBankMask)) {
+    if (value < static_cast<int32_t>(st.proc.cBankMask)) {
         reportError(st, kErrArgumentOutOfRange,
-                    "must be greater than or equal to " + intToText(static_cast<int32_t>(st.cBankMask)));
+                    "must be greater than or equal to " + intToText(static_cast<int32_t>(st.proc.cBankMask)));
         return;
     }
     if (value >= kRamLimit) {
@@ -84,9 +84,9 @@ void dirMaxram(AsmState &st, const std::string &, const std::string &operand)
 
 bool setMaximumRom(AsmState &st, int32_t value)
 {
-    if (value < st.cLastProgramAddress) {
+    if (value < st.proc.cLastProgramAddress) {
         reportError(st, kErrArgumentOutOfRange,
-                    "must be greater than or equal to " + intToText(st.cLastProgramAddress));
+                    "must be greater than or equal to " + intToText(st.proc.cLastProgramAddress));
         return false;
     }
     if (value >= kRomLimit) {
@@ -96,7 +96,7 @@ bool setMaximumRom(AsmState &st, int32_t value)
     if (st.image.cMaxRom >= 0)
         reportMessage(st, kMsgRomMapSuperseded);
     st.image.cMaxRom = value;
-    st.cLastProgramAddress = value;
+    st.proc.cLastProgramAddress = value;
     resetRomMap(st);
     return true;
 }

@@ -128,9 +128,9 @@ void placeRegister(AsmState &st, ConfigRegisterState &reg)
 void dirConfig(AsmState &st, const std::string &, const std::string &operand)
 {
     ConfigRunState &run = st.config.cConfigRun;
-    if (st.cCoreType == 0)
+    if (st.proc.cCoreType == 0)
         return;
-    if (st.cGenericRow) {
+    if (st.proc.cGenericRow) {
         reportError(st, kErrConfigDirective, "directives must be used for a specific device");
         return;
     }

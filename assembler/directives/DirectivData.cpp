@@ -84,9 +84,9 @@ public:
     {
         const ObjSection *section = currentSection(st);
         bool object = st.cObjectSwitch && section;
-        cDirect = st.cCoreType == 5 || (object && (section->cFlags & kInitialisedDataFlag))
+        cDirect = st.proc.cCoreType == 5 || (object && (section->cFlags & kInitialisedDataFlag))
             || (object && (section->cFlags & kCodeFlag) && section->cAccess != 0);
-        cLimit = mode == 1 ? (st.cCoreType == 5 ? 255 : 0xFFFF) : 255;
+        cLimit = mode == 1 ? (st.proc.cCoreType == 5 ? 255 : 0xFFFF) : 255;
         cRelocType = mode == 0 ? kRtLow : kRtAll;
         cPacking = mode == 0 && object && (section->cFlags & kCodeFlag);
         if (cPacking) {
@@ -137,7 +137,7 @@ private:
     void item(int32_t value, bool relocatable)
     {
         cSt.cRelocatable = relocatable;
-        if (cBase != 0 || cMode == 2 || cSt.cCoreType == 5 || !cDirect) {
+        if (cBase != 0 || cMode == 2 || cSt.proc.cCoreType == 5 || !cDirect) {
             emitWord(cSt, value);
         } else {
             emitDataWord(cSt, value & 0xFF);
@@ -160,7 +160,7 @@ private:
             int32_t word;
             if (cSevenBit)
                 word = (cFirst << 7) | (value & 0x7F);
-            else if (cSt.cCoreType == 7)
+            else if (cSt.proc.cCoreType == 7)
                 word = (value << 8) | cFirst;
             else
                 word = (cFirst << 8) | value;
@@ -328,12 +328,12 @@ void dirData(AsmState &st, DataDirective which, const std::string &label, const 
     OneReportEach once(st);
     if (!label.empty())
         defineAddressLabel(st, label);
-    if (st.cCoreType == 0) {
+    if (st.proc.cCoreType == 0) {
         reportError(st, kErrProcessorUndefined);
         return;
     }
     setListLocation(st);
-    uint8_t core = st.cCoreType;
+    uint8_t core = st.proc.cCoreType;
     switch (which) {
     case DataDirective::Db:
         emitDataList(st, operand, 0, 0, false);

@@ -101,22 +101,22 @@ bool inRange(AsmState &st, int32_t value, int32_t lo, int32_t hi, int32_t mask)
 void listProcessor(AsmState &st, const std::string &name, bool extended, bool &earlierFailed)
 {
     dirProcessor(st, "", name);
-    if (st.cCoreType == 0)
+    if (st.proc.cCoreType == 0)
         return;
     if (extended) {
         if (st.cExtendedMode == 2 || st.cExtendedOverridden) {
             reportWarning(st, kWarnExtendedModeOverridden);
-        } else if (st.cExtendedSupport) {
-            st.cExtendedOn = true;
+        } else if (st.proc.cExtendedSupport) {
+            st.proc.cExtendedOn = true;
         } else {
             reportError(st, kErrNoExtendedMode);
-            st.cExtendedOn = false;
+            st.proc.cExtendedOn = false;
         }
         return;
     }
-    if (!st.cExtendedSupport && (st.cExtendedOn || earlierFailed)) {
+    if (!st.proc.cExtendedSupport && (st.proc.cExtendedOn || earlierFailed)) {
         reportError(st, kErrNoExtendedMode);
-        st.cExtendedOn = false;
+        st.proc.cExtendedOn = false;
         earlierFailed = true;
     }
 }

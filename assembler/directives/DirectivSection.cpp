@@ -33,7 +33,7 @@ void openSection(AsmState &st, const std::string &name, const std::string &addre
     uint32_t start = 0;
     if (!trimBlanks(address).empty()) {
         start = static_cast<uint32_t>(evaluate(st, address, false));
-        st.image.cLocation = st.cCoreType == 7 ? start : start * 2;
+        st.image.cLocation = st.proc.cCoreType == 7 ? start : start * 2;
         flags |= kAbsolute;
     } else {
         st.image.cLocation = 0;
@@ -54,12 +54,12 @@ void dirSection(AsmState &st, uint8_t handler, const std::string &label, const s
         reportError(st, kErrOnlyInObjectMode);
         return;
     }
-    if ((kind->cHandler == DirHandler::Idata || kind->cHandler == DirHandler::IdataAcs) && st.cCoreType == 1) {
+    if ((kind->cHandler == DirHandler::Idata || kind->cHandler == DirHandler::IdataAcs) && st.proc.cCoreType == 1) {
         reportError(st, kErrIllegalDirective, "IDATA");
         return;
     }
     bool packed = kind->cHandler == DirHandler::CodePack;
-    if (packed && st.cCoreType != 7) {
+    if (packed && st.proc.cCoreType != 7) {
         reportError(st, kErrCodePackUnavailable);
         packed = false;
     }

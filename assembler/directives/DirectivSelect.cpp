@@ -21,7 +21,7 @@ int32_t bitWord(int32_t value, int32_t bit, int32_t setWord, int32_t clearWord)
 
 bool memoryDevice(const AsmState &st)
 {
-    return st.cCoreType == 0 || st.cCoreType == 5 || st.cCoreType == 6;
+    return st.proc.cCoreType == 0 || st.proc.cCoreType == 5 || st.proc.cCoreType == 6;
 }
 
 void emitPlaceholders(AsmState &st, int32_t count, uint16_t type)
@@ -32,8 +32,8 @@ void emitPlaceholders(AsmState &st, int32_t count, uint16_t type)
 
 int32_t pageselPages(const AsmState &st)
 {
-    int64_t words = int64_t(st.cLastProgramAddress) + 1;
-    switch (st.cCoreType) {
+    int64_t words = int64_t(st.proc.cLastProgramAddress) + 1;
+    switch (st.proc.cCoreType) {
     case 1:
         return static_cast<int32_t>(words / 512);
     case 2:
@@ -54,14 +54,14 @@ void emitBankselCode(AsmState &st, int32_t address)
 {
     checkRamAddress(st, address);
     int32_t bank = (address >> 8) & 0xF;
-    switch (st.cCoreType) {
+    switch (st.proc.cCoreType) {
     case 1:
         emitCoded(st, bitWord(address, 0x20, 0x5A4, 0x4A4));
         emitCoded(st, bitWord(address, 0x40, 0x5C4, 0x4C4));
         break;
     case 2:
         emitCoded(st, bitWord(address, 0x80, 0x1683, 0x1283));
-        if (st.cBanks >= 3)
+        if (st.proc.cBanks >= 3)
             emitCoded(st, bitWord(address, 0x100, 0x1703, 0x1303));
         break;
     case 3:
@@ -82,7 +82,7 @@ void emitBankiselCode(AsmState &st, int32_t address)
 {
     checkRamAddress(st, address);
     int32_t bank = (address >> 8) & 0xF;
-    switch (st.cCoreType) {
+    switch (st.proc.cCoreType) {
     case 2:
         emitCoded(st, bitWord(address, 0x100, 0x1783, 0x1383));
         break;
@@ -99,9 +99,9 @@ void emitBankiselCode(AsmState &st, int32_t address)
 
 void emitPageSelect(AsmState &st, int32_t address, int32_t pages, bool wMode)
 {
-    checkRange(st, address, 0, st.cLastProgramAddress);
+    checkRange(st, address, 0, st.proc.cLastProgramAddress);
     int32_t high = (address >> 8) & 0xFF;
-    switch (st.cCoreType) {
+    switch (st.proc.cCoreType) {
     case 1:
         emitCoded(st, bitWord(address, 0x200, 0x5A3, 0x4A3));
         if (pages > 2)
@@ -131,7 +131,7 @@ void dirBanksel(AsmState &st, const std::string &, const std::string &operand)
 {
     setListLocation(st);
     // The memory devices have no banks to select.
-    if (st.cBanks <= 1 || memoryDevice(st)) {
+    if (st.proc.cBanks <= 1 || memoryDevice(st)) {
         reportMessage(st, kMsgSelectionNotNeeded);
         return;
     }
@@ -142,16 +142,16 @@ void dirBanksel(AsmState &st, const std::string &, const std::string &operand)
     Operand address = evalOperand(st, operand, kRtBanksel);
     if (!address.cRelocatable)
         emitBankselCode(st, address.cValue);
-    else if (st.cCoreType == 7)
+    else if (st.proc.cCoreType == 7)
         emitCoded(st, 0x0100, true, kRtBanksel); // MOVLB 0
     else
-        emitPlaceholders(st, st.cCoreType == 1 || (st.cCoreType == 2 && st.cBanks > 2) ? 2 : 1, kRtBanksel);
+        emitPlaceholders(st, st.proc.cCoreType == 1 || (st.proc.cCoreType == 2 && st.proc.cBanks > 2) ? 2 : 1, kRtBanksel);
 }
 
 void dirBankisel(AsmState &st, const std::string &, const std::string &operand)
 {
     setListLocation(st);
-    if (st.cCoreType == 1 || st.cCoreType == 7 || (st.cCoreType == 2 && st.cBanks < 3) || memoryDevice(st)) {
+    if (st.proc.cCoreType == 1 || st.proc.cCoreType == 7 || (st.proc.cCoreType == 2 && st.proc.cBanks < 3) || memoryDevice(st)) {
         reportMessage(st, kMsgSelectionNotNeeded);
         return;
     }
@@ -174,7 +174,7 @@ void dirPagesel(AsmState &st, const std::string &, const std::string &operand)
         reportMessage(st, kMsgSelectionNotNeeded);
         return;
     }
-    bool highEnd = st.cCoreType == 3 || st.cCoreType == 4;
+    bool highEnd = st.proc.cCoreType == 3 || st.proc.cCoreType == 4;
     if (highEnd)
         reportMessage(st, kMsgWRegisterModified);
     if (!st.cObjectSwitch) {
@@ -192,14 +192,14 @@ void dirPagesel(AsmState &st, const std::string &, const std::string &operand)
 void dirPageselw(AsmState &st, const std::string &label, const std::string &operand)
 {
     // Without program pages there is nothing to load through W either.
-    if (st.cCoreType != 1 && st.cCoreType != 2 && st.cCoreType != 3 && st.cCoreType != 4) {
+    if (st.proc.cCoreType != 1 && st.proc.cCoreType != 2 && st.proc.cCoreType != 3 && st.proc.cCoreType != 4) {
         dirPagesel(st, label, operand);
         return;
     }
     setListLocation(st);
     int32_t pages = 2;
     uint16_t type = kRtPageselWreg;
-    if (st.cCoreType == 1) {
+    if (st.proc.cCoreType == 1) {
         pages = smallCorePages(st);
         type = kRtPageselBits;
         if (pages < 2) {
@@ -214,7 +214,7 @@ void dirPageselw(AsmState &st, const std::string &label, const std::string &oper
     }
     Operand address = evalOperand(st, operand, type);
     if (address.cRelocatable)
-        emitPlaceholders(st, st.cCoreType == 1 && pages == 2 ? 1 : 2, type);
+        emitPlaceholders(st, st.proc.cCoreType == 1 && pages == 2 ? 1 : 2, type);
     else
         emitPageSelect(st, address.cValue, pages, true);
 }

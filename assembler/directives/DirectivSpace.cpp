@@ -32,7 +32,7 @@ const ObjSection *currentSection(const AsmState &st)
 // Bytes of the location counter per unit of a RES count or FILL word.
 uint32_t unitBytes(const AsmState &st)
 {
-    return st.cCoreType == 7 || st.cCoreType == 5 ? 1 : 2;
+    return st.proc.cCoreType == 7 || st.proc.cCoreType == 5 ? 1 : 2;
 }
 
 bool runTooLong(AsmState &st, int32_t count, int64_t bytes)
@@ -86,7 +86,7 @@ void fillInstruction(AsmState &st, const std::string &valueText, int32_t words)
     std::string mnemonic = inner.substr(0, end);
     std::string operand = end == std::string::npos ? std::string() : trimBlanks(inner.substr(end));
     int32_t count = 0;
-    const OpcodeRow *table = instructionTable(st.cCoreType, count);
+    const OpcodeRow *table = instructionTable(st.proc.cCoreType, count);
     int32_t row = findInstruction(st, table, mnemonic, count);
     if (row == 0) {
         reportError(st, kErrIllegalOpcode, mnemonic);
@@ -121,7 +121,7 @@ void dirFill(AsmState &st, const std::string &label, const std::string &operand)
     OneReportEach once(st);
     if (!label.empty())
         defineAddressLabel(st, label);
-    if (st.cCoreType == 0) {
+    if (st.proc.cCoreType == 0) {
         reportError(st, kErrProcessorUndefined);
         return;
     }
@@ -137,14 +137,14 @@ void dirFill(AsmState &st, const std::string &label, const std::string &operand)
     }
     int32_t count = evaluate(st, countText, false);
     int32_t words = count;
-    if (st.cCoreType == 7) {
+    if (st.proc.cCoreType == 7) {
         if (count & 1) {
             reportError(st, kErrFillOddBytes);
             return;
         }
         words = count / 2;
     }
-    if (runTooLong(st, count, st.cCoreType == 7 ? int64_t(count) : int64_t(words) * unitBytes(st)))
+    if (runTooLong(st, count, st.proc.cCoreType == 7 ? int64_t(count) : int64_t(words) * unitBytes(st)))
         return;
     if (valueText[0] == '(')
         fillInstruction(st, valueText, words);
@@ -172,14 +172,14 @@ void dirRes(AsmState &st, const std::string &label, const std::string &operand)
     const ObjSection *section = st.cObjectSwitch ? currentSection(st) : nullptr;
     if (section && (section->cFlags & kCodeFlag)) {
         int32_t words = count;
-        if (st.cCoreType == 7) {
+        if (st.proc.cCoreType == 7) {
             if (count & 1) {
                 reportError(st, kErrResOddBytes);
                 return;
             }
             words = count / 2;
         }
-        int32_t ones = st.cCoreType == 1 ? 0xFFF : st.cCoreType == 2 ? 0x3FFF : st.cCoreType == 5 ? 0xFF : 0xFFFF;
+        int32_t ones = st.proc.cCoreType == 1 ? 0xFFF : st.proc.cCoreType == 2 ? 0x3FFF : st.proc.cCoreType == 5 ? 0xFF : 0xFFFF;
         for (int32_t i = 0; i < words; ++i) {
             if (i == 0)
                 emitCoded(st, ones);
@@ -210,9 +210,9 @@ void dirOrg(AsmState &st, const std::string &label, const std::string &operand)
         openSection(st, nextOrgSectionName(st), operand, kCodeFlag, false);
     } else {
         int32_t address = evaluate(st, operand, false);
-        if (st.cCoreType == 7 && (address & 1))
+        if (st.proc.cCoreType == 7 && (address & 1))
             reportError(st, kErrOrgAtOddAddress);
-        bool words = st.cCoreType >= 1 && st.cCoreType <= 4;
+        bool words = st.proc.cCoreType >= 1 && st.proc.cCoreType <= 4;
         st.image.cLocation = static_cast<uint32_t>(words ? int64_t(address) * 2 : int64_t(address));
     }
     if (!label.empty())

@@ -219,12 +219,12 @@ void resetPass(AsmState &st, int32_t pass)
     rewindMainSource(st);
     if (pass == 1) {
         if (!st.cProcessorGiven)
-            st.cCoreType = 0;
+            st.proc.cCoreType = 0;
     } else {
         clearLineCounts(st);
         freeMacros(st);
         clearSymbolTable(st);
-        st.cCoreType = 0;
+        st.proc.cCoreType = 0;
         if (!st.cDefines.cNames[0].empty())
             useProcessor(st, st.cDefines.cNames[0]);
         for (int32_t i = 1; i <= st.cDefines.cCount && i < DefineTable::kSlots; ++i)
@@ -247,7 +247,7 @@ void finishAssembly(AsmState &st)
         finishStopped(st);
         return;
     }
-    if (st.cCoreType == 0)
+    if (st.proc.cCoreType == 0)
         reportError(st, kErrProcessorUndefined);
     st.cStatusSink.setStatusText("Building files...");
 

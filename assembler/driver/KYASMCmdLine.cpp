@@ -223,7 +223,7 @@ bool applyOption(AsmState &st, const std::string &token, CommandLine &line)
         if (st.cExtendedMode != 0 && st.cExtendedMode != state)
             st.cExtendedOverridden = true;
         st.cExtendedMode = state;
-        st.cExtendedOn = on;
+        st.proc.cExtendedOn = on;
         return true;
     }
     default:
@@ -394,11 +394,11 @@ void parseCommandLine(AsmState &st, const std::vector<std::string> &tokens, cons
         showWarning(st, st.cExtendedMode == 1 ? "Warning: extended mode is in effect -- previous setting overriden"
                                               : "Warning: extended mode is not in effect -- previous setting overriden");
     if (st.cExtendedMode == 1 && st.cProcessorGiven) {
-        if (!st.cExtendedSupport) {
+        if (!st.proc.cExtendedSupport) {
             showError(st, "Error: extended mode not available for this device");
             st.cStop = true;
             st.cExtendedMode = 0;
-            st.cExtendedOn = false;
+            st.proc.cExtendedOn = false;
         } else {
             // The processor may have been chosen before the switch was read.
             st.obj.cObjectFlags |= 0x4000;

@@ -88,14 +88,14 @@ void appendListWord(const AsmState &st, std::string &text, int32_t value)
     appendHexDigits(text, static_cast<uint32_t>(value), 4);
     if (!st.cObjectSwitch)
         return;
-    bool core7 = st.cCoreType == 7;
+    bool core7 = st.proc.cCoreType == 7;
     if (st.image.cPackedWord) {
         if (st.image.cPackedFirstRelocatable)
             markDigits(text, core7 ? std::pair<int, int>{3, 4} : std::pair<int, int>{1, 2});
         if (st.image.cPackedSecondRelocatable)
             markDigits(text, core7 ? std::pair<int, int>{1, 2} : std::pair<int, int>{3, 4});
     } else if (st.cRelocatable) {
-        markDigits(text, patchedDigits(st.cCoreType, st.obj.cWordRelocType));
+        markDigits(text, patchedDigits(st.proc.cCoreType, st.obj.cWordRelocType));
     }
 }
 
@@ -212,9 +212,9 @@ bool codeColumnRead(const AsmState &st)
 
 void fitWordToCore(AsmState &st, int32_t &value)
 {
-    if (st.cCoreType >= std::size(kWordFits) || st.cCoreType == 0)
+    if (st.proc.cCoreType >= std::size(kWordFits) || st.proc.cCoreType == 0)
         return;
-    const WordFit &fit = kWordFits[st.cCoreType];
+    const WordFit &fit = kWordFits[st.proc.cCoreType];
     if (value > fit.cHigh || value < fit.cLow) {
         bool longText = fit.cHigh == 0xFFFF;
         reportMessage(st, kMsgWordTruncated,
@@ -228,7 +228,7 @@ namespace {
 // The word's digits and a blank in the code column.
 void appendCodeColumn(AsmState &st, int32_t value)
 {
-    if (st.cCoreType != 5)
+    if (st.proc.cCoreType != 5)
         appendListWord(st, st.cCodeText, value);
     else if (st.cObjectSwitch && st.cRelocatable)
         st.cCodeText += "??";
@@ -245,7 +245,7 @@ void emitWord(AsmState &st, int32_t value)
         reportError(st, kErrCodeOutsideSection);
     } else {
         // A word that fits, as nearly all do, needs only its mask.
-        uint8_t core = st.cCoreType;
+        uint8_t core = st.proc.cCoreType;
         if (core != 0 && core < std::size(kWordFits) && value <= kWordFits[core].cHigh
             && value >= kWordFits[core].cLow)
             value &= kWordFits[core].cHigh;
@@ -272,7 +272,7 @@ void emitDataWord(AsmState &st, int32_t value)
         st.cCodeText += ' ';
     }
     // One data address per byte: a word of the counter, a byte on core type 7.
-    st.image.cLocation += st.cCoreType == 7 ? 1 : 2;
+    st.image.cLocation += st.proc.cCoreType == 7 ? 1 : 2;
 }
 
 void emitByte(AsmState &st, int32_t value)
@@ -294,7 +294,7 @@ int32_t destinationOperand(AsmState &st, std::string &operand)
 int32_t destinationValue(AsmState &st, std::string_view operand)
 {
     if (operand.empty()) {
-        if (st.cCoreType != 7)
+        if (st.proc.cCoreType != 7)
             reportMessage(st, kMsgDefaultDestination);
         return 1;
     }
@@ -317,7 +317,7 @@ int32_t accessBitValue(AsmState &st, std::string_view operand, int32_t reg, bool
     if (operand.empty())
         return inAccessBank(st, reg) ? 0 : 1;
     int32_t value = bitValue(st, operand);
-    if (st.cExtendedOn && value == 0 && (reg & 0xFF) <= 0x5F && !regRelocatable)
+    if (st.proc.cExtendedOn && value == 0 && (reg & 0xFF) <= 0x5F && !regRelocatable)
         reportError(st, kErrNotAccessRam);
     return value;
 }
@@ -351,8 +351,8 @@ int32_t evaluateCodeOperand(AsmState &st, std::string_view text, bool relocation
 
 bool inAccessBank(const AsmState &st, int32_t reg)
 {
-    int64_t boundary = 0xF00 + int64_t(st.cAccessSplit) + 1;
-    if (reg < boundary && (reg > st.cAccessSplit || (st.cExtendedOn && reg < 0x60)))
+    int64_t boundary = 0xF00 + int64_t(st.proc.cAccessSplit) + 1;
+    if (reg < boundary && (reg > st.proc.cAccessSplit || (st.proc.cExtendedOn && reg < 0x60)))
         return false;
     return true;
 }

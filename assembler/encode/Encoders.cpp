@@ -10,15 +10,15 @@
 void runInstructionHandler(AsmState &st, int32_t row, const std::string &operand)
 {
     int32_t count = 0;
-    const OpcodeRow *table = instructionTable(st.cCoreType, count);
-    if (st.cCoreType == 0) {
+    const OpcodeRow *table = instructionTable(st.proc.cCoreType, count);
+    if (st.proc.cCoreType == 0) {
         reportError(st, kErrProcessorUndefined);
         return;
     }
     if (!table || row < 1 || row > count)
         return;
     const OpcodeRow &entry = table[row - 1];
-    switch (st.cCoreType) {
+    switch (st.proc.cCoreType) {
     case 1:
     case 2:
         encodeSmallCore(st, entry, operand);
@@ -36,8 +36,8 @@ void runInstructionHandler(AsmState &st, int32_t row, const std::string &operand
 void runPseudoOpHandler(AsmState &st, int32_t row, const std::string &operand)
 {
     int32_t count = 0;
-    const PseudoOpRow *table = pseudoOpTable(st.cCoreType, count);
-    if (st.cCoreType == 0) {
+    const PseudoOpRow *table = pseudoOpTable(st.proc.cCoreType, count);
+    if (st.proc.cCoreType == 0) {
         reportError(st, kErrProcessorUndefined);
         return;
     }
@@ -120,7 +120,7 @@ void emitCoded(AsmState &st, int32_t word, bool relocatable, uint16_t relocType)
 
 int32_t programAddress(const AsmState &st)
 {
-    bool words = st.cCoreType >= 1 && st.cCoreType <= 4;
+    bool words = st.proc.cCoreType >= 1 && st.proc.cCoreType <= 4;
     return static_cast<int32_t>(words ? st.image.cLocation / 2 : st.image.cLocation);
 }
 
@@ -133,11 +133,11 @@ void registerCheck(AsmState &st, int32_t &reg, int32_t mask)
 void programCheck(AsmState &st, int32_t &address)
 {
     checkRomAddress(st, address);
-    checkRange(st, address, 0, st.cLastProgramAddress);
+    checkRange(st, address, 0, st.proc.cLastProgramAddress);
 }
 
 int32_t smallCorePages(const AsmState &st)
 {
-    int64_t words = int64_t(st.cLastProgramAddress) + 1;
-    return static_cast<int32_t>(words / (st.cCoreType == 1 ? 512 : 2048));
+    int64_t words = int64_t(st.proc.cLastProgramAddress) + 1;
+    return static_cast<int32_t>(words / (st.proc.cCoreType == 1 ? 512 : 2048));
 }

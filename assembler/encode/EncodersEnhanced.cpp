@@ -77,7 +77,7 @@ RegisterField registerAccess(AsmState &st, std::string_view fText, std::string_v
     RegisterField field;
     bool accessGiven = !aText.empty();
     std::string stripped;
-    bool indexed = st.cExtendedOn && stripBrackets(st, fText, stripped);
+    bool indexed = st.proc.cExtendedOn && stripBrackets(st, fText, stripped);
     if (indexed && accessGiven)
         reportError(st, kErrAccessBitWithIndexed);
     Operand f = codeOperand(st, fText, kRtF);
@@ -235,7 +235,7 @@ void encodeLfsr(AsmState &st, const OpcodeRow &row, std::string_view operand)
 {
     bool section = row.cForm == OpForm::FSection;
     bool sectionEnd = named(row, "SCNEND_LFSR");
-    if (!section && st.cLfsrNote) {
+    if (!section && st.proc.cLfsrNote) {
         reportMessage(st, kMsgLfsrNotSupported);
         reportMessage(st, kMsgSeeTechnicalNote);
     }

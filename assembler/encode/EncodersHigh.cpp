@@ -13,7 +13,7 @@ Operand registerOperand(AsmState &st, const std::string &text)
 {
     Operand f = evalOperand(st, text, kRtF);
     if (!f.cRelocatable)
-        registerCheck(st, f.cValue, static_cast<int32_t>(st.cBankMask));
+        registerCheck(st, f.cValue, static_cast<int32_t>(st.proc.cBankMask));
     return f;
 }
 

@@ -14,7 +14,7 @@ namespace {
 // at bit 7.
 int32_t fieldShift(const AsmState &st)
 {
-    return st.cCoreType == 1 ? 32 : 128;
+    return st.proc.cCoreType == 1 ? 32 : 128;
 }
 
 void encodeLiteral(AsmState &st, uint32_t base, const std::string &operand)
@@ -29,7 +29,7 @@ Operand registerOperand(AsmState &st, const std::string &text)
 {
     Operand f = evalOperand(st, text, kRtF);
     if (!f.cRelocatable)
-        registerCheck(st, f.cValue, static_cast<int32_t>(st.cBankMask));
+        registerCheck(st, f.cValue, static_cast<int32_t>(st.proc.cBankMask));
     return f;
 }
 
@@ -69,7 +69,7 @@ void encodeRegisterBit(AsmState &st, uint32_t base, const std::string &operand)
 void encodeTris(AsmState &st, uint32_t base, const std::string &operand)
 {
     Operand f;
-    if (st.cCoreType == 1) {
+    if (st.proc.cCoreType == 1) {
         f = evalOperand(st, operand, kRtTris4Bit);
         if (!f.cRelocatable)
             checkRange(st, f.cValue, 5, 9);
@@ -85,18 +85,18 @@ void encodeTris(AsmState &st, uint32_t base, const std::string &operand)
 
 void encodeJump(AsmState &st, uint32_t base, const std::string &operand)
 {
-    bool call = st.cCoreType == 1 ? base == 0x0900 : base == 0x2000;
+    bool call = st.proc.cCoreType == 1 ? base == 0x0900 : base == 0x2000;
     uint16_t type = call ? kRtCall : kRtGoto;
     Operand k = evalOperand(st, literalText(operand), type);
-    int32_t pageBits = st.cCoreType == 1 ? 0x600 : 0x1800;
+    int32_t pageBits = st.proc.cCoreType == 1 ? 0x600 : 0x1800;
     if (!k.cRelocatable) {
         programCheck(st, k.cValue);
         if ((k.cValue & pageBits) != (programAddress(st) & pageBits))
             reportMessage(st, kMsgCrossingPage);
-        if (st.cCoreType == 1 && call && (k.cValue & 0x100))
+        if (st.proc.cCoreType == 1 && call && (k.cValue & 0x100))
             reportError(st, kErrCallNotAllowedHere);
     }
-    int32_t field = st.cCoreType == 2 ? 0x7FF : call ? 0xFF : 0x1FF;
+    int32_t field = st.proc.cCoreType == 2 ? 0x7FF : call ? 0xFF : 0x1FF;
     emitCoded(st, int32_t(base) + (k.cValue & field), k.cRelocatable, type);
 }
 
@@ -108,7 +108,7 @@ void encodeLongJump(AsmState &st, uint32_t base, const std::string &operand, boo
         Operand k = evalOperand(st, text, kRtNone);
         programCheck(st, k.cValue);
         reportMessage(st, kMsgSettingPageBits);
-        if (st.cCoreType == 1) {
+        if (st.proc.cCoreType == 1) {
             emitCoded(st, k.cValue & 0x200 ? 0x5A3 : 0x4A3);
             emitCoded(st, k.cValue & 0x400 ? 0x5C3 : 0x4C3);
             if (call && (k.cValue & 0x100))
@@ -147,7 +147,7 @@ void encodeNegf(AsmState &st, uint32_t base, const std::string &operand)
     Operand f = registerOperand(st, fText);
     int32_t d = destinationOperand(st, rest);
     int32_t shift = fieldShift(st);
-    int32_t comf = st.cCoreType == 1 ? 0x0240 : 0x0900;
+    int32_t comf = st.proc.cCoreType == 1 ? 0x0240 : 0x0900;
     emitCoded(st, comf + shift + (f.cValue & 0xFF), f.cRelocatable, kRtF);
     // The second word needs its own relocation at its own address.
     if (f.cRelocatable)
@@ -161,7 +161,7 @@ void encodeSmallCore(AsmState &st, const OpcodeRow &row, const std::string &oper
 {
     switch (row.cForm) {
     case OpForm::None:
-        if (st.cCoreType == 2 && row.cBase == 0x0062)
+        if (st.proc.cCoreType == 2 && row.cBase == 0x0062)
             reportWarning(st, kWarnInstructionNotRecommended);
         emitCoded(st, int32_t(row.cBase));
         break;

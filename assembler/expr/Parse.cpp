@@ -147,7 +147,7 @@ int32_t relocate(AsmState &st, int32_t index)
     if (at(index).cKind == NodeKind::Unary && relocTypeOf(at(index).cOp, 0) != 0) {
         Op op = at(index).cOp;
         bool upperOrSection = op == Op::Upper || isSectionOperator(op);
-        if (upperOrSection && st.cCoreType >= 1 && st.cCoreType <= 4) {
+        if (upperOrSection && st.proc.cCoreType >= 1 && st.proc.cCoreType <= 4) {
             // The small cores have no upper byte and no section operands.
             reportError(st, kErrOperandTooComplex);
             return 0;

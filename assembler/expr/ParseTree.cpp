@@ -237,7 +237,7 @@ int32_t Parser::symbol(std::string_view word)
 // "$": the current program address; in object mode a label made for it.
 int32_t Parser::here()
 {
-    bool words = cSt.cCoreType >= 1 && cSt.cCoreType <= 4;
+    bool words = cSt.proc.cCoreType >= 1 && cSt.proc.cCoreType <= 4;
     uint32_t address = words ? cSt.image.cLocation / 2 : cSt.image.cLocation;
     if (!cSt.cObjectSwitch)
         return makeNumber(static_cast<int32_t>(address));

@@ -133,7 +133,7 @@ Symbol *defineResolved(AsmState &st, std::string_view name, uint8_t kind, int32_
 // processor's instruction tables and the extended mode.
 uint8_t legalKey(const AsmState &st)
 {
-    return static_cast<uint8_t>(1 + st.cCoreType * 2 + (st.cExtendedOn ? 1 : 0));
+    return static_cast<uint8_t>(1 + st.proc.cCoreType * 2 + (st.proc.cExtendedOn ? 1 : 0));
 }
 
 } // namespace
@@ -184,7 +184,7 @@ void defineLocalSymbol(AsmState &st, const std::string &name, int32_t value)
 
 void defineAddressLabel(AsmState &st, const std::string &name)
 {
-    bool words = st.cCoreType >= 1 && st.cCoreType <= 4;
+    bool words = st.proc.cCoreType >= 1 && st.proc.cCoreType <= 4;
     defineSymbol(st, name, kKindAddress, static_cast<int32_t>(words ? st.image.cLocation / 2 : st.image.cLocation));
 }
 

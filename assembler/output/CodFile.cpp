@@ -41,10 +41,10 @@ void put16(CodBlock &block, size_t offset, uint32_t value)
 
 bool inEepromWindow(const AsmState &st, uint32_t location)
 {
-    if (st.cLastEepromAddress == 0)
+    if (st.proc.cLastEepromAddress == 0)
         return false;
-    int64_t address = st.cCoreType == 7 ? location : location / 2;
-    return address >= st.cEepromStart && address <= st.cLastEepromAddress;
+    int64_t address = st.proc.cCoreType == 7 ? location : location / 2;
+    return address >= st.proc.cEepromStart && address <= st.proc.cLastEepromAddress;
 }
 
 // The page of the image that holds location, made the current one; null
@@ -271,8 +271,8 @@ namespace {
 // not be stored.
 bool checkWordPlace(AsmState &st, uint32_t location)
 {
-    bool words = st.cAddrUnit == AddrUnit::Word;
-    int64_t last = st.cLastProgramAddress;
+    bool words = st.proc.cAddrUnit == AddrUnit::Word;
+    int64_t last = st.proc.cLastProgramAddress;
     if (!st.cObjectSwitch) {
         if (words) {
             if (location / 2 <= last)
@@ -297,7 +297,7 @@ bool checkWordPlace(AsmState &st, uint32_t location)
             return false;
         }
     }
-    if (location >= 0x20000 && !st.config.cConfigWord && st.cCoreType != 7) {
+    if (location >= 0x20000 && !st.config.cConfigWord && st.proc.cCoreType != 7) {
         if (!storeCheckReported(st, false, kErrAddressWrapped))
             reportError(st, kErrAddressWrapped);
         st.image.cLocation = 0;
@@ -310,8 +310,8 @@ bool checkWordPlace(AsmState &st, uint32_t location)
 // hex format holds (or object mode, which has no such limit).
 bool quietWordPlace(const AsmState &st, uint32_t location)
 {
-    uint32_t address = st.cAddrUnit == AddrUnit::Word ? location / 2 : location;
-    if (static_cast<int64_t>(address) > st.cLastProgramAddress)
+    uint32_t address = st.proc.cAddrUnit == AddrUnit::Word ? location / 2 : location;
+    if (static_cast<int64_t>(address) > st.proc.cLastProgramAddress)
         return false;
     if (!st.cObjectSwitch && (st.image.cMaxRom >= 0 || !st.image.cBadRom.empty()))
         return false;
@@ -320,7 +320,7 @@ bool quietWordPlace(const AsmState &st, uint32_t location)
     uint8_t format = st.image.cHexFormat;
     bool unlimited = format == kHexInhx32 || format == kHexAscii;
     if (location >= 0x20000)
-        return (unlimited || st.cObjectSwitch) && (st.config.cConfigWord || st.cCoreType == 7);
+        return (unlimited || st.cObjectSwitch) && (st.config.cConfigWord || st.proc.cCoreType == 7);
     bool below128k = unlimited || format == kHexInhx8sLow || format == kHexInhx8sHigh || format == kHexInhx16;
     return below128k || st.cObjectSwitch;
 }
@@ -333,7 +333,7 @@ void storeImageWord(AsmState &st, uint32_t word)
         return;
     if (st.cPass1) {
         // Nothing is stored in pass 1; the location moves on all the same.
-        st.image.cLocation += st.cCoreType == 5 ? 1 : 2;
+        st.image.cLocation += st.proc.cCoreType == 5 ? 1 : 2;
         return;
     }
     if (st.cObjectSwitch)
@@ -341,10 +341,10 @@ void storeImageWord(AsmState &st, uint32_t word)
 
     uint8_t low = static_cast<uint8_t>(word);
     uint8_t high = static_cast<uint8_t>(word >> 8);
-    if (st.cCoreType == 5) {
+    if (st.proc.cCoreType == 5) {
         // The 8-bit memory device keeps only the second byte of the pair.
         storeOneByte(st, low);
-    } else if (st.cAddrUnit == AddrUnit::None) {
+    } else if (st.proc.cAddrUnit == AddrUnit::None) {
         storeTwoBytes(st, high, low);
     } else {
         storeTwoBytes(st, low, high);
@@ -353,7 +353,7 @@ void storeImageWord(AsmState &st, uint32_t word)
 
 void storeImageByte(AsmState &st, uint8_t byte)
 {
-    if (!st.cObjectSwitch && static_cast<int64_t>(st.image.cLocation) <= st.cLastProgramAddress)
+    if (!st.cObjectSwitch && static_cast<int64_t>(st.image.cLocation) <= st.proc.cLastProgramAddress)
         checkRom(st, static_cast<int32_t>(st.image.cLocation));
     if (st.cPass1)
         return;
@@ -446,7 +446,7 @@ bool buildCodBlocks(AsmState &st, std::vector<CodBlock> &blocks)
         put16(blocks[directories[i]], kNextDir, static_cast<uint32_t>(directories[i + 1]));
 
     // Every table lies in the first directory.
-    blocks[0][kIsExtended] = st.cExtendedOn ? 1 : 0;
+    blocks[0][kIsExtended] = st.proc.cExtendedOn ? 1 : 0;
     appendTable(blocks, st.cod.cCodSymbolBlocks, kSymTab, kSymEnd);
     appendTable(blocks, st.cod.cCodLongSymbolBlocks, kLSymTab, kLSymEnd);
     appendTable(blocks, st.cod.cCodDebugBlocks, kMessTab, kMessEnd);

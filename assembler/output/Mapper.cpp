@@ -38,7 +38,7 @@ void markPageRomUsed(AsmState &st, ImagePage &page, uint32_t byteAddress)
 {
     uint32_t offset = byteAddress & 0xFFFF;
     if (isPageByteUsed(page, offset) && !storeCheckReported(st, false, kErrOverwritingAddress))
-        reportError(st, kErrOverwritingAddress, hexWord(st.cCoreType == 7 ? byteAddress : byteAddress / 2));
+        reportError(st, kErrOverwritingAddress, hexWord(st.proc.cCoreType == 7 ? byteAddress : byteAddress / 2));
     page.cUsed[offset >> 3] = static_cast<uint8_t>(page.cUsed[offset >> 3] | (1u << (offset & 7)));
 }
 
@@ -136,7 +136,7 @@ void listMemoryMap(AsmState &st)
         listText(st, kMapTitle);
         listBlank(st);
     }
-    bool words = st.cAddrUnit == AddrUnit::Word;
+    bool words = st.proc.cAddrUnit == AddrUnit::Word;
     uint32_t step = words ? 2 : 1;    // byte addresses per character
     uint32_t rowSpan = 64 * step;
     int64_t used = 0;
@@ -157,7 +157,7 @@ void listMemoryMap(AsmState &st)
                 bool set = isPageByteUsed(page, row + c * step);
                 text += set ? 'X' : '-';
                 uint64_t address = rowAddress + c * step;
-                if (set && static_cast<int64_t>(words ? address / 2 : address) <= st.cLastProgramAddress)
+                if (set && static_cast<int64_t>(words ? address / 2 : address) <= st.proc.cLastProgramAddress)
                     ++used;
             }
             newListPage(st, 8);
@@ -167,14 +167,14 @@ void listMemoryMap(AsmState &st)
     listBlank(st);
     listText(st, "All other memory blocks unused.");
     listBlank(st);
-    const char *unit = st.cAddrUnit == AddrUnit::None ? "Memory Bytes" : words ? "Program Memory Words"
+    const char *unit = st.proc.cAddrUnit == AddrUnit::None ? "Memory Bytes" : words ? "Program Memory Words"
                                                                                : "Program Memory Bytes";
     char text[96];
     std::snprintf(text, sizeof text, "%s Used: %5lld", unit, static_cast<long long>(used));
     listText(st, text);
-    if (st.cCoreType != 3 && st.cCoreType != 4) {
+    if (st.proc.cCoreType != 3 && st.proc.cCoreType != 4) {
         std::snprintf(text, sizeof text, "%s Free: %5lld", unit,
-                      static_cast<long long>(st.cLastProgramAddress) + 1 - static_cast<long long>(used));
+                      static_cast<long long>(st.proc.cLastProgramAddress) + 1 - static_cast<long long>(used));
         listText(st, text);
     }
     listBlank(st);

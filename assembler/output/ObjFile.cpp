@@ -163,7 +163,7 @@ ObjSection *currentSection(AsmState &st)
 
 bool byteUnit(const AsmState &st)
 {
-    return st.cAddrUnit == AddrUnit::Byte;
+    return st.proc.cAddrUnit == AddrUnit::Byte;
 }
 
 // Counts one relocation or line number; a 16-bit count cannot hold more.
@@ -295,7 +295,7 @@ void setObjectProcessor(AsmState &st, uint32_t procType, uint32_t romWidth, uint
 {
     if (endsInX)
         st.obj.cObjectFlags |= 0x8000;
-    if (st.cExtendedOn)
+    if (st.proc.cExtendedOn)
         st.obj.cObjectFlags |= 0x4000;
     st.obj.cObjectProcType = procType;
     st.obj.cObjectRomWidth = romWidth;
@@ -444,7 +444,7 @@ bool addRelocation(AsmState &st, uint32_t symbolIndex, int32_t offset)
         if (st.image.cBytePacking) {
             position = st.image.cPackedByte;
             // The linker sees the two bytes of a packed word exchanged.
-            if (st.cCoreType != 5 && st.cCoreType != 6 && st.cCoreType != 7)
+            if (st.proc.cCoreType != 5 && st.proc.cCoreType != 6 && st.proc.cCoreType != 7)
                 position = position % 2 == 0 ? position + 1 : position - 1;
         }
         address = byteUnit(st) ? position - start : position - 2 * start;
@@ -455,7 +455,7 @@ bool addRelocation(AsmState &st, uint32_t symbolIndex, int32_t offset)
         return false;
     encodeReloc(st.obj.cObjRelocs, static_cast<uint32_t>(address), symbolIndex, static_cast<int16_t>(offset), st.obj.cRelocType);
     st.obj.cWordRelocType = st.obj.cRelocType;
-    if (st.cCoreType == 7) {
+    if (st.proc.cCoreType == 7) {
         uint16_t second = 0;
         switch (st.obj.cRelocType) {
         case 1: // CALL
@@ -537,7 +537,7 @@ std::vector<uint8_t> finishHeaders(AsmState &st)
     uint32_t lineBase = relocBase + static_cast<uint32_t>(st.obj.cObjRelocs.size());
     uint32_t symbolBase = lineBase + static_cast<uint32_t>(lineBytes(st));
     uint32_t procType = st.obj.cObjectProcType;
-    if (st.cExtendedOn && st.cGenericRow)
+    if (st.proc.cExtendedOn && st.proc.cGenericRow)
         procType = kGenericExtendedProcType;
 
     std::vector<uint8_t> head;

@@ -481,7 +481,7 @@ bool readSourceLine(AsmState &st, SourceLine &line, std::string &listLine, std::
         st.cCurrentFile = fileNumber;
         st.cCurrentLine = lineNumber;
     }
-    st.cListLocation = st.cCoreType == 7 ? st.image.cLocation : st.image.cLocation / 2;
+    st.cListLocation = st.proc.cCoreType == 7 ? st.image.cLocation : st.image.cLocation / 2;
     st.cLineFlags = kLineFirstNoCode;
     return true;
 }

@@ -123,7 +123,7 @@ int32_t instructionRow(const AsmState &st, const WordRows *rows, uint8_t coreTyp
     if (!rows || slot < 0 || rows->cRows[slot] == 0)
         return 0;
     uint16_t found = rows->cRules[slot];
-    if (found >= kOperandRequiredExtended && !st.cExtendedOn)
+    if (found >= kOperandRequiredExtended && !st.proc.cExtendedOn)
         return 0;
     rule = found;
     return rows->cRows[slot];
@@ -211,19 +211,19 @@ template <bool Raw>
 
     // The order of precedence is instruction, special mnemonic, directive,
     // macro.
-    if (st.cCoreType == 0)
+    if (st.proc.cCoreType == 0)
         row = findAnyInstruction(st, rows, rule);
     else
-        row = instructionRow(st, rows, st.cCoreType, rule);
+        row = instructionRow(st, rows, st.proc.cCoreType, rule);
     if (row) {
         kind = kLineInstruction;
         required = rule == kOperandRequired || rule == kOperandRequiredExtended;
         none = rule == kOperandNone || rule == kOperandNoneExtended;
         if (column1 && st.cColumn1Warnings)
             reportWarning(st, kWarnFoundOpcodeInColumn1);
-    } else if ((row = pseudoOpRow(rows, st.cCoreType)) != 0) {
+    } else if ((row = pseudoOpRow(rows, st.proc.cCoreType)) != 0) {
         kind = kLinePseudoOp;
-        required = rows->cRules[pseudoOpSlot(st.cCoreType)] == 1;
+        required = rows->cRules[pseudoOpSlot(st.proc.cCoreType)] == 1;
         none = !required;
         if (column1 && st.cColumn1Warnings)
             reportWarning(st, kWarnFoundPseudoOpInColumn1);
@@ -338,7 +338,7 @@ void dispatchLine(AsmState &st)
         if (!st.cLabel.empty())
             defineAddressLabel(st, st.cLabel);
         int32_t count = 0;
-        const PseudoOpRow *table = pseudoOpTable(st.cCoreType, count);
+        const PseudoOpRow *table = pseudoOpTable(st.proc.cCoreType, count);
         if (table && st.cRow >= 1 && st.cRow <= count && table[st.cRow - 1].cPrefix >= 0)
             emitWord(st, table[st.cRow - 1].cPrefix);
         runPseudoOpHandler(st, st.cRow, st.cOperand);

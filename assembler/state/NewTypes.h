@@ -347,15 +347,11 @@ public:
     bool cObjectSwitch = false;
     bool cXrefSwitch = false;
     bool cMacroExpansion = true;
-    uint8_t cCoreType = 0;
     int32_t cExtendedMode = 0;
     int32_t cRadix = kRadixHex;
     int32_t cCommandRadix = kRadixHex;
     int32_t cWarningLevel = 0;
     int32_t cCommandWarningLevel = 0;
-    AddrUnit cAddrUnit = AddrUnit::Word;
-    bool cExtendedSupport = false;
-    bool cGenericRow = false;
 
     // What the command line settled; the source cannot change it.
     bool cProcessorGiven = false;
@@ -568,18 +564,29 @@ public:
     uint64_t cProgressTo = 0;
     uint32_t cProgressCount = 0;
 
-    // Processor limits (set by the processor selection).
-    int32_t cLastProgramAddress = 0;
-    int32_t cEepromStart = 0;
-    int32_t cLastEepromAddress = 0; // 0: no data EEPROM
-    bool cExtendedOn = false;       // extended instruction mode in effect
-    uint32_t cProcessorId = 0;
-    uint32_t cBankMask = 0;
-    uint8_t cBanks = 0;
-    uint8_t cAccessSplit = 0x7F;
-    uint32_t cAccessBoundary = 0xF80;
-    bool cLfsrNote = false;
-    bool cConfig2 = false;
+    // The processor, owned by its selection (encode/AsmInit): its core
+    // family and limits. Pass 1 starts with none unless the command line
+    // selected one; pass 2 starts with none and selects the command line's
+    // processor again (resetPass).
+    struct Proc
+    {
+        uint8_t cCoreType = 0;
+        AddrUnit cAddrUnit = AddrUnit::Word;
+        bool cExtendedSupport = false;
+        bool cGenericRow = false;
+        int32_t cLastProgramAddress = 0;
+        int32_t cEepromStart = 0;
+        int32_t cLastEepromAddress = 0; // 0: no data EEPROM
+        bool cExtendedOn = false;       // extended instruction mode in effect
+        uint32_t cProcessorId = 0;
+        uint32_t cBankMask = 0;
+        uint8_t cBanks = 0;
+        uint8_t cAccessSplit = 0x7F;
+        uint32_t cAccessBoundary = 0xF80;
+        bool cLfsrNote = false;
+        bool cConfig2 = false;
+    };
+    Proc proc;
 
     // The location counter and the program image, owned by the image store
     // (emitWord in encode/CodeGen, storeImageWord in output/CodFile, the

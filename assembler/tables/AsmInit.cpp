@@ -419,7 +419,7 @@ int32_t findInstruction(const AsmState &st, const OpcodeRow *table, const std::s
             break;
         }
     int32_t row = lookUp(table, count, slot, fullCount, word);
-    if (row && table[row - 1].cOperand >= kOperandRequiredExtended && !st.cExtendedOn)
+    if (row && table[row - 1].cOperand >= kOperandRequiredExtended && !st.proc.cExtendedOn)
         return 0;
     return row;
 }
@@ -490,10 +490,10 @@ bool isLegalSymbolName(const AsmState &st, const std::string &name, bool strict)
     if (holdsDigit(name.data(), std::min<size_t>(name.size(), 32)) && keywordsWithoutDigits())
         return true;
     int32_t count = 0;
-    const OpcodeRow *instructions = instructionTable(st.cCoreType, count);
+    const OpcodeRow *instructions = instructionTable(st.proc.cCoreType, count);
     if (findInstruction(st, instructions, name, count))
         return false;
-    const PseudoOpRow *pseudoOps = pseudoOpTable(st.cCoreType, count);
+    const PseudoOpRow *pseudoOps = pseudoOpTable(st.proc.cCoreType, count);
     if (findPseudoOp(pseudoOps, name, count))
         return false;
     uint16_t rule = 0;
@@ -502,14 +502,14 @@ bool isLegalSymbolName(const AsmState &st, const std::string &name, bool strict)
 
 void selectCoreTables(AsmState &st, uint8_t coreType)
 {
-    st.cAddrUnit = coreType == 7 ? AddrUnit::Byte : coreType == 5 || coreType == 6 ? AddrUnit::None : AddrUnit::Word;
+    st.proc.cAddrUnit = coreType == 7 ? AddrUnit::Byte : coreType == 5 || coreType == 6 ? AddrUnit::None : AddrUnit::Word;
     if (coreType == 7)
-        st.cAccessBoundary = 0xF00u + st.cAccessSplit + 1;
+        st.proc.cAccessBoundary = 0xF00u + st.proc.cAccessSplit + 1;
 }
 
 int32_t selectProcessor(AsmState &st, const std::string &name, ProcessorChoice *chosen)
 {
-    if (st.cCoreType != 0)
+    if (st.proc.cCoreType != 0)
         reportWarning(st, kWarnRedefiningProcessor);
     std::string key = upperCase(name);
     if (key.size() > 3 && key.compare(0, 3, "ZIV") == 0)
@@ -520,21 +520,21 @@ int32_t selectProcessor(AsmState &st, const std::string &name, ProcessorChoice *
             row = &kProcessorTable[i];
     if (!row)
         return 0;
-    if (st.cCoreType != 0 && st.cCoreType != row->cCoreType)
+    if (st.proc.cCoreType != 0 && st.proc.cCoreType != row->cCoreType)
         return -1;
-    st.cCoreType = row->cCoreType;
-    st.cProcessorId = row->cId;
-    st.cLastProgramAddress = static_cast<int32_t>(row->cLastProgramAddress);
-    st.cBankMask = row->cBankMask;
-    st.cBanks = row->cBanks;
-    st.cEepromStart = row->cCoreType == 7 ? 0xF00000 : 0x2100;
-    st.cLastEepromAddress = static_cast<int32_t>(row->cLastEeprom);
-    st.cAccessSplit = row->cAccessSplit;
+    st.proc.cCoreType = row->cCoreType;
+    st.proc.cProcessorId = row->cId;
+    st.proc.cLastProgramAddress = static_cast<int32_t>(row->cLastProgramAddress);
+    st.proc.cBankMask = row->cBankMask;
+    st.proc.cBanks = row->cBanks;
+    st.proc.cEepromStart = row->cCoreType == 7 ? 0xF00000 : 0x2100;
+    st.proc.cLastEepromAddress = static_cast<int32_t>(row->cLastEeprom);
+    st.proc.cAccessSplit = row->cAccessSplit;
     selectCoreTables(st, row->cCoreType);
-    st.cGenericRow = key == "ENHAR";
-    st.cExtendedSupport = row->cExtendedSupport != 0;
-    st.cLfsrNote = row->cLfsrNote != 0;
-    st.cConfig2 = row->cConfig2 != 0;
+    st.proc.cGenericRow = key == "ENHAR";
+    st.proc.cExtendedSupport = row->cExtendedSupport != 0;
+    st.proc.cLfsrNote = row->cLfsrNote != 0;
+    st.proc.cConfig2 = row->cConfig2 != 0;
     if (chosen) {
         chosen->cKey = key;
         chosen->cId = row->cId;

@@ -59,9 +59,9 @@ TEST_F(AsmInitTest, Searches)
     int32_t count = 0;
     const OpcodeRow *core7 = instructionTable(7, count);
     for (const char *word : {"ADDFSR", "pushl", "CALLW", "MOVSS"}) {
-        st().cExtendedOn = false;
+        st().proc.cExtendedOn = false;
         EXPECT_EQ(findInstruction(st(), core7, word, count), 0) << word;
-        st().cExtendedOn = true;
+        st().proc.cExtendedOn = true;
         EXPECT_GT(findInstruction(st(), core7, word, count), 0) << word;
     }
     int32_t row = findInstruction(st(), core7, "xorwf", count);
@@ -101,7 +101,7 @@ template <class Row> void expectEveryNameFound(const Row *rows, int32_t count, i
 TEST_F(AsmInitTest, OneLookUpFindsEveryTablesRow)
 {
     expectEveryNameFound(kDirectives, kDirectiveCount, kDirectiveSlot);
-    st().cExtendedOn = true;
+    st().proc.cExtendedOn = true;
     for (uint8_t core : {1, 2, 3, 4, 7}) {
         int32_t count = 0;
         const OpcodeRow *rows = instructionTable(core, count);
@@ -129,15 +129,15 @@ TEST_F(AsmInitTest, SelectProcessor)
     // The table's part: the core and memory of the row, and which row it was.
     ProcessorChoice chosen;
     EXPECT_EQ(selectProcessor(st(), std::string("ziv") + testparts::P14, &chosen), 1);
-    EXPECT_EQ(st().cCoreType, 2);
-    EXPECT_EQ(st().cLastProgramAddress, 0x3FF);
-    EXPECT_EQ(st().cBankMask, 0x7Fu);
-    EXPECT_EQ(st().cBanks, 2);
-    EXPECT_FALSE(st().cConfig2);
-    EXPECT_EQ(st().cAddrUnit, AddrUnit::Word);
+    EXPECT_EQ(st().proc.cCoreType, 2);
+    EXPECT_EQ(st().proc.cLastProgramAddress, 0x3FF);
+    EXPECT_EQ(st().proc.cBankMask, 0x7Fu);
+    EXPECT_EQ(st().proc.cBanks, 2);
+    EXPECT_FALSE(st().proc.cConfig2);
+    EXPECT_EQ(st().proc.cAddrUnit, AddrUnit::Word);
     EXPECT_EQ(chosen.cKey, testparts::P14);
     EXPECT_EQ(chosen.cRomWidth, 14u);
-    EXPECT_EQ(chosen.cId, st().cProcessorId);
+    EXPECT_EQ(chosen.cId, st().proc.cProcessorId);
     // Telling the others is its caller's.
     EXPECT_TRUE(st().cod.cProcessorName.empty());
     std::string symbol = std::string("__") + testparts::P14;
@@ -150,11 +150,11 @@ TEST_F(AsmInitTest, SelectProcessor)
     // The same row without the family prefix; then a larger part of the core.
     EXPECT_EQ(useProcessor(st(), testparts::P14), 1);
     EXPECT_EQ(useProcessor(st(), testparts::P14L), 1);
-    EXPECT_EQ(st().cLastProgramAddress, 0x1FFF);
+    EXPECT_EQ(st().proc.cLastProgramAddress, 0x1FFF);
     // Another core type changes nothing, and an unknown name names nothing.
     EXPECT_EQ(useProcessor(st(), testparts::P12), -1);
     EXPECT_EQ(useProcessor(st(), "NOSUCH"), 0);
-    EXPECT_EQ(st().cCoreType, 2);
+    EXPECT_EQ(st().proc.cCoreType, 2);
     EXPECT_EQ(st().cod.cProcessorName, testparts::P14L);
     EXPECT_EQ(st().cWarnings, 5); // Warning[223] for every selection after the first
 }
@@ -174,20 +174,20 @@ TEST_F(AsmInitTest, CoreTypesOfTheTestParts)
     for (const Case &c : cases) {
         AsmState s(cBoxes, cStatus, cAbort, cEnv);
         ASSERT_EQ(selectProcessor(s, c.name), 1) << c.name;
-        EXPECT_EQ(s.cCoreType, c.core) << c.name;
-        EXPECT_EQ(s.cLastProgramAddress, c.last) << c.name;
-        EXPECT_EQ(s.cAddrUnit, c.unit) << c.name;
+        EXPECT_EQ(s.proc.cCoreType, c.core) << c.name;
+        EXPECT_EQ(s.proc.cLastProgramAddress, c.last) << c.name;
+        EXPECT_EQ(s.proc.cAddrUnit, c.unit) << c.name;
     }
 }
 
 TEST_F(AsmInitTest, GenericEnharInExtendedModeWritesItsOwnCode)
 {
     st().cObjectSwitch = true;
-    st().cExtendedOn = true;
+    st().proc.cExtendedOn = true;
     openObjectSpools(st(), cDir.file("x.O"));
     ASSERT_EQ(useProcessor(st(), "ENHAR"), 1);
-    EXPECT_TRUE(st().cGenericRow);
-    EXPECT_EQ(st().cAccessBoundary, 0xF60u);
+    EXPECT_TRUE(st().proc.cGenericRow);
+    EXPECT_EQ(st().proc.cAccessBoundary, 0xF60u);
     std::vector<uint8_t> image = finishObjectFile(st());
     ASSERT_GE(image.size(), 36u);
     EXPECT_EQ(image[24] | (image[25] << 8), 0x4620);

@@ -66,10 +66,10 @@ TEST_F(CodFileTest, OnePageProgram)
 
 TEST_F(CodFileTest, PagesChainInAscendingOrder)
 {
-    part().cCoreType = 7;
-    st().cAddrUnit = AddrUnit::Byte;
-    st().cLastProgramAddress = 0x3FFFF;
-    st().cExtendedOn = true;
+    part().proc.cCoreType = 7;
+    st().proc.cAddrUnit = AddrUnit::Byte;
+    st().proc.cLastProgramAddress = 0x3FFFF;
+    st().proc.cExtendedOn = true;
     st().image.cLocation = 0x20400;
     storeImageWord(st(), 0x1234);
     st().image.cLocation = 0;
@@ -172,9 +172,9 @@ TEST_F(CodFileTest, TooLargeAFileIsNotWritten)
 
 TEST_F(CodFileTest, SixtyFourPagesAtMost)
 {
-    part().cCoreType = 7;
-    st().cAddrUnit = AddrUnit::Byte;
-    st().cLastProgramAddress = 0x7FFFFF;
+    part().proc.cCoreType = 7;
+    st().proc.cAddrUnit = AddrUnit::Byte;
+    st().proc.cLastProgramAddress = 0x7FFFFF;
     for (uint32_t p = 1; p <= 64; ++p) {
         st().image.cLocation = p << 16;
         storeImageWord(st(), p);
@@ -195,8 +195,8 @@ TEST_F(CodFileTest, StoreChecks)
     st().config.cConfigWord = true;
     words(0x2007, {0x3FF1});
     st().config.cConfigWord = false;
-    st().cLastEepromAddress = 0x21FF;
-    st().cEepromStart = 0x2100;
+    st().proc.cLastEepromAddress = 0x21FF;
+    st().proc.cEepromStart = 0x2100;
     words(0x2100, {0x12});
     st().image.cHexFormat = kHexInhx32;
     words(0x10000, {0x34}); // byte address 0x20000 wraps to 0
@@ -248,9 +248,9 @@ TEST_F(CodFileTest, StoreReportsAtTheEdges)
         cState.reset();
         AsmState &s = part();
         if (c.cCore == 7) {
-            s.cCoreType = 7;
-            s.cAddrUnit = AddrUnit::Byte;
-            s.cLastProgramAddress = 0x3FFFF;
+            s.proc.cCoreType = 7;
+            s.proc.cAddrUnit = AddrUnit::Byte;
+            s.proc.cLastProgramAddress = 0x3FFFF;
         }
         s.image.cHexFormat = c.cFormat;
         s.image.cMaxRom = c.cMaxRom;
@@ -275,9 +275,9 @@ TEST_F(CodFileTest, OverwritingAndPageMoves)
 {
     openFiles();
     AsmState &s = part();
-    s.cCoreType = 7;
-    s.cAddrUnit = AddrUnit::Byte;
-    s.cLastProgramAddress = 0x3FFFF;
+    s.proc.cCoreType = 7;
+    s.proc.cAddrUnit = AddrUnit::Byte;
+    s.proc.cLastProgramAddress = 0x3FFFF;
     s.image.cLocation = 0x101;
     storeImageByte(s, 0x11);
     s.image.cLocation = 0x100;

@@ -175,7 +175,7 @@ TEST_F(ConfigTest, MemoryLimits)
     EXPECT_EQ(line("__MAXROM", "0x200000").cReports,
               "Error[126] Argument out of range (must be less than 2097152)");
     EXPECT_EQ(line("__MAXROM", "0x7FF").cReports, "");
-    EXPECT_EQ(st().cLastProgramAddress, 0x7FF);
+    EXPECT_EQ(st().proc.cLastProgramAddress, 0x7FF);
     EXPECT_EQ(line("__BADROM", "0x500-0x50F, 0x600").cReports, "");
     EXPECT_EQ(line("GOTO", "0x505").cReports, "Warning[228] Invalid ROM location specified.");
     EXPECT_EQ(line("GOTO", "0x600").cReports, "Warning[228] Invalid ROM location specified.");

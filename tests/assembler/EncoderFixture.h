@@ -57,7 +57,7 @@ protected:
         AsmState &s = st();
         if (!processor.empty())
             useProcessor(s, processor);
-        s.cExtendedOn = extended;
+        s.proc.cExtendedOn = extended;
     }
 
     // A fresh object-mode assembly, in pass 2 inside a code section, that
@@ -115,9 +115,9 @@ protected:
         std::string errName = cDir.file("line" + std::to_string(++cLine) + ".ERR");
         openErrorFile(s, errName);
         int32_t count = 0;
-        const OpcodeRow *table = instructionTable(s.cCoreType, count);
+        const OpcodeRow *table = instructionTable(s.proc.cCoreType, count);
         int32_t pseudoCount = 0;
-        const PseudoOpRow *pseudo = pseudoOpTable(s.cCoreType, pseudoCount);
+        const PseudoOpRow *pseudo = pseudoOpTable(s.proc.cCoreType, pseudoCount);
         uint16_t rule = 0;
         int32_t row = findInstruction(s, table, opcode, count);
         if (row) {
@@ -172,12 +172,12 @@ protected:
     {
         AsmState &s = st();
         std::string text;
-        uint32_t step = s.cCoreType == 5 ? 1 : 2;
+        uint32_t step = s.proc.cCoreType == 5 ? 1 : 2;
         for (uint32_t at = first; at + step <= last; at += step) {
             uint32_t word = byteAt(at);
             // The 16-bit memory device stores its words high byte first.
             if (step == 2)
-                word = s.cCoreType == 6 ? (word << 8) | byteAt(at + 1) : word | byteAt(at + 1) << 8;
+                word = s.proc.cCoreType == 6 ? (word << 8) | byteAt(at + 1) : word | byteAt(at + 1) << 8;
             char buffer[8];
             std::snprintf(buffer, sizeof buffer, step == 2 ? "%04X" : "%02X", word);
             text += (text.empty() ? "" : " ") + std::string(buffer);

@@ -501,7 +501,7 @@ TEST_F(EncodersTest, EveryInstructionDecodesAsItself)
     for (const auto &core : cores) {
         useObject(core.cProcessor, true);
         int32_t count = 0;
-        const OpcodeRow *table = instructionTable(st().cCoreType, count);
+        const OpcodeRow *table = instructionTable(st().proc.cCoreType, count);
         for (int32_t i = 0; i < count; ++i) {
             const OpcodeRow &row = table[i];
             // Both encode as LFSR.
@@ -612,7 +612,7 @@ TEST_F(EncodersTest, PassOnePlacesAsManyWordsAsTheEncoder)
         for (bool extended : {false, true}) {
             use("ENHAR", extended);
             int32_t count = 0;
-            const OpcodeRow *table = instructionTable(st().cCoreType, count);
+            const OpcodeRow *table = instructionTable(st().proc.cCoreType, count);
             ASSERT_GT(count, 0);
             for (int32_t i = 0; i < count; ++i) {
                 const OpcodeRow &row = table[i];

@@ -58,9 +58,9 @@ TEST_F(HexDumpTest, RecordsFollowSpansAndRuns)
 
 TEST_F(HexDumpTest, Inhx32AnnouncesEachPage)
 {
-    part().cCoreType = 7;
-    st().cAddrUnit = AddrUnit::Byte;
-    st().cLastProgramAddress = 0x3FFFF;
+    part().proc.cCoreType = 7;
+    st().proc.cAddrUnit = AddrUnit::Byte;
+    st().proc.cLastProgramAddress = 0x3FFFF;
     st().image.cLocation = 0;
     storeImageWord(st(), 0xEF12);
     st().image.cLocation = 0x20000;
@@ -93,9 +93,9 @@ TEST_F(HexDumpTest, FormatLimits)
         RecordingMessageSink boxes;
         AsmState s(boxes, cStatus, cAbort, cEnv);
         s.cPass1 = false;
-        s.cCoreType = 7;
-        s.cAddrUnit = AddrUnit::Byte;
-        s.cLastProgramAddress = 0x3FFFF;
+        s.proc.cCoreType = 7;
+        s.proc.cAddrUnit = AddrUnit::Byte;
+        s.proc.cLastProgramAddress = 0x3FFFF;
         s.image.cHexFormat = kHexInhx32; // stored while the format allowed it
         s.image.cLocation = c.byteAddress;
         storeImageWord(s, 0x1234);

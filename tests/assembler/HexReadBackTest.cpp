@@ -65,9 +65,9 @@ TEST_F(HexReadBackTest, MotorolaS1)
 
 TEST_F(HexReadBackTest, PagesOfAByteDevice)
 {
-    part().cCoreType = 7;
-    st().cAddrUnit = AddrUnit::Byte;
-    st().cLastProgramAddress = 0x3FFFF;
+    part().proc.cCoreType = 7;
+    st().proc.cAddrUnit = AddrUnit::Byte;
+    st().proc.cLastProgramAddress = 0x3FFFF;
     for (uint32_t at : {0x0u, 0xFFF0u, 0x10000u, 0x2FFFEu}) {
         st().image.cLocation = at;
         for (uint32_t i = 0; i < 9; ++i)

@@ -15,9 +15,9 @@ protected:
     AsmState &part()
     {
         AsmState &s = st();
-        s.cCoreType = 2;
-        s.cAddrUnit = AddrUnit::Word;
-        s.cLastProgramAddress = 0x3FF;
+        s.proc.cCoreType = 2;
+        s.proc.cAddrUnit = AddrUnit::Word;
+        s.proc.cLastProgramAddress = 0x3FF;
         s.cod.cProcessorName = "P14";
         return s;
     }

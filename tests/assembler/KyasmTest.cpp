@@ -130,7 +130,7 @@ TEST_F(KyasmTest, CommandLineProcessorAndDefinesHoldInPass2)
                                     cDir.file("prog")},
                                 ""),
               0);
-    EXPECT_EQ(s.cCoreType, 2);
+    EXPECT_EQ(s.proc.cCoreType, 2);
     ASSERT_EQ(s.macro.cDefineTable.count("VALUE"), 1u);
     EXPECT_EQ(s.macro.cDefineTable.at("VALUE").cText, "3");
     EXPECT_EQ(s.macro.cDefineTable.at("FLAG").cText, "");

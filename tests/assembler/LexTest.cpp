@@ -114,11 +114,11 @@ TEST_F(LexTest, EveryTableWordIsClassifiedWhereverItStands)
         cState.reset();
         openFiles();
         useProcessor(st(), family.cProcessor);
-        st().cExtendedOn = true;
+        st().proc.cExtendedOn = true;
     };
     for (const Family &family : families) {
         select(family);
-        ASSERT_EQ(st().cCoreType, family.cCore) << family.cProcessor;
+        ASSERT_EQ(st().proc.cCoreType, family.cCore) << family.cProcessor;
         int32_t slot = instructionSlot(family.cCore);
         int32_t pseudoSlot = pseudoOpSlot(family.cCore);
         std::vector<Expected> words;
@@ -303,7 +303,7 @@ TEST_F(LexTest, WordsAreFittedToTheCore)
     for (const Case &c : cases) {
         cState.reset();
         openFiles();
-        st().cCoreType = c.cCore;
+        st().proc.cCoreType = c.cCore;
         int32_t value = c.cValue;
         fitWordToCore(st(), value);
         EXPECT_EQ(value, c.cFitted) << c.cValue;
@@ -331,9 +331,9 @@ TEST_F(LexTest, ObjectWordsShowThePatchedDigits)
     for (const Case &c : cases) {
         cState.reset();
         st().cObjectSwitch = true;
-        st().cCoreType = c.cCore;
-        st().cAddrUnit = c.cCore == 7 ? AddrUnit::Byte : AddrUnit::Word;
-        st().cLastProgramAddress = 0xFFFF;
+        st().proc.cCoreType = c.cCore;
+        st().proc.cAddrUnit = c.cCore == 7 ? AddrUnit::Byte : AddrUnit::Word;
+        st().proc.cLastProgramAddress = 0xFFFF;
         // The code column is built in pass 2 only, where a listing reads it.
         switchSection(st(), ".code", 0, 0x20, 0);
         st().cRelocatable = true;
@@ -346,8 +346,8 @@ TEST_F(LexTest, ObjectWordsShowThePatchedDigits)
     // Packed data bytes: the relocatable byte's two digits.
     cState.reset();
     st().cObjectSwitch = true;
-    st().cCoreType = 2;
-    st().cLastProgramAddress = 0xFFFF;
+    st().proc.cCoreType = 2;
+    st().proc.cLastProgramAddress = 0xFFFF;
     switchSection(st(), ".code", 0, 0x20, 0);
     st().image.cPackedWord = true;
     st().image.cPackedSecondRelocatable = true;
@@ -360,7 +360,7 @@ TEST_F(LexTest, ObjectCodeOutsideACodeSectionIsRefused)
 {
     openFiles();
     st().cObjectSwitch = true;
-    st().cCoreType = 2;
+    st().proc.cCoreType = 2;
     switchSection(st(), ".udata", 0x20, 0x80, 0);
     st().image.cLocation = 0x40;
     emitWord(st(), 0x3000);
@@ -397,8 +397,8 @@ TEST_F(LexTest, OperandRoutines)
     // The access bank of a core type 7 part with the split at 0x5F.
     cState.reset();
     openFiles();
-    st().cCoreType = 7;
-    st().cAccessSplit = 0x5F;
+    st().proc.cCoreType = 7;
+    st().proc.cAccessSplit = 0x5F;
     EXPECT_TRUE(inAccessBank(st(), 0x20));
     EXPECT_FALSE(inAccessBank(st(), 0x60));
     EXPECT_FALSE(inAccessBank(st(), 0xF5F));
@@ -407,7 +407,7 @@ TEST_F(LexTest, OperandRoutines)
     EXPECT_EQ(accessBitOperand(st(), text, 0x120, false), 1);
     text = "";
     EXPECT_EQ(accessBitOperand(st(), text, 0xF80, false), 0);
-    st().cExtendedOn = true;
+    st().proc.cExtendedOn = true;
     EXPECT_FALSE(inAccessBank(st(), 0x20));
     text = "0";
     EXPECT_EQ(accessBitOperand(st(), text, 0x10, false), 0);

@@ -399,7 +399,7 @@ TEST_F(ListerTest, SourceLines)
     listSourceLine(st(), "  movlw 0x55");
 
     // Many data bytes: the code column continues in pieces of 15.
-    st().cAddrUnit = AddrUnit::Byte;
+    st().proc.cAddrUnit = AddrUnit::Byte;
     st().image.cLocation = 0x1234;
     setListLocation(st());
     EXPECT_EQ(st().cCodeText, "001234 ");
@@ -407,7 +407,7 @@ TEST_F(ListerTest, SourceLines)
     st().cCurrentLine = 123456;
     listSourceLine(st(), "  db 1,2,3,4,5,6,7,8,9,10,11,12");
 
-    st().cAddrUnit = AddrUnit::None;
+    st().proc.cAddrUnit = AddrUnit::None;
     st().image.cLocation = 0x12345;
     setListLocation(st());
     EXPECT_EQ(st().cCodeText, "2345 ");

@@ -38,7 +38,7 @@ TEST_F(MapperTest, WordsBeyondProgramMemoryAreNotCounted)
 {
     words(0x3FE, {1, 2});
     words(0x2007, {0x3FF1}); // a configuration word
-    part().cCoreType = 3;    // no "Free" line on cores 3 and 4
+    part().proc.cCoreType = 3;    // no "Free" line on cores 3 and 4
     std::vector<std::string> text = mapLines();
     ASSERT_EQ(text.size(), 6u + 4u + 2u + 3u + 1u + 1u);
     EXPECT_EQ(text[10], "03C0 : ---------------- ---------------- ---------------- --------------XX");
@@ -49,9 +49,9 @@ TEST_F(MapperTest, WordsBeyondProgramMemoryAreNotCounted)
 
 TEST_F(MapperTest, ByteDevicePagesAndTheMapFlag)
 {
-    part().cCoreType = 7;
-    st().cAddrUnit = AddrUnit::Byte;
-    st().cLastProgramAddress = 0x1FFFF;
+    part().proc.cCoreType = 7;
+    st().proc.cAddrUnit = AddrUnit::Byte;
+    st().proc.cLastProgramAddress = 0x1FFFF;
     st().image.cLocation = 0x10040;
     storeImageByte(st(), 1);
     std::vector<std::string> text = mapLines();
@@ -70,7 +70,7 @@ TEST_F(MapperTest, RowsNeverStartInTheLastLinesOfAPage)
 {
     for (uint32_t row = 0; row < 60; ++row)
         words(row * 64, {0});
-    part().cLastProgramAddress = 0xFFFF;
+    part().proc.cLastProgramAddress = 0xFFFF;
     std::vector<std::string> text = mapLines();
     // Page 1 holds 10 lines before the rows; a row needs 8 of its 59 free,
     // so rows stop after line 52.

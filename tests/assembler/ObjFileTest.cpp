@@ -18,9 +18,9 @@ protected:
     {
         AsmState &s = st();
         s.cObjectSwitch = true;
-        s.cCoreType = 2;
-        s.cAddrUnit = AddrUnit::Word;
-        s.cLastProgramAddress = 0x3FF;
+        s.proc.cCoreType = 2;
+        s.proc.cAddrUnit = AddrUnit::Word;
+        s.proc.cLastProgramAddress = 0x3FF;
         return s;
     }
 
@@ -210,8 +210,8 @@ TEST_F(ObjFileTest, RelocationShapes)
     st().image.cBytePacking = false;
     EXPECT_FALSE(addRelocation(st(), 0, 40000));
     // Core 7: CALL, GOTO and the LFSR types get their second word's entry.
-    st().cCoreType = 7;
-    st().cAddrUnit = AddrUnit::Byte;
+    st().proc.cCoreType = 7;
+    st().proc.cAddrUnit = AddrUnit::Byte;
     st().image.cLocation = 0x18;
     for (uint16_t type : {1, 2, 17, 31, 19}) {
         st().obj.cRelocType = type;
@@ -252,8 +252,8 @@ TEST_F(ObjFileTest, ExtendedGenericRowAndFlags)
 {
     objectMode();
     openObjectSpools(st(), cDir.file("prog.O"));
-    st().cExtendedOn = true;
-    st().cGenericRow = true;
+    st().proc.cExtendedOn = true;
+    st().proc.cGenericRow = true;
     setObjectProcessor(st(), 0x1234, 8, 8, true);
     std::unique_ptr<Coff> coff = readBack();
     ASSERT_NE(coff, nullptr);

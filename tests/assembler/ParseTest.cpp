@@ -133,10 +133,10 @@ TEST_F(ParseTest, WarningsAndMessagesOfOperands)
 TEST_F(ParseTest, SymbolsAndHere)
 {
     defineSymbol(st(), "K", kKindConstant, 40);
-    st().cCoreType = 2;
+    st().proc.cCoreType = 2;
     st().image.cLocation = 0x20;
     EXPECT_EQ(evaluate(st(), "K + $", false), 40 + 0x10);
-    st().cCoreType = 7;
+    st().proc.cCoreType = 7;
     EXPECT_EQ(evaluate(st(), "$", false), 0x20);
 }
 
@@ -276,8 +276,8 @@ TEST_F(ObjectParseTest, HereMakesALabel)
 
 TEST_F(ObjectParseTest, SectionOperands)
 {
-    st().cCoreType = 7;
-    st().cAddrUnit = AddrUnit::Byte;
+    st().proc.cCoreType = 7;
+    st().proc.cAddrUnit = AddrUnit::Byte;
     st().cPass1 = true; // the section's external symbol is made in pass 1
     evaluate(st(), "SCNSZ_LOW prog", true);
     st().cPass1 = false;

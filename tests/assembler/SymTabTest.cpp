@@ -97,11 +97,11 @@ TEST_F(SymTabTest, ALabelIsCheckedAgainWhenTheInstructionsChange)
     defineAddressLabel(st(), "movlw");
     useProcessor(st(), testparts::P14);
     defineAddressLabel(st(), "movlw");
-    st().cCoreType = 7;
+    st().proc.cCoreType = 7;
     defineAddressLabel(st(), "pushl"); // an instruction of the extended mode only
-    st().cExtendedOn = true;
+    st().proc.cExtendedOn = true;
     defineAddressLabel(st(), "pushl");
-    st().cExtendedOn = false;
+    st().proc.cExtendedOn = false;
     defineAddressLabel(st(), "pushl");
     std::string path = st().cMainSourceName;
     EXPECT_EQ(errText(), "Error[121]   " + path + " 0 : Illegal label (movlw)\r\n"

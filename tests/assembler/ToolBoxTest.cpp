@@ -189,9 +189,9 @@ TEST_F(ToolBoxTest, LabelsNamedAsKeywords)
         cState.reset();
         AsmState &s = st();
         ASSERT_EQ(useProcessor(s, processor), 1) << processor;
-        s.cExtendedOn = true;
+        s.proc.cExtendedOn = true;
         int32_t count = 0;
-        const OpcodeRow *rows = instructionTable(s.cCoreType, count);
+        const OpcodeRow *rows = instructionTable(s.proc.cCoreType, count);
         ASSERT_GT(count, 0) << processor;
         for (int32_t i = 0; i < count; ++i) {
             std::string name = rows[i].cName;
@@ -203,7 +203,7 @@ TEST_F(ToolBoxTest, LabelsNamedAsKeywords)
             EXPECT_TRUE(isLegalSymbolName(s, name + "1", true)) << processor << " " << name;
             EXPECT_TRUE(isLegalSymbolName(s, "L2" + name, true)) << processor << " " << name;
         }
-        const PseudoOpRow *pseudo = pseudoOpTable(s.cCoreType, count);
+        const PseudoOpRow *pseudo = pseudoOpTable(s.proc.cCoreType, count);
         for (int32_t i = 0; pseudo && i < count; ++i)
             EXPECT_FALSE(isLegalSymbolName(s, pseudo[i].cName, true)) << processor << " " << pseudo[i].cName;
         for (int32_t i = 0; i < kDirectiveCount; ++i) {

@@ -31,9 +31,9 @@ void runLine(AsmState &st, const std::string &line)
         return;
     }
     int32_t count = 0;
-    const OpcodeRow *table = instructionTable(st.cCoreType, count);
+    const OpcodeRow *table = instructionTable(st.proc.cCoreType, count);
     int32_t pseudoCount = 0;
-    const PseudoOpRow *pseudo = pseudoOpTable(st.cCoreType, pseudoCount);
+    const PseudoOpRow *pseudo = pseudoOpTable(st.proc.cCoreType, pseudoCount);
     uint16_t rule = 0;
     // FILL and RES may run to 2 MB, which takes seconds per input: keep the
     // fuzzer on the parsing by skipping long runs.
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     AsmState st(boxes, status, abort, env);
     uint8_t mode = data[0];
     useProcessor(st, kProcessors[data[1] % (sizeof kProcessors / sizeof kProcessors[0])]);
-    st.cExtendedOn = (mode & 0x01) != 0;
+    st.proc.cExtendedOn = (mode & 0x01) != 0;
     st.cObjectSwitch = (mode & 0x02) != 0;
     if (st.cObjectSwitch)
         openObjectSpools(st, "fuzz.O");

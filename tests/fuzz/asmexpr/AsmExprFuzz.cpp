@@ -42,7 +42,7 @@ std::string run(uint8_t mode, const std::string &text, bool quick)
     st.cObjectSwitch = (mode & 0x10) != 0;
     st.cXrefName = "fuzz.XRF"; // never written: references are only recorded
     useProcessor(st, mode & 0x20 ? "ENHAR" : "3D1039LV");
-    st.cExtendedOn = (mode & 0x40) != 0;
+    st.proc.cExtendedOn = (mode & 0x40) != 0;
     if (st.cObjectSwitch)
         openObjectSpools(st, "fuzz.O");
     std::string result;
