@@ -21,14 +21,14 @@ const std::string::size_type kHeaderMax = 159;
 
 void addLineRecord(AsmState &st, uint8_t flags, uint32_t location)
 {
-    st.cLineRecords.push_back({st.cCurrentFile, flags, st.cCurrentLine, location});
+    st.list.cLineRecords.push_back({st.cCurrentFile, flags, st.cCurrentLine, location});
 }
 
 // Whether newListPage(st, k) leaves the page as it is: checked here on
 // every list line, so only a real page break costs a call.
 bool pageStays(const AsmState &st, int32_t k)
 {
-    return st.cPass1 || !st.cListingOn || (k > 0 && (st.cPageLength == 0 || k <= st.cPageLength - st.cLinesOnPage));
+    return st.cPass1 || !st.list.cListingOn || (k > 0 && (st.list.cPageLength == 0 || k <= st.list.cPageLength - st.list.cLinesOnPage));
 }
 
 // Every list line goes through here: paging, the text, its line record.
@@ -36,26 +36,26 @@ void writeListLine(AsmState &st, std::string_view text)
 {
     if (!pageStays(st, 1))
         newListPage(st, 1);
-    if (st.cListFile)
-        st.cListFile->writeLine(text);
-    addLineRecord(st, st.cLineFlags, st.cListLocation);
-    if (st.cPageLength != 0)
-        ++st.cLinesOnPage;
+    if (st.list.cListFile)
+        st.list.cListFile->writeLine(text);
+    addLineRecord(st, st.list.cLineFlags, st.list.cListLocation);
+    if (st.list.cPageLength != 0)
+        ++st.list.cLinesOnPage;
 }
 
 void listView(AsmState &st, std::string_view text)
 {
     if (st.cPass1 || !st.cListSwitch)
         return;
-    if (st.cPageWidth <= 0 || text.size() <= static_cast<std::string_view::size_type>(st.cPageWidth)) {
+    if (st.list.cPageWidth <= 0 || text.size() <= static_cast<std::string_view::size_type>(st.list.cPageWidth)) {
         writeListLine(st, text);
         return;
     }
-    std::string_view::size_type width = static_cast<std::string_view::size_type>(st.cPageWidth);
+    std::string_view::size_type width = static_cast<std::string_view::size_type>(st.list.cPageWidth);
     writeListLine(st, text.substr(0, width));
-    if (!st.cWrap)
+    if (!st.list.cWrap)
         return;
-    st.cLineFlags &= 0x7F;
+    st.list.cLineFlags &= 0x7F;
     // A width of 28 would leave nothing for the continuations; take one
     // character at a time rather than never finishing.
     std::string_view::size_type step = width > kWrapIndent ? width - kWrapIndent : 1;
@@ -71,36 +71,36 @@ void listView(AsmState &st, std::string_view text)
 void writePageHeader(AsmState &st)
 {
     std::array<int32_t, 6> time{st.cRunMonth, st.cRunDay, st.cRunYear, st.cRunHour, st.cRunMinute, st.cRunSecond};
-    if (st.cHeaderPrefix.empty() || st.cHeaderSource != st.cMainSourceName || st.cHeaderTime != time) {
+    if (st.list.cHeaderPrefix.empty() || st.list.cHeaderSource != st.cMainSourceName || st.list.cHeaderTime != time) {
         std::string header = pageHeaderLine(st, 0);
         // Everything up to the two places page 0 takes; none when the line
         // reaches the end of its buffer.
-        st.cHeaderPrefix = header.size() < kHeaderMax ? header.substr(0, header.size() - 2) : std::string();
-        st.cHeaderSource = st.cMainSourceName;
-        st.cHeaderTime = time;
+        st.list.cHeaderPrefix = header.size() < kHeaderMax ? header.substr(0, header.size() - 2) : std::string();
+        st.list.cHeaderSource = st.cMainSourceName;
+        st.list.cHeaderTime = time;
     }
-    if (st.cHeaderPrefix.empty()) {
-        st.cListFile->writeLine(pageHeaderLine(st));
+    if (st.list.cHeaderPrefix.empty()) {
+        st.list.cListFile->writeLine(pageHeaderLine(st));
         return;
     }
     char page[16];
-    int length = std::snprintf(page, sizeof page, "%2d", st.cPageNumber);
-    std::string &line = st.cHeaderLine;
-    line.assign(st.cHeaderPrefix);
+    int length = std::snprintf(page, sizeof page, "%2d", st.list.cPageNumber);
+    std::string &line = st.list.cHeaderLine;
+    line.assign(st.list.cHeaderPrefix);
     line.append(page, static_cast<size_t>(length));
     // Cut where pageHeaderLine() cuts.
     if (line.size() > kHeaderMax)
         line.resize(kHeaderMax);
-    st.cListFile->writeLine(line);
+    st.list.cListFile->writeLine(line);
 }
 
 // A report's line, with the line-record flags of a report.
 void listReport(AsmState &st, const std::string &text)
 {
-    uint8_t flags = st.cLineFlags;
-    st.cLineFlags = kLineReport;
+    uint8_t flags = st.list.cLineFlags;
+    st.list.cLineFlags = kLineReport;
     listText(st, text);
-    st.cLineFlags = flags;
+    st.list.cLineFlags = flags;
 }
 
 } // namespace
@@ -109,17 +109,17 @@ void listReport(AsmState &st, const std::string &text)
 
 void openListFile(AsmState &st, const std::string &name)
 {
-    st.cListName = name;
-    st.cListReport = listReport;
+    st.list.cListName = name;
+    st.list.cListReport = listReport;
     if (isConName(name))
         return;
-    if (!openTextFile(st, st.cListFile, name, "list file"))
+    if (!openTextFile(st, st.list.cListFile, name, "list file"))
         reportFileFailure(st, name, "list file");
 }
 
 void closeListFile(AsmState &st)
 {
-    std::unique_ptr<TextOut> file = std::move(st.cListFile);
+    std::unique_ptr<TextOut> file = std::move(st.list.cListFile);
     if (file)
         file->close();
 }
@@ -128,7 +128,7 @@ void closeListFile(AsmState &st)
 
 std::string pageHeaderLine(const AsmState &st)
 {
-    return pageHeaderLine(st, st.cPageNumber);
+    return pageHeaderLine(st, st.list.cPageNumber);
 }
 
 std::string pageHeaderLine(const AsmState &st, int32_t page)
@@ -147,27 +147,27 @@ std::string pageHeaderLine(const AsmState &st, int32_t page)
 
 bool newListPage(AsmState &st, int32_t k)
 {
-    if (st.cPass1 || !st.cListingOn)
+    if (st.cPass1 || !st.list.cListingOn)
         return false;
-    if (k > 0 && (st.cPageLength == 0 || k <= st.cPageLength - st.cLinesOnPage))
+    if (k > 0 && (st.list.cPageLength == 0 || k <= st.list.cPageLength - st.list.cLinesOnPage))
         return false;
-    ++st.cPageNumber;
-    if (st.cListFile && st.cPageNumber > 1)
-        st.cListFile->write("\f");
-    if (st.cListFile) {
+    ++st.list.cPageNumber;
+    if (st.list.cListFile && st.list.cPageNumber > 1)
+        st.list.cListFile->write("\f");
+    if (st.list.cListFile) {
         writePageHeader(st);
-        st.cListFile->writeLine(st.cTitle);
-        st.cListFile->writeLine(st.cSubtitle);
-        st.cListFile->writeLine(st.cColumnHeader1);
-        st.cListFile->writeLine(st.cColumnHeader2);
-        st.cListFile->writeLine("");
+        st.list.cListFile->writeLine(st.list.cTitle);
+        st.list.cListFile->writeLine(st.list.cSubtitle);
+        st.list.cListFile->writeLine(st.list.cColumnHeader1);
+        st.list.cListFile->writeLine(st.list.cColumnHeader2);
+        st.list.cListFile->writeLine("");
     }
-    st.cLinesOnPage = 6;
-    if (st.cPageNumber == 1)
+    st.list.cLinesOnPage = 6;
+    if (st.list.cPageNumber == 1)
         addLineRecord(st, kLineFirstHeader, 6);
     else
         for (int32_t i = 0; i < 6; ++i)
-            addLineRecord(st, kLineOther, st.cListLocation);
+            addLineRecord(st, kLineOther, st.list.cListLocation);
     return true;
 }
 
@@ -183,11 +183,11 @@ void listBlank(AsmState &st)
 
 void listSourceLineText(AsmState &st, const std::string &line)
 {
-    if (st.cPass1 || !st.cListingOn)
+    if (st.cPass1 || !st.list.cListingOn)
         return;
-    if (!(st.macro.cMacroDepth == 0 || st.cMacroExpansion || st.macro.cMacroCallLine))
+    if (!(st.macro.cMacroDepth == 0 || st.list.cMacroExpansion || st.macro.cMacroCallLine))
         return;
-    const std::string &code = st.cCodeText;
+    const std::string &code = st.list.cCodeText;
     std::string::size_type codeSize = std::min(code.size(), kMaxText);
     // The line number, at least five digits with leading zeros, or the mark
     // of a line of a macro expansion.
@@ -216,8 +216,8 @@ void listSourceLineText(AsmState &st, const std::string &line)
     char local[320];
     char *text = local;
     if (size > sizeof local) {
-        st.cListText.resize(size);
-        text = st.cListText.data();
+        st.list.cListText.resize(size);
+        text = st.list.cListText.data();
     }
     std::memcpy(text, code.data(), head);
     std::memset(text + head, ' ', kCodeColumn - head);
@@ -225,14 +225,14 @@ void listSourceLineText(AsmState &st, const std::string &line)
     if (!line.empty())
         std::memcpy(text + kCodeColumn + numberSize, line.data(), line.size());
     listView(st, std::string_view(text, size));
-    st.cLineFlags &= 0x7F;
+    st.list.cLineFlags &= 0x7F;
     for (std::string::size_type pos = kCodeColumn; pos < codeSize; pos += kCodePiece) {
         char piece[7 + kCodePiece];
         std::string::size_type pieceSize = std::min(kCodePiece, codeSize - pos);
         std::fill(piece, piece + 7, ' ');
         code.copy(piece + 7, pieceSize, pos);
         listView(st, std::string_view(piece, 7 + pieceSize));
-        st.cLineFlags &= 0x7F;
+        st.list.cLineFlags &= 0x7F;
     }
 }
 
@@ -241,7 +241,7 @@ void formatListLocation(AsmState &st)
     // Only the listing reads the code column, and it lists nothing in pass 1
     // or in a run without a list.
     if (st.cPass1 || !st.cListSwitch) {
-        st.cCodeText.clear();
+        st.list.cCodeText.clear();
         return;
     }
     // Every list line starts here: no temporaries.
@@ -253,23 +253,23 @@ void formatListLocation(AsmState &st)
     for (size_t i = digits; i-- > 0; value >>= 4)
         text[i] = kDigits[value & 0xFu];
     std::fill(text + digits, text + digits + blanks, ' ');
-    st.cCodeText.clear();
-    st.cCodeText.append(text, digits + blanks);
+    st.list.cCodeText.clear();
+    st.list.cCodeText.append(text, digits + blanks);
 }
 
 void showListValue(AsmState &st, uint32_t value, int32_t digits)
 {
-    st.cCodeText.clear();
+    st.list.cCodeText.clear();
     if (st.cPass1 || !st.cListSwitch)
         return;
-    st.cCodeText.append(2, ' ');
-    appendHexDigits(st.cCodeText, value, digits);
+    st.list.cCodeText.append(2, ' ');
+    appendHexDigits(st.list.cCodeText, value, digits);
 }
 
 void setColumnHeaders(AsmState &st, const std::string &first, const std::string &second)
 {
-    st.cColumnHeader1 = first;
-    st.cColumnHeader2 = second;
+    st.list.cColumnHeader1 = first;
+    st.list.cColumnHeader2 = second;
 }
 
 void listTotals(AsmState &st)
@@ -285,8 +285,8 @@ void listTotals(AsmState &st)
     std::snprintf(text, sizeof text, "Messages : %5d reported, %5d suppressed", st.cMessages, st.cMessagesSuppressed);
     listText(st, text);
     listBlank(st);
-    if (!st.cPass1 && st.cListSwitch && st.cListFile)
-        st.cListFile->write("\f");
+    if (!st.cPass1 && st.cListSwitch && st.list.cListFile)
+        st.list.cListFile->write("\f");
 }
 
 // ---- Status window and run-time errors ----
@@ -294,46 +294,46 @@ void listTotals(AsmState &st)
 void showProgress(AsmState &st)
 {
     // With the listing going to the console, the window is left alone.
-    if (st.cListSwitch && !st.cListFile)
+    if (st.cListSwitch && !st.list.cListFile)
         return;
     // The record and its name are looked at again only when the file
     // changes; the percentage is shown only when it changes.
-    if (st.cProgressNumber != st.cCurrentFile || st.cProgressRecords != st.cSourceFiles.size()) {
-        st.cProgressRecord = -1;
+    if (st.list.cProgressNumber != st.cCurrentFile || st.list.cProgressRecords != st.cSourceFiles.size()) {
+        st.list.cProgressRecord = -1;
         for (size_t i = 0; i < st.cSourceFiles.size(); ++i)
             if (st.cSourceFiles[i].cNumber == st.cCurrentFile)
-                st.cProgressRecord = static_cast<int64_t>(i);
-        st.cProgressNumber = st.cCurrentFile;
-        st.cProgressRecords = st.cSourceFiles.size();
-        if (st.cProgressRecord < 0)
+                st.list.cProgressRecord = static_cast<int64_t>(i);
+        st.list.cProgressNumber = st.cCurrentFile;
+        st.list.cProgressRecords = st.cSourceFiles.size();
+        if (st.list.cProgressRecord < 0)
             return;
-        std::string name = st.cSourceFiles[static_cast<size_t>(st.cProgressRecord)].cPath;
+        std::string name = st.cSourceFiles[static_cast<size_t>(st.list.cProgressRecord)].cPath;
         std::string::size_type sep = name.find_last_of("/\\");
         if (sep != std::string::npos)
             name = name.substr(sep + 1);
-        if (upperCase(name) != upperCase(st.cProgressFile)) {
-            st.cProgressFile = name;
+        if (upperCase(name) != upperCase(st.list.cProgressFile)) {
+            st.list.cProgressFile = name;
             st.cStatusSink.setCurrentFile(name);
         }
     }
-    if (st.cProgressRecord < 0)
+    if (st.list.cProgressRecord < 0)
         return;
-    const SourceFileRecord *current = &st.cSourceFiles[static_cast<size_t>(st.cProgressRecord)];
+    const SourceFileRecord *current = &st.cSourceFiles[static_cast<size_t>(st.list.cProgressRecord)];
     int32_t percent = 100;
     // The lines read that give this percentage: from the first whose share
     // reaches it to the first whose share reaches the next.
     uint64_t count = current->cLineCount;
-    st.cProgressCount = current->cLineCount;
-    st.cProgressFrom = 0;
-    st.cProgressTo = UINT64_MAX;
+    st.list.cProgressCount = current->cLineCount;
+    st.list.cProgressFrom = 0;
+    st.list.cProgressTo = UINT64_MAX;
     if (count != 0) {
         percent = static_cast<int32_t>(static_cast<uint64_t>(current->cLinesRead) * 100 / count);
         uint64_t share = static_cast<uint64_t>(percent);
-        st.cProgressFrom = (share * count + 99) / 100;
-        st.cProgressTo = ((share + 1) * count + 99) / 100;
+        st.list.cProgressFrom = (share * count + 99) / 100;
+        st.list.cProgressTo = ((share + 1) * count + 99) / 100;
     }
-    if (percent != st.cProgressPercent) {
-        st.cProgressPercent = percent;
+    if (percent != st.list.cProgressPercent) {
+        st.list.cProgressPercent = percent;
         st.cStatusSink.setProgress(percent);
     }
 }

@@ -30,7 +30,7 @@ void listBlank(AsmState &st);
 void listSourceLineText(AsmState &st, const std::string &line);
 inline void listSourceLine(AsmState &st, const std::string &line)
 {
-    if (!st.cPass1 && st.cListingOn)
+    if (!st.cPass1 && st.list.cListingOn)
         listSourceLineText(st, line);
 }
 // The code column starts with the location; only the listing reads it, so
@@ -39,7 +39,7 @@ void formatListLocation(AsmState &st);
 inline void setListLocation(AsmState &st)
 {
     if (st.cPass1 || !st.cListSwitch)
-        st.cCodeText.clear();
+        st.list.cCodeText.clear();
     else
         formatListLocation(st);
 }
@@ -60,11 +60,11 @@ std::string pageHeaderLine(const AsmState &st, int32_t page);
 void showProgress(AsmState &st);
 inline void updateProgress(AsmState &st)
 {
-    if (st.cProgressRecord >= 0 && st.cProgressNumber == st.cCurrentFile
-        && st.cProgressRecords == st.cSourceFiles.size()) {
-        const SourceFileRecord &record = st.cSourceFiles[static_cast<size_t>(st.cProgressRecord)];
-        if (record.cLineCount == st.cProgressCount && record.cLinesRead >= st.cProgressFrom
-            && record.cLinesRead < st.cProgressTo)
+    if (st.list.cProgressRecord >= 0 && st.list.cProgressNumber == st.cCurrentFile
+        && st.list.cProgressRecords == st.cSourceFiles.size()) {
+        const SourceFileRecord &record = st.cSourceFiles[static_cast<size_t>(st.list.cProgressRecord)];
+        if (record.cLineCount == st.list.cProgressCount && record.cLinesRead >= st.list.cProgressFrom
+            && record.cLinesRead < st.list.cProgressTo)
             return;
     }
     showProgress(st);

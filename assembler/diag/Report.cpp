@@ -70,8 +70,8 @@ void report(AsmState &st, Kind kind, int32_t n, const std::string &argumentText)
                                  + sourceFileName(st, st.cCurrentFile) + " " + std::to_string(st.cCurrentLine) + " : "
                                  + text);
     // Listed now, so that it stands right below the line that caused it.
-    if (st.cListReport)
-        st.cListReport(st, std::string(name) + number + (kind == Kind::Error ? "]  : " : "]: ") + text);
+    if (st.list.cListReport)
+        st.list.cListReport(st, std::string(name) + number + (kind == Kind::Error ? "]  : " : "]: ") + text);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <string>
 
 // The numbered reports and where they go: the error file and, through the
-// one port the lister sets (AsmState::cListReport), the list file right
+// one port the lister sets (AsmState::List::cListReport), the list file right
 // below the line that caused them. Also the
 // message boxes and the opening of a text output, which reports its
 // failure.

@@ -160,7 +160,7 @@ void dirFuses(AsmState &st, const std::string &, const std::string &operand)
         }
         tableByte(st, st.config.cConfigBytes, ".config", kConfigBase, address & 0xF, static_cast<uint8_t>(value),
                   kErrConfigNotAscending);
-        st.cLineFlags |= kLineNoCodeBit;
+        st.list.cLineFlags |= kLineNoCodeBit;
         return;
     }
     int32_t address = 0;
@@ -193,7 +193,7 @@ void dirFuses(AsmState &st, const std::string &, const std::string &operand)
         }
     }
     emitAtFixedAddress(st, section, address, {value});
-    st.cLineFlags |= kLineNoCodeBit;
+    st.list.cLineFlags |= kLineNoCodeBit;
 }
 
 void dirIdlocs(AsmState &st, const std::string &, const std::string &operand)
@@ -236,5 +236,5 @@ void dirIdlocs(AsmState &st, const std::string &, const std::string &operand)
         emitAtFixedAddress(st, ".idlocs", address,
                            {(value >> 12) & 0xF, (value >> 8) & 0xF, (value >> 4) & 0xF, value & 0xF});
     }
-    st.cLineFlags |= kLineNoCodeBit;
+    st.list.cLineFlags |= kLineNoCodeBit;
 }

@@ -16,7 +16,7 @@ const int32_t kRomLimit = 0x200000;
 
 void listValue(AsmState &st, int32_t value)
 {
-    st.cCodeText = "  " + hexLong(static_cast<uint32_t>(value));
+    st.list.cCodeText = "  " + hexLong(static_cast<uint32_t>(value));
 }
 
 // The ranges of __BADRAM (ram) or __BADROM.

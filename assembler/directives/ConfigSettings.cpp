@@ -198,5 +198,5 @@ void dirConfig(AsmState &st, const std::string &, const std::string &operand)
         }
         st.config.cConfigWord = false;
     }
-    st.cLineFlags |= kLineNoCodeBit;
+    st.list.cLineFlags |= kLineNoCodeBit;
 }

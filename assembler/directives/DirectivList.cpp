@@ -137,7 +137,7 @@ void listOption(AsmState &st, const std::string &option, bool &radixSet, bool &p
         if (hasValue)
             reportError(st, kErrTooManyArguments);
         else
-            st.cWrap = name == "WRAP";
+            st.list.cWrap = name == "WRAP";
         return;
     }
     if (name == "FIXED" || name == "FREE") {
@@ -160,9 +160,9 @@ void listOption(AsmState &st, const std::string &option, bool &radixSet, bool &p
         return;
     }
     if (name == "MM") {
-        st.cMemoryMapOn = onOff(st, value);
+        st.list.cMemoryMapOn = onOff(st, value);
     } else if (name == "ST") {
-        st.cSymbolTableOn = onOff(st, value);
+        st.list.cSymbolTableOn = onOff(st, value);
     } else if (name == "PE" || name == "P") {
         listProcessor(st, value, name == "PE", processorFailed);
     } else if (name == "B") {
@@ -172,7 +172,7 @@ void listOption(AsmState &st, const std::string &option, bool &radixSet, bool &p
     } else if (name == "C" || name == "COLUMNS") {
         int32_t width = evaluate(st, value, false);
         if (inRange(st, width, 28, 255, 255))
-            st.cPageWidth = width;
+            st.list.cPageWidth = width;
     } else if (name == "A") {
         onOff(st, value);
     } else if (name == "D" || name == "E") {
@@ -185,7 +185,7 @@ void listOption(AsmState &st, const std::string &option, bool &radixSet, bool &p
     } else if (name == "L" || name == "LINES" || name == "N") {
         int32_t length = evaluate(st, value, false);
         if ((length == 0 || length >= 6) && length <= 255)
-            st.cPageLength = length;
+            st.list.cPageLength = length;
         else
             reportError(st, kErrArgumentOutOfRange, intToText(length & 0x7FFFFFFF));
     } else if (name == "M") {
@@ -194,7 +194,7 @@ void listOption(AsmState &st, const std::string &option, bool &radixSet, bool &p
         dirRadix(st, "", value);
         radixSet = !st.cRadixGiven;
     } else if (name == "T" || name == "TRUNC") {
-        st.cWrap = !onOff(st, value);
+        st.list.cWrap = !onOff(st, value);
     } else if (name == "W") {
         errorlevelList(st, value);
     } else if (name == "X") {
@@ -222,7 +222,7 @@ void dirErrorlevel(AsmState &st, const std::string &, const std::string &operand
 void dirList(AsmState &st, const std::string &, const std::string &operand)
 {
     if (trimBlanks(operand).empty()) {
-        st.cListingOn = st.cListSwitch;
+        st.list.cListingOn = st.cListSwitch;
         if (st.cPass1 && st.cObjectSwitch)
             addListSymbol(st);
         return;
@@ -251,14 +251,14 @@ void dirList(AsmState &st, const std::string &, const std::string &operand)
 
 void dirNolist(AsmState &st, const std::string &, const std::string &)
 {
-    st.cListingOn = false;
+    st.list.cListingOn = false;
     if (st.cPass1 && st.cObjectSwitch)
         addNolistSymbol(st);
 }
 
 void dirPage(AsmState &st, const std::string &, const std::string &)
 {
-    if (st.cListingOn)
+    if (st.list.cListingOn)
         newListPage(st, 0);
 }
 
@@ -269,16 +269,16 @@ void dirSpace(AsmState &st, const std::string &, const std::string &operand)
         reportError(st, kErrArgumentOutOfRange, intToText(count));
         return;
     }
-    if (!st.cListingOn || st.cPass1 || st.cPageLength == 0)
+    if (!st.list.cListingOn || st.cPass1 || st.list.cPageLength == 0)
         return;
-    int32_t room = st.cPageLength - st.cLinesOnPage;
+    int32_t room = st.list.cPageLength - st.list.cLinesOnPage;
     for (int32_t i = 0; i < count && i < room; ++i)
         listBlank(st);
 }
 
 void dirTitle(AsmState &st, bool subtitle, const std::string &, const std::string &operand)
 {
-    (subtitle ? st.cSubtitle : st.cTitle) = unquoted(operand);
+    (subtitle ? st.list.cSubtitle : st.list.cTitle) = unquoted(operand);
 }
 
 void dirExpand(AsmState &st, bool on, const std::string &, const std::string &)
@@ -287,7 +287,7 @@ void dirExpand(AsmState &st, bool on, const std::string &, const std::string &)
         reportMessage(st, kMsgExpansionSuperseded);
         return;
     }
-    st.cMacroExpansion = on;
+    st.list.cMacroExpansion = on;
 }
 
 void dirBcdirect(AsmState &st, const std::string &, const std::string &operand)

@@ -108,9 +108,9 @@ void fillInstruction(AsmState &st, const std::string &valueText, int32_t words)
     for (int32_t i = 0; i < words; ++i) {
         runInstructionHandler(st, row, operand);
         if (i == 0)
-            firstText = st.cCodeText;
+            firstText = st.list.cCodeText;
         else
-            st.cCodeText = firstText;
+            st.list.cCodeText = firstText;
     }
 }
 
@@ -191,10 +191,10 @@ void dirRes(AsmState &st, const std::string &label, const std::string &operand)
         for (int32_t i = 0; i < count; ++i) {
             emitDataWord(st, 0);
             if (i == 0)
-                firstText = st.cCodeText;
+                firstText = st.list.cCodeText;
         }
         if (count > 1)
-            st.cCodeText = firstText;
+            st.list.cCodeText = firstText;
     } else {
         st.image.cLocation += static_cast<uint32_t>(count) * unitBytes(st);
     }

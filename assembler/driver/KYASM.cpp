@@ -44,14 +44,14 @@ void finishStopped(AsmState &st)
     st.cExitCode = 1;
     if (!st.cPassesRan || st.cOutputRefused) {
         st.cErrorFile.reset();
-        st.cListFile.reset();
+        st.list.cListFile.reset();
         return;
     }
     if (st.cPass1) {
         // Pass 2 never ran: its error and list files would be empty, and
         // read as an assembly without errors. The older ones stay.
         st.cErrorFile.reset();
-        st.cListFile.reset();
+        st.list.cListFile.reset();
     }
     closeErrorFile(st);
     closeListFile(st);
@@ -189,7 +189,7 @@ void resetPass(AsmState &st, int32_t pass)
     st.macro.cWhileDepth = 0;
     st.cNesting.clear();
     st.cCurrentLine = 0;
-    st.cListLocation = 0;
+    st.list.cListLocation = 0;
     st.macro.cMacroDepth = 0;
     st.macro.cMacroCalls = 0;
     st.macro.cMacroCallNumber = 0;
@@ -208,11 +208,11 @@ void resetPass(AsmState &st, int32_t pass)
     // The settings a pass starts from.
     st.cColumn1Warnings = true;
     st.cFirstCblock = true;
-    st.cListingOn = st.cListSwitch;
+    st.list.cListingOn = st.cListSwitch;
     st.image.cMaxRam = -1;
     st.image.cMaxRom = -1;
-    st.cPageLength = 59;
-    st.cPageWidth = 132;
+    st.list.cPageLength = 59;
+    st.list.cPageWidth = 132;
     st.cRadix = st.cCommandRadix;
     st.cWarningLevel = st.cCommandWarningLevel;
 
@@ -229,14 +229,14 @@ void resetPass(AsmState &st, int32_t pass)
             useProcessor(st, st.cDefines.cNames[0]);
         for (int32_t i = 1; i <= st.cDefines.cCount && i < DefineTable::kSlots; ++i)
             addDefine(st, st.cDefines.cNames[static_cast<size_t>(i)], {}, st.cDefines.cValues[static_cast<size_t>(i)]);
-        st.cLineRecords.clear();
+        st.list.cLineRecords.clear();
         if (st.cListSwitch)
-            st.cLineRecords.reserve(std::min(pass1Lines + pass1Lines / 8 + 64, size_t(1) << 24));
-        st.cPageNumber = 0;
-        st.cLinesOnPage = 0;
+            st.list.cLineRecords.reserve(std::min(pass1Lines + pass1Lines / 8 + 64, size_t(1) << 24));
+        st.list.cPageNumber = 0;
+        st.list.cLinesOnPage = 0;
     }
     if (!st.cMacroExpansionGiven)
-        st.cMacroExpansion = true;
+        st.list.cMacroExpansion = true;
     if (!st.cStop)
         enableAllMessages(st);
 }
@@ -262,9 +262,9 @@ void finishAssembly(AsmState &st)
     uint32_t lines = countSourceLines(st);
 
     if (st.cListSwitch) {
-        st.cListingOn = true;
-        st.cPageWidth = 132;
-        if (st.cSymbolTableOn)
+        st.list.cListingOn = true;
+        st.list.cPageWidth = 132;
+        if (st.list.cSymbolTableOn)
             listSymbolTable(st);
         if (!st.cObjectSwitch)
             listMemoryMap(st);
@@ -301,7 +301,7 @@ void finishAssembly(AsmState &st)
     // together. A failed run keeps its error and list files, which say why,
     // and in absolute mode its COD file (unless the hex file failed).
     std::vector<OutputFile *> outputs;
-    for (TextOut *text : {st.cErrorFile.get(), st.cListFile.get(), xref.get()})
+    for (TextOut *text : {st.cErrorFile.get(), st.list.cListFile.get(), xref.get()})
         if (text)
             outputs.push_back(&text->finished());
     if (cod)
@@ -316,7 +316,7 @@ void finishAssembly(AsmState &st)
     if (!OutputFile::commitAll(outputs.data(), outputs.size()))
         throwIoFault(true);
     st.cErrorFile.reset();
-    st.cListFile.reset();
+    st.list.cListFile.reset();
 
     if (failed) {
         st.cExitCode = 1;

@@ -157,7 +157,7 @@ bool applyOption(AsmState &st, const std::string &token, CommandLine &line)
     case 'M':
         if (!switchValue(token, on))
             return false;
-        st.cMacroExpansion = on;
+        st.list.cMacroExpansion = on;
         st.cMacroExpansionGiven = true;
         return true;
     case 'O':
@@ -250,8 +250,8 @@ void planOutputs(AsmState &st, const CommandLine &line, const std::string &sourc
     // An error or list file named "CON" is no file, so it meets nothing.
     if (st.cErrorSwitch && !isConName(st.cErrorName))
         outputs.push_back({st.cErrorName, &line.cError, "error file"});
-    if (st.cListSwitch && !isConName(st.cListName))
-        outputs.push_back({st.cListName, &line.cList, "list file"});
+    if (st.cListSwitch && !isConName(st.list.cListName))
+        outputs.push_back({st.list.cListName, &line.cList, "list file"});
     if (st.cXrefSwitch)
         outputs.push_back({st.cXrefName, &line.cXref, "cross reference file"});
     if (st.cObjectSwitch)
@@ -310,8 +310,8 @@ void openFiles(AsmState &st, const std::string &given)
         openErrorFile(st, st.cErrorName);
     if (!st.cXrefName.empty())
         setXrefFileName(st, st.cXrefName);
-    if (!st.cListName.empty())
-        openListFile(st, st.cListName);
+    if (!st.list.cListName.empty())
+        openListFile(st, st.list.cListName);
     else
         st.cListSwitch = false;
     if (!st.obj.cObjectName.empty())
@@ -421,7 +421,7 @@ void parseCommandLine(AsmState &st, const std::vector<std::string> &tokens, cons
     std::string stem = parts.cFolder + parts.cBase;
     st.cErrorName = st.cErrorSwitch ? (line.cError.cName.empty() ? stem + ".ERR" : line.cError.cName) : "";
     st.cXrefName = st.cXrefSwitch ? (line.cXref.cName.empty() ? stem + ".XRF" : line.cXref.cName) : "";
-    st.cListName = st.cListSwitch ? (line.cList.cName.empty() ? stem + ".LST" : line.cList.cName) : "";
+    st.list.cListName = st.cListSwitch ? (line.cList.cName.empty() ? stem + ".LST" : line.cList.cName) : "";
     if (st.image.cHexFormat != kHexNone && st.cHexBaseName.empty())
         st.cHexBaseName = stem;
     st.obj.cObjectName = st.cObjectSwitch ? (line.cObject.cName.empty() ? stem + ".O" : line.cObject.cName) : "";

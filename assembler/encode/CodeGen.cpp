@@ -229,12 +229,12 @@ namespace {
 void appendCodeColumn(AsmState &st, int32_t value)
 {
     if (st.proc.cCoreType != 5)
-        appendListWord(st, st.cCodeText, value);
+        appendListWord(st, st.list.cCodeText, value);
     else if (st.cObjectSwitch && st.cRelocatable)
-        st.cCodeText += "??";
+        st.list.cCodeText += "??";
     else
-        appendHexDigits(st.cCodeText, static_cast<uint32_t>(value), 2);
-    st.cCodeText += ' ';
+        appendHexDigits(st.list.cCodeText, static_cast<uint32_t>(value), 2);
+    st.list.cCodeText += ' ';
 }
 
 } // namespace
@@ -266,10 +266,10 @@ void emitDataWord(AsmState &st, int32_t value)
         objWriteByte(st, static_cast<uint8_t>(value));
     if (codeColumnRead(st)) {
         if (st.cRelocatable)
-            st.cCodeText += "??";
+            st.list.cCodeText += "??";
         else
-            appendHexDigits(st.cCodeText, static_cast<uint32_t>(value) & 0xFF, 2);
-        st.cCodeText += ' ';
+            appendHexDigits(st.list.cCodeText, static_cast<uint32_t>(value) & 0xFF, 2);
+        st.list.cCodeText += ' ';
     }
     // One data address per byte: a word of the counter, a byte on core type 7.
     st.image.cLocation += st.proc.cCoreType == 7 ? 1 : 2;
@@ -278,8 +278,8 @@ void emitDataWord(AsmState &st, int32_t value)
 void emitByte(AsmState &st, int32_t value)
 {
     if (!st.cObjectSwitch && codeColumnRead(st)) {
-        appendHexDigits(st.cCodeText, static_cast<uint32_t>(value) & 0xFF, 2);
-        st.cCodeText += ' ';
+        appendHexDigits(st.list.cCodeText, static_cast<uint32_t>(value) & 0xFF, 2);
+        st.list.cCodeText += ' ';
     }
     storeImageByte(st, static_cast<uint8_t>(value));
 }

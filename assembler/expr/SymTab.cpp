@@ -388,13 +388,13 @@ public:
 
     void line(const std::string &text)
     {
-        if (cPage == 0 || (cSt.cPageLength > 0 && cLines >= cSt.cPageLength))
+        if (cPage == 0 || (cSt.list.cPageLength > 0 && cLines >= cSt.list.cPageLength))
             header();
         cOut.writeLine(text);
         ++cLines;
     }
 
-    int32_t linesLeft() const { return cSt.cPageLength - cLines; }
+    int32_t linesLeft() const { return cSt.list.cPageLength - cLines; }
     void newPage() { header(); }
 
 private:
@@ -438,7 +438,7 @@ std::unique_ptr<TextOut> prepareXrefFile(AsmState &st)
         return nullptr;
     }
     TextOut &out = *file;
-    std::string::size_type width = static_cast<std::string::size_type>(st.cPageWidth < 80 ? 80 : st.cPageWidth);
+    std::string::size_type width = static_cast<std::string::size_type>(st.list.cPageWidth < 80 ? 80 : st.list.cPageWidth);
     XrefWriter xref(st, out);
     std::vector<const SourceFileRecord *> files;
     for (const SourceFileRecord &record : st.cSourceFiles)
@@ -477,7 +477,7 @@ std::unique_ptr<TextOut> prepareXrefFile(AsmState &st)
         }
         xref.line(text);
     }
-    if (st.cPageLength > 0 && xref.linesLeft() < 14)
+    if (st.list.cPageLength > 0 && xref.linesLeft() < 14)
         xref.newPage();
     for (const char *legend : {"", "", "LABEL TYPES", "-----------", "A  Address ", "C  Constant", "E  External",
                                "M  Macro   ", "S  Segment ", "U  Unknown ", "V  Variable", "X  Other   "})
@@ -488,10 +488,10 @@ std::unique_ptr<TextOut> prepareXrefFile(AsmState &st)
 
 void listSymbolTable(AsmState &st)
 {
-    if (!st.cListingOn)
+    if (!st.list.cListingOn)
         return;
-    uint8_t flags = st.cLineFlags;
-    st.cLineFlags = kLineOther;
+    uint8_t flags = st.list.cLineFlags;
+    st.list.cLineFlags = kLineOther;
     setColumnHeaders(st, "SYMBOL TABLE", "  LABEL" + std::string(27, ' ') + "  VALUE ");
     newListPage(st, 0);
     for (const SymbolEntry *entry : sortedSymbols(st)) {
@@ -500,7 +500,7 @@ void listSymbolTable(AsmState &st)
         bool macro = symbol.cKind >= kKindMacroS && symbol.cKind <= kKindMacroC;
         listText(st, padded(name, 34) + (macro ? symbol.text() : hexLong(static_cast<uint32_t>(symbol.cValue))));
     }
-    st.cLineFlags = flags;
+    st.list.cLineFlags = flags;
 }
 
 namespace {

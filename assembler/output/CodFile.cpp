@@ -103,7 +103,7 @@ void storePairIntoPage(AsmState &st, ImagePage &page, uint32_t location, uint8_t
 
 void storeIntoImage(AsmState &st, uint32_t location, uint8_t byte)
 {
-    st.cLineFlags &= static_cast<uint8_t>(~kLineNoCodeBit);
+    st.list.cLineFlags &= static_cast<uint8_t>(~kLineNoCodeBit);
     if (ImagePage *page = imagePageFor(st, location))
         storeIntoPage(st, *page, location, byte);
 }
@@ -134,7 +134,7 @@ void storeTwoBytes(AsmState &st, uint8_t first, uint8_t second)
         storeOneByte(st, second);
         return;
     }
-    st.cLineFlags &= static_cast<uint8_t>(~kLineNoCodeBit);
+    st.list.cLineFlags &= static_cast<uint8_t>(~kLineNoCodeBit);
     // The second byte's page is the current one now: no search, no report.
     ImagePage *page = st.image.cImageCache;
     uint32_t pageNumber = location >> 16;
@@ -195,11 +195,11 @@ std::vector<CodBlock> sourceNameBlocks(AsmState &st)
 // entered in the first directory, as appendTable would.
 void appendLineInfo(const AsmState &st, std::vector<CodBlock> &blocks)
 {
-    if (!st.cListSwitch || st.cLineRecords.empty())
+    if (!st.cListSwitch || st.list.cLineRecords.empty())
         return;
     put16(blocks[0], kLineTab, static_cast<uint32_t>(blocks.size()));
-    for (size_t i = 0; i < st.cLineRecords.size(); ++i) {
-        const LineRecord &record = st.cLineRecords[i];
+    for (size_t i = 0; i < st.list.cLineRecords.size(); ++i) {
+        const LineRecord &record = st.list.cLineRecords[i];
         if (i % 85 == 0)
             blocks.push_back(CodBlock{});
         uint8_t *p = &blocks.back()[(i % 85) * 6];
@@ -408,7 +408,7 @@ bool buildCodBlocks(AsmState &st, std::vector<CodBlock> &blocks)
     // Room for every block at once: a directory, the code blocks and a
     // memory map block or two for each page, and the tables.
     size_t expected = 1 + st.cod.cCodSymbolBlocks.size() + st.cod.cCodLongSymbolBlocks.size() + st.cod.cCodDebugBlocks.size()
-        + st.cSourceFiles.size() / 8 + 1 + (st.cListSwitch ? st.cLineRecords.size() / 85 + 1 : 0);
+        + st.cSourceFiles.size() / 8 + 1 + (st.cListSwitch ? st.list.cLineRecords.size() / 85 + 1 : 0);
     for (const auto &entry : st.image.cImage)
         expected += 3 + static_cast<size_t>(std::count(entry.second.cStretches.begin(), entry.second.cStretches.end(), true));
     blocks.reserve(expected);

@@ -125,10 +125,10 @@ void checkRomAddress(AsmState &st, int32_t address)
 
 void listMemoryMap(AsmState &st)
 {
-    if (!st.cMemoryMapOn)
+    if (!st.list.cMemoryMapOn)
         return;
-    uint8_t flags = st.cLineFlags;
-    st.cLineFlags = kLineOther;
+    uint8_t flags = st.list.cLineFlags;
+    st.list.cLineFlags = kLineOther;
     setColumnHeaders(st, kMapTitle, "");
     if (!newListPage(st, 13)) {
         listBlank(st);
@@ -180,6 +180,6 @@ void listMemoryMap(AsmState &st)
     listBlank(st);
     // Two lines more than were written, so the totals that follow move to
     // a new page two lines sooner, as listings always have.
-    st.cLinesOnPage += 2;
-    st.cLineFlags = flags;
+    st.list.cLinesOnPage += 2;
+    st.list.cLineFlags = flags;
 }

@@ -481,8 +481,8 @@ bool readSourceLine(AsmState &st, SourceLine &line, std::string &listLine, std::
         st.cCurrentFile = fileNumber;
         st.cCurrentLine = lineNumber;
     }
-    st.cListLocation = st.proc.cCoreType == 7 ? st.image.cLocation : st.image.cLocation / 2;
-    st.cLineFlags = kLineFirstNoCode;
+    st.list.cListLocation = st.proc.cCoreType == 7 ? st.image.cLocation : st.image.cLocation / 2;
+    st.list.cLineFlags = kLineFirstNoCode;
     return true;
 }
 

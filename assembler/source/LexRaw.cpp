@@ -43,7 +43,7 @@ bool assembleRawLine(AsmState &st, const SourceLine &line)
     // What processLine does with a prepared line.
     static const std::string kNothingListed;
     st.cSubstEffects = false;
-    st.cCodeText.clear();
+    st.list.cCodeText.clear();
     st.macro.cMacroCallLine = false;
     st.macro.cExitmLine = false;
     raw.cTabSize = st.cTabSize;

@@ -465,7 +465,7 @@ bool splitSourceLine(AsmState &st, const std::string &codeLine)
 
 void processLine(AsmState &st, const std::string &listLine, const std::string &codeLine)
 {
-    st.cCodeText.clear();
+    st.list.cCodeText.clear();
     st.macro.cMacroCallLine = false;
     st.macro.cExitmLine = false;
     if (st.cCodeTooLong)

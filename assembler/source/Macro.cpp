@@ -700,9 +700,9 @@ void dirWhile(AsmState &st, const std::string &, const std::string &operand)
     frame.cCondition = operand;
     frame.cLine = st.cCurrentLine;
     frame.cFile = st.cCurrentFile;
-    uint32_t listLocation = st.cListLocation;
-    uint8_t lineFlags = st.cLineFlags;
-    std::string codeText = st.cCodeText;
+    uint32_t listLocation = st.list.cListLocation;
+    uint8_t lineFlags = st.list.cLineFlags;
+    std::string codeText = st.list.cCodeText;
 
     // The body is read with the normal supply, unsubstituted and unlisted.
     st.macro.cCollectingWhile = true;
@@ -731,9 +731,9 @@ void dirWhile(AsmState &st, const std::string &, const std::string &operand)
     st.macro.cCollectingWhile = false;
     st.cCurrentLine = frame.cLine;
     st.cCurrentFile = frame.cFile;
-    st.cListLocation = listLocation;
-    st.cLineFlags = lineFlags;
-    st.cCodeText = codeText;
+    st.list.cListLocation = listLocation;
+    st.list.cLineFlags = lineFlags;
+    st.list.cCodeText = codeText;
     if (tooLong) {
         // Too long: the loop never runs and nothing of it is listed.
         reportError(st, kErrWhileTooLong);
@@ -760,14 +760,14 @@ void dirEndw(AsmState &st, const std::string &, const std::string &)
     if (frame.cIterations == 0 && !st.cPass1) {
         // A loop that never ran is listed once, as it stands.
         uint32_t line = st.cCurrentLine;
-        std::string codeText = st.cCodeText;
+        std::string codeText = st.list.cCodeText;
         for (size_t i = 0; i < frame.cBody.size(); ++i) {
             st.cCurrentLine = frame.cLine + static_cast<uint32_t>(i) + 1;
-            st.cCodeText.clear();
+            st.list.cCodeText.clear();
             listSourceLine(st, frame.cBody[i]);
         }
         st.cCurrentLine = line;
-        st.cCodeText = codeText;
+        st.list.cCodeText = codeText;
     }
     if (st.cNesting.empty() || st.cNesting.back() != kNestWhile) {
         reportError(st, kErrIllegalNesting, "ENDW");

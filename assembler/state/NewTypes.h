@@ -346,7 +346,6 @@ public:
     bool cErrorSwitch = true;
     bool cObjectSwitch = false;
     bool cXrefSwitch = false;
-    bool cMacroExpansion = true;
     int32_t cExtendedMode = 0;
     int32_t cRadix = kRadixHex;
     int32_t cCommandRadix = kRadixHex;
@@ -502,10 +501,6 @@ public:
     RunReports cRunReports;
     uint16_t cCurrentFile = 0;
     uint32_t cCurrentLine = 0;
-    uint32_t cListLocation = 0;
-    std::string cCodeText;       // the list line's object-code column
-    std::string cListText;       // the list line being put together
-    uint8_t cLineFlags = kLineFirstNoCode;
 
     // Enabled flags of the message tables (errors are always shown).
     std::array<bool, kErrorCount> cErrorEnabled{};
@@ -520,49 +515,66 @@ public:
     std::string cErrorName;
     std::unique_ptr<TextOut> cErrorFile;
 
-    // List file and page.
-    std::string cListName;
-    std::unique_ptr<TextOut> cListFile;
-    // The one way a report reaches the listing: set by the lister when it
-    // opens the list file; without it a report lists nothing.
-    void (*cListReport)(AsmState &st, const std::string &line) = nullptr;
     bool cListSwitch = true;
-    bool cListingOn = true;
-    int32_t cPageLength = 59;
-    int32_t cLinesOnPage = 0;
-    int32_t cPageNumber = 0;
-    int32_t cPageWidth = 132;
-    bool cWrap = true;
-    bool cMemoryMapOn = true;
-    bool cSymbolTableOn = true;
-    std::string cTitle;
-    std::string cSubtitle;
-    std::string cColumnHeader1 = "LOC  OBJECT CODE     LINE SOURCE TEXT";
-    std::string cColumnHeader2 = "  VALUE";
-    std::vector<LineRecord> cLineRecords;
 
-    // The listing's page header up to its page number, made again only when
-    // the source name or the run's time it shows changes.
-    std::string cHeaderSource;
-    std::array<int32_t, 6> cHeaderTime{};
-    std::string cHeaderPrefix;
-    std::string cHeaderLine;
+    // The listing and the status window, owned by diag/Lister (LIST, TITLE,
+    // EXPAND and the page directives set some of it): the list file, its
+    // page, the line being listed and the COD line records. Each pass starts
+    // with the command line's listing switch and macro expansion, the
+    // default page size and list location 0 (resetPass); pass 2 starts a
+    // new page count and new line records.
+    struct List
+    {
+        std::string cListName;
+        std::unique_ptr<TextOut> cListFile;
+        // The one way a report reaches the listing: set by the lister when it
+        // opens the list file; without it a report lists nothing.
+        void (*cListReport)(AsmState &st, const std::string &line) = nullptr;
+        bool cListingOn = true;
+        bool cMacroExpansion = true;
+        int32_t cPageLength = 59;
+        int32_t cLinesOnPage = 0;
+        int32_t cPageNumber = 0;
+        int32_t cPageWidth = 132;
+        bool cWrap = true;
+        bool cMemoryMapOn = true;
+        bool cSymbolTableOn = true;
+        std::string cTitle;
+        std::string cSubtitle;
+        std::string cColumnHeader1 = "LOC  OBJECT CODE     LINE SOURCE TEXT";
+        std::string cColumnHeader2 = "  VALUE";
+        std::vector<LineRecord> cLineRecords;
 
-    // What the status window shows last.
-    std::string cProgressFile;
-    int32_t cProgressPercent = -1;
-    // The source-file record the status window shows, found again only when
-    // the file number or the number of records changes.
-    uint16_t cProgressNumber = 0;
-    size_t cProgressRecords = 0;
-    int64_t cProgressRecord = -1;
+        // The line being listed.
+        uint32_t cListLocation = 0;
+        std::string cCodeText; // the list line's object-code column
+        std::string cListText; // the list line being put together
+        uint8_t cLineFlags = kLineFirstNoCode;
 
-    // For updateProgress: the lines read of that record over which the
-    // percentage shown stays the same, and the line count it was worked
-    // out from, so a line that changes nothing costs two comparisons.
-    uint64_t cProgressFrom = 1;
-    uint64_t cProgressTo = 0;
-    uint32_t cProgressCount = 0;
+        // The listing's page header up to its page number, made again only when
+        // the source name or the run's time it shows changes.
+        std::string cHeaderSource;
+        std::array<int32_t, 6> cHeaderTime{};
+        std::string cHeaderPrefix;
+        std::string cHeaderLine;
+
+        // What the status window shows last.
+        std::string cProgressFile;
+        int32_t cProgressPercent = -1;
+        // The source-file record the status window shows, found again only when
+        // the file number or the number of records changes.
+        uint16_t cProgressNumber = 0;
+        size_t cProgressRecords = 0;
+        int64_t cProgressRecord = -1;
+
+        // For updateProgress: the lines read of that record over which the
+        // percentage shown stays the same, and the line count it was worked
+        // out from, so a line that changes nothing costs two comparisons.
+        uint64_t cProgressFrom = 1;
+        uint64_t cProgressTo = 0;
+        uint32_t cProgressCount = 0;
+    };
+    List list;
 
     // The processor, owned by its selection (encode/AsmInit): its core
     // family and limits. Pass 1 starts with none unless the command line

@@ -100,9 +100,9 @@ TEST_F(CodFileTest, PagesChainInAscendingOrder)
 TEST_F(CodFileTest, LineRecordsOnlyWithAListFile)
 {
     part();
-    st().cLineRecords.push_back({1, kLineFirstHeader, 70000, 6});
+    st().list.cLineRecords.push_back({1, kLineFirstHeader, 70000, 6});
     for (uint32_t i = 0; i < 85; ++i)
-        st().cLineRecords.push_back({0, kLineFirst, i, 0x12345});
+        st().list.cLineRecords.push_back({0, kLineFirst, i, 0x12345});
     write();
     uint16_t first = field(0, 434);
     EXPECT_EQ(field(0, 436), first + 1);
@@ -209,7 +209,7 @@ TEST_F(CodFileTest, StoreChecks)
                          "Error[117]   " + path + " 0 : Address wrapped around 0\r\n");
     EXPECT_EQ(st().image.cImage.at(0).cBytes[0], 0x34);
     // The line produced code.
-    EXPECT_EQ(st().cLineFlags & kLineNoCodeBit, 0);
+    EXPECT_EQ(st().list.cLineFlags & kLineNoCodeBit, 0);
 }
 
 // Where a word lands decides which reports it gets: the last program

@@ -99,7 +99,7 @@ TEST_F(ConfigTest, ConfigWordOfTheWordCores)
     EXPECT_EQ(line("__CONFIG", "0x3FF1").cReports, "");
     EXPECT_EQ(codeWords(0x2007, 1), "3FF1");
     EXPECT_EQ(st().image.cLocation, 0x20u); // where it was
-    EXPECT_EQ(st().cLineFlags & kLineNoCodeBit, kLineNoCodeBit);
+    EXPECT_EQ(st().list.cLineFlags & kLineNoCodeBit, kLineNoCodeBit);
 
     use(P14L); // two operands
     EXPECT_EQ(line("__CONFIG", "0x2008, 0x1234").cReports, "");
@@ -154,7 +154,7 @@ TEST_F(ConfigTest, MemoryLimits)
               "Error[126] Argument out of range (must be greater than or equal to 127)");
     EXPECT_EQ(line("__MAXRAM", "0x1000").cReports, "Error[126] Argument out of range (must be less than 4096)");
     EXPECT_EQ(line("__MAXRAM", "0x1FF").cReports, "");
-    EXPECT_EQ(st().cCodeText, "  000001FF");
+    EXPECT_EQ(st().list.cCodeText, "  000001FF");
     EXPECT_EQ(line("__BADRAM", "0x70-0x7F").cReports, "");
     EXPECT_EQ(line("MOVWF", "0x75").cReports, "Warning[219] Invalid RAM location specified.");
     EXPECT_EQ(line("MOVWF", "0x20").cReports, "");

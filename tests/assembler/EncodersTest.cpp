@@ -280,7 +280,7 @@ TEST_F(EncodersTest, EveryWordOfAFillIsStoredButOnlyTheFirstIsListed)
     use(P14);
     line("FILL", "$,3");
     EXPECT_EQ(wordsBetween(0, 6), "0000 0001 0002");
-    EXPECT_EQ(st().cCodeText, "0000   0000 ");
+    EXPECT_EQ(st().list.cCodeText, "0000   0000 ");
 }
 
 TEST_F(EncodersTest, ResAndOrgMoveTheLocation)
@@ -310,7 +310,7 @@ TEST_F(EncodersTest, SymbolLists)
 {
     use(P14);
     EXPECT_EQ(line("CONSTANT", "K1=1, K2 = K1+1").cReports, "");
-    EXPECT_EQ(st().cCodeText, "  0001");
+    EXPECT_EQ(st().list.cCodeText, "  0001");
     EXPECT_EQ(line("VARIABLE", "V1, V2=5").cReports, "");
     EXPECT_EQ(line("CONSTANT", "K3").cReports, "Error[128] Missing argument(s) (value for \"K3\")");
     EXPECT_EQ(line("CONSTANT", "K4=").cReports, "Error[128] Missing argument(s)");
@@ -334,7 +334,7 @@ TEST_F(EncodersTest, CblockNumbersItsNames)
     EXPECT_EQ(line("CBLOCK", "0x20").cReports, "");
     EXPECT_TRUE(st().cInsideCblock);
     cblockLine(st(), "\tA1, B1:2, C1");
-    EXPECT_EQ(st().cCodeText, "  00000020");
+    EXPECT_EQ(st().list.cCodeText, "  00000020");
     cblockLine(st(), "\tENDC");
     EXPECT_FALSE(st().cInsideCblock);
     const std::pair<const char *, int32_t> expected[] = {{"A1", 0x20}, {"B1", 0x21}, {"C1", 0x23}};
@@ -429,7 +429,7 @@ TEST_F(EncodersTest, ObjectModeRelocations)
         Outcome outcome = line(c.cOpcode, c.cOperand);
         std::string what = std::string(c.cProcessor) + " " + c.cOpcode + " " + c.cOperand;
         EXPECT_EQ(objectWords(), c.cWords) << what;
-        EXPECT_EQ(st().cCodeText, c.cListed) << what;
+        EXPECT_EQ(st().list.cCodeText, c.cListed) << what;
         EXPECT_EQ(relocations(), c.cRelocations) << what;
         EXPECT_EQ(outcome.cReports, c.cReports) << what;
     }

@@ -339,7 +339,7 @@ TEST_F(LexTest, ObjectWordsShowThePatchedDigits)
         st().cRelocatable = true;
         st().obj.cWordRelocType = c.cType;
         emitWord(st(), c.cWord);
-        EXPECT_EQ(st().cCodeText, c.cText) << c.cType;
+        EXPECT_EQ(st().list.cCodeText, c.cText) << c.cType;
         EXPECT_EQ(st().image.cLocation, 2u);
     }
 
@@ -352,7 +352,7 @@ TEST_F(LexTest, ObjectWordsShowThePatchedDigits)
     st().image.cPackedWord = true;
     st().image.cPackedSecondRelocatable = true;
     emitWord(st(), 0x0102);
-    EXPECT_EQ(st().cCodeText, "01?? ");
+    EXPECT_EQ(st().list.cCodeText, "01?? ");
     EXPECT_FALSE(st().image.cPackedWord);
 }
 
@@ -365,7 +365,7 @@ TEST_F(LexTest, ObjectCodeOutsideACodeSectionIsRefused)
     st().image.cLocation = 0x40;
     emitWord(st(), 0x3000);
     EXPECT_EQ(st().image.cLocation, 0x40u);
-    EXPECT_EQ(st().cCodeText, "");
+    EXPECT_EQ(st().list.cCodeText, "");
     EXPECT_EQ(reports(), std::vector<std::string>{
                              "Error[152] : Executable code and data must be defined in an appropriate section"});
 }

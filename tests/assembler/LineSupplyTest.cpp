@@ -34,7 +34,7 @@ protected:
         cState.reset();
         openFiles();
         st().cListSwitch = listed;
-        st().cListingOn = listed;
+        st().list.cListingOn = listed;
         st().cCaseSensitive = caseSensitive;
         useProcessor(st(), testparts::P14);
         openMainSource(st(), text);
@@ -110,7 +110,7 @@ std::vector<std::string> assembleText(LineSupplyTest &test, bool raw, bool caseS
     std::string code;
     AsmState &st = test.state();
     st.cListSwitch = false;
-    st.cListingOn = false;
+    st.list.cListingOn = false;
     st.cCaseSensitive = caseSensitive;
     st.cTabSize = tabSize;
     for (int32_t guard = 0; guard < 5000; ++guard) {

@@ -46,10 +46,10 @@ TEST_F(ListerTest, ReportLinesInTheErrorAndListFiles)
     EXPECT_EQ(st().cWarnings, 2);
     EXPECT_EQ(st().cMessages, 2);
     // Report lines carry their own line-record flags.
-    ASSERT_EQ(st().cLineRecords.size(), 7u);
-    EXPECT_EQ(st().cLineRecords[1].cFlags, kLineReport);
-    EXPECT_EQ(st().cLineRecords[1].cLine, 4u);
-    EXPECT_EQ(st().cLineFlags, kLineFirstNoCode);
+    ASSERT_EQ(st().list.cLineRecords.size(), 7u);
+    EXPECT_EQ(st().list.cLineRecords[1].cFlags, kLineReport);
+    EXPECT_EQ(st().list.cLineRecords[1].cLine, 4u);
+    EXPECT_EQ(st().list.cLineFlags, kLineFirstNoCode);
 }
 
 TEST_F(ListerTest, ReportRules)
@@ -222,7 +222,7 @@ TEST_F(ListerTest, TableTextsKeepTheirSpacing)
 TEST_F(ListerTest, PageHeaderAndPaging)
 {
     openFiles();
-    st().cTitle = "My title";
+    st().list.cTitle = "My title";
     newListPage(st(), 0);
     for (int32_t i = 1; i <= 54; ++i)
         listText(st(), "line " + std::to_string(i));
@@ -242,7 +242,7 @@ TEST_F(ListerTest, PageHeaderAndPaging)
     EXPECT_EQ(lst[65], "line 54");
 
     // Page 1's header is one record at address 6; later headers six of flags 2.
-    const std::vector<LineRecord> &records = st().cLineRecords;
+    const std::vector<LineRecord> &records = st().list.cLineRecords;
     ASSERT_EQ(records.size(), 1u + 54u + 6u);
     EXPECT_EQ(records[0].cFlags, kLineFirstHeader);
     EXPECT_EQ(records[0].cLocation, 6u);
@@ -263,7 +263,7 @@ TEST_F(ListerTest, PageHeadersFollowTheRunAndAreCutAtTheirLength)
     // page of nine digits and is cut with ten.
     st().cRunMonth = st().cRunDay = st().cRunYear = -2000000000;
     st().cRunHour = st().cRunMinute = st().cRunSecond = -2000000000;
-    st().cPageNumber = 999999998;
+    st().list.cPageNumber = 999999998;
     newListPage(st(), 0);
     std::string longest = pageHeaderLine(st());
     newListPage(st(), 0);
@@ -324,7 +324,7 @@ TEST(TextOutTest, LineEndsAndLongTextReachTheFile)
 TEST_F(ListerTest, NoPagingAndTotals)
 {
     openFiles();
-    st().cPageLength = 0;
+    st().list.cPageLength = 0;
     newListPage(st(), 0);
     for (int32_t i = 0; i < 200; ++i)
         listText(st(), "x");
@@ -362,17 +362,17 @@ TEST_F(ListerTest, LongLinesWrapOrAreCut)
 {
     openFiles();
     newListPage(st(), 0);
-    st().cLineFlags = kLineFirst;
+    st().list.cLineFlags = kLineFirst;
     std::string text(300, 'a');
     text[132] = 'b';
     text[236] = 'c';
     listText(st(), text);
-    st().cWrap = false;
+    st().list.cWrap = false;
     listText(st(), text);
-    st().cWrap = true;
-    st().cPageWidth = 28; // the narrowest LIST C= still finishes
+    st().list.cWrap = true;
+    st().list.cPageWidth = 28; // the narrowest LIST C= still finishes
     listText(st(), std::string(30, 'z'));
-    st().cPageWidth = 0;
+    st().list.cPageWidth = 0;
     listText(st(), text);
     std::vector<std::string> lst = kytest::crlfLines(lstText());
     ASSERT_EQ(lst.size(), 6u + 3u + 1u + 3u + 1u);
@@ -383,8 +383,8 @@ TEST_F(ListerTest, LongLinesWrapOrAreCut)
     EXPECT_EQ(lst[10], std::string(28, 'z'));
     EXPECT_EQ(lst[11], std::string(28, ' ') + "z");
     EXPECT_EQ(lst[13], text);
-    EXPECT_EQ(st().cLineRecords[1].cFlags, kLineFirst);
-    EXPECT_EQ(st().cLineRecords[2].cFlags, kLineFirst & 0x7F);
+    EXPECT_EQ(st().list.cLineRecords[1].cFlags, kLineFirst);
+    EXPECT_EQ(st().list.cLineRecords[2].cFlags, kLineFirst & 0x7F);
 }
 
 TEST_F(ListerTest, SourceLines)
@@ -393,8 +393,8 @@ TEST_F(ListerTest, SourceLines)
     newListPage(st(), 0);
     st().image.cLocation = 0x24;
     setListLocation(st());
-    EXPECT_EQ(st().cCodeText, "0012   ");
-    st().cCodeText += "3055 00A0";
+    EXPECT_EQ(st().list.cCodeText, "0012   ");
+    st().list.cCodeText += "3055 00A0";
     st().cCurrentLine = 7;
     listSourceLine(st(), "  movlw 0x55");
 
@@ -402,30 +402,30 @@ TEST_F(ListerTest, SourceLines)
     st().proc.cAddrUnit = AddrUnit::Byte;
     st().image.cLocation = 0x1234;
     setListLocation(st());
-    EXPECT_EQ(st().cCodeText, "001234 ");
-    st().cCodeText += "01 02 03 04 05 06 07 08 09 0A 0B 0C";
+    EXPECT_EQ(st().list.cCodeText, "001234 ");
+    st().list.cCodeText += "01 02 03 04 05 06 07 08 09 0A 0B 0C";
     st().cCurrentLine = 123456;
     listSourceLine(st(), "  db 1,2,3,4,5,6,7,8,9,10,11,12");
 
     st().proc.cAddrUnit = AddrUnit::None;
     st().image.cLocation = 0x12345;
     setListLocation(st());
-    EXPECT_EQ(st().cCodeText, "2345 ");
+    EXPECT_EQ(st().list.cCodeText, "2345 ");
 
     // Inside a macro expansion, and the call line itself.
-    st().cCodeText = "";
+    st().list.cCodeText = "";
     st().macro.cMacroDepth = 1;
     st().macro.cMacroCallLine = true;
     listSourceLine(st(), "  mymac");
     st().macro.cMacroCallLine = false;
     listSourceLine(st(), "  nop");
-    st().cMacroExpansion = false;
+    st().list.cMacroExpansion = false;
     listSourceLine(st(), "  hidden");
     st().macro.cMacroDepth = 0;
     st().macro.cExitmLine = true;
     listSourceLine(st(), "  exitm");
     st().macro.cExitmLine = false;
-    st().cListingOn = false;
+    st().list.cListingOn = false;
     listSourceLine(st(), "  nolisted");
 
     std::vector<std::string> lst = kytest::crlfLines(lstText());
@@ -437,7 +437,7 @@ TEST_F(ListerTest, SourceLines)
     EXPECT_EQ(lst[10], std::string(22, ' ') + "123456   mymac");
     EXPECT_EQ(lst[11], std::string(22, ' ') + "    M   nop");
     EXPECT_EQ(lst[12], std::string(22, ' ') + "    M   exitm");
-    const std::vector<LineRecord> &records = st().cLineRecords;
+    const std::vector<LineRecord> &records = st().list.cLineRecords;
     ASSERT_EQ(records.size(), 8u);
     EXPECT_EQ(records[1].cFlags, kLineFirstNoCode);
     EXPECT_EQ(records[2].cLine, 123456u);
@@ -455,7 +455,7 @@ TEST_F(ListerTest, NothingIsListedInPass1)
     listTotals(st());
     EXPECT_EQ(lstText(), "");
     EXPECT_EQ(errText(), "");
-    EXPECT_TRUE(st().cLineRecords.empty());
+    EXPECT_TRUE(st().list.cLineRecords.empty());
 }
 
 TEST_F(ListerTest, ConNamesNoFile)

@@ -29,9 +29,9 @@ TEST_F(MapperTest, WordDeviceMap)
     EXPECT_EQ(text[15], "Program Memory Words Free:  1004");
     EXPECT_EQ(text[16], "");
     // Two lines more are counted than were written.
-    EXPECT_EQ(st().cLinesOnPage, 6 + 11 + 2);
-    for (size_t i = 1; i < st().cLineRecords.size(); ++i)
-        EXPECT_EQ(st().cLineRecords[i].cFlags, kLineOther);
+    EXPECT_EQ(st().list.cLinesOnPage, 6 + 11 + 2);
+    for (size_t i = 1; i < st().list.cLineRecords.size(); ++i)
+        EXPECT_EQ(st().list.cLineRecords[i].cFlags, kLineOther);
 }
 
 TEST_F(MapperTest, WordsBeyondProgramMemoryAreNotCounted)
@@ -61,9 +61,9 @@ TEST_F(MapperTest, ByteDevicePagesAndTheMapFlag)
 
     AsmState s(cBoxes, cStatus, cAbort, cEnv);
     s.cPass1 = false;
-    s.cMemoryMapOn = false;
+    s.list.cMemoryMapOn = false;
     listMemoryMap(s);
-    EXPECT_TRUE(s.cLineRecords.empty());
+    EXPECT_TRUE(s.list.cLineRecords.empty());
 }
 
 TEST_F(MapperTest, RowsNeverStartInTheLastLinesOfAPage)

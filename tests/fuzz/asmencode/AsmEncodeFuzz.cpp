@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::string::size_type end = text.find('\n', start);
             if (end == std::string::npos)
                 end = text.size();
-            st.cCodeText.clear();
+            st.list.cCodeText.clear();
             runLine(st, text.substr(start, end - start));
             start = end + 1;
         }

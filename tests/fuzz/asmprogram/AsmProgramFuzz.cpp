@@ -90,8 +90,8 @@ void assemble(const std::string &text, const std::string &include, const char *p
     st.cErrorName = "CON";
     openErrorFile(st, st.cErrorName);
     setXrefFileName(st, base + ".XRF");
-    st.cListName = "CON";
-    openListFile(st, st.cListName);
+    st.list.cListName = "CON";
+    openListFile(st, st.list.cListName);
     if (objectMode)
         openObjectSpools(st, base + ".O");
     else

@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     AsmState st(boxes, status, abort, env);
     st.cPass1 = false;
     st.cRadix = data[0] % 4;
-    st.cPageWidth = data[0] & 0x80 ? 28 + data[0] % 64 : 132;
-    st.cPageLength = data[0] & 0x40 ? 6 + data[0] % 8 : 0;
-    st.cWrap = (data[0] & 0x20) != 0;
+    st.list.cPageWidth = data[0] & 0x80 ? 28 + data[0] % 64 : 132;
+    st.list.cPageLength = data[0] & 0x40 ? 6 + data[0] % 8 : 0;
+    st.list.cWrap = (data[0] & 0x20) != 0;
     std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
 
     for (std::string::size_type i = 0; i < text.size(); ++i) {
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     splitPath(text);
 
     newListPage(st, 0);
-    st.cCodeText = text;
+    st.list.cCodeText = text;
     listSourceLine(st, text);
     reportError(st, static_cast<ErrorId>(static_cast<int32_t>(data[0]) - 100), text);
     reportMessage(st, static_cast<MessageId>(data[0] % 25), text);
