@@ -278,11 +278,11 @@ void listTotals(AsmState &st)
     listBlank(st);
     newListPage(st, 4);
     char text[96];
-    std::snprintf(text, sizeof text, "Errors   : %5d", st.cErrors);
+    std::snprintf(text, sizeof text, "Errors   : %5d", st.diag.cErrors);
     listText(st, text);
-    std::snprintf(text, sizeof text, "Warnings : %5d reported, %5d suppressed", st.cWarnings, st.cWarningsSuppressed);
+    std::snprintf(text, sizeof text, "Warnings : %5d reported, %5d suppressed", st.diag.cWarnings, st.diag.cWarningsSuppressed);
     listText(st, text);
-    std::snprintf(text, sizeof text, "Messages : %5d reported, %5d suppressed", st.cMessages, st.cMessagesSuppressed);
+    std::snprintf(text, sizeof text, "Messages : %5d reported, %5d suppressed", st.diag.cMessages, st.diag.cMessagesSuppressed);
     listText(st, text);
     listBlank(st);
     if (!st.cPass1 && st.cListSwitch && st.list.cListFile)

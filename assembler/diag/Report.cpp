@@ -38,15 +38,15 @@ void report(AsmState &st, Kind kind, int32_t n, const std::string &argumentText)
         if (st.cPass1)
             return;
         shown = true;
-        ++st.cErrors;
+        ++st.diag.cErrors;
         break;
     case Kind::Warning:
-        shown = !st.cPass1 && st.cWarningEnabled[index] && st.cWarningLevel <= 1;
-        ++(shown ? st.cWarnings : st.cWarningsSuppressed);
+        shown = !st.cPass1 && st.diag.cWarningEnabled[index] && st.diag.cWarningLevel <= 1;
+        ++(shown ? st.diag.cWarnings : st.diag.cWarningsSuppressed);
         break;
     default:
-        shown = !st.cPass1 && st.cMessageEnabled[index] && (st.cWarningLevel == 0 || n == kMsgLevelSuperseded);
-        ++(shown ? st.cMessages : st.cMessagesSuppressed);
+        shown = !st.cPass1 && st.diag.cMessageEnabled[index] && (st.diag.cWarningLevel == 0 || n == kMsgLevelSuperseded);
+        ++(shown ? st.diag.cMessages : st.diag.cMessagesSuppressed);
         break;
     }
     if (!shown)
@@ -65,8 +65,8 @@ void report(AsmState &st, Kind kind, int32_t n, const std::string &argumentText)
 
     std::string number = std::to_string((kind == Kind::Error ? 100 : kind == Kind::Warning ? 200 : 300) + n);
     const char *name = kind == Kind::Error ? "Error[" : kind == Kind::Warning ? "Warning[" : "Message[";
-    if (st.cErrorFile)
-        st.cErrorFile->writeLine(std::string(name) + number + (kind == Kind::Error ? "]   " : "] ")
+    if (st.diag.cErrorFile)
+        st.diag.cErrorFile->writeLine(std::string(name) + number + (kind == Kind::Error ? "]   " : "] ")
                                  + sourceFileName(st, st.cCurrentFile) + " " + std::to_string(st.cCurrentLine) + " : "
                                  + text);
     // Listed now, so that it stands right below the line that caused it.
@@ -107,13 +107,13 @@ bool storeCheckReported(AsmState &st, bool warning, int32_t n)
     // same check word after word (an overwrite names each address): it is
     // one fault of the line, reported once, or a few bytes of source write
     // gigabytes.
-    if (!st.cRunReports.cActive)
+    if (!st.diag.cRunReports.cActive)
         return false;
     int32_t key = (warning ? 2000 : 1000) + n;
-    for (int32_t made : st.cRunReports.cMade)
+    for (int32_t made : st.diag.cRunReports.cMade)
         if (made == key)
             return true;
-    st.cRunReports.cMade.push_back(key);
+    st.diag.cRunReports.cMade.push_back(key);
     return false;
 }
 
@@ -154,9 +154,9 @@ void disableMessageNumber(AsmState &st, int32_t number)
     if (hundreds == 1)
         reportWarning(st, kWarnErrorsNotDisableable);
     else if (hundreds == 2 && rest >= 1 && rest <= 29)
-        st.cWarningEnabled[static_cast<size_t>(rest - 1)] = false;
+        st.diag.cWarningEnabled[static_cast<size_t>(rest - 1)] = false;
     else if (hundreds == 3 && rest >= 1 && rest <= 18)
-        st.cMessageEnabled[static_cast<size_t>(rest - 1)] = false;
+        st.diag.cMessageEnabled[static_cast<size_t>(rest - 1)] = false;
     else
         reportWarning(st, kWarnInvalidMessageNumber, std::to_string(number));
 }
@@ -166,20 +166,20 @@ void enableMessageNumber(AsmState &st, int32_t number)
     int32_t hundreds = number / 100;
     int32_t rest = number % 100;
     if (hundreds == 1 && rest >= 1 && rest <= 77)
-        st.cErrorEnabled[static_cast<size_t>(rest - 1)] = true;
+        st.diag.cErrorEnabled[static_cast<size_t>(rest - 1)] = true;
     else if (hundreds == 2 && rest >= 1 && rest <= 29)
-        st.cWarningEnabled[static_cast<size_t>(rest - 1)] = true;
+        st.diag.cWarningEnabled[static_cast<size_t>(rest - 1)] = true;
     else if (hundreds == 3 && rest >= 1 && rest <= 18)
-        st.cMessageEnabled[static_cast<size_t>(rest - 1)] = true;
+        st.diag.cMessageEnabled[static_cast<size_t>(rest - 1)] = true;
     else
         reportWarning(st, kWarnInvalidMessageNumber, std::to_string(number));
 }
 
 void enableAllMessages(AsmState &st)
 {
-    st.cErrorEnabled.fill(true);
-    st.cWarningEnabled.fill(true);
-    st.cMessageEnabled.fill(true);
+    st.diag.cErrorEnabled.fill(true);
+    st.diag.cWarningEnabled.fill(true);
+    st.diag.cMessageEnabled.fill(true);
 }
 
 // ---- The error file and text outputs ----
@@ -196,16 +196,16 @@ bool openTextFile(AsmState &st, std::unique_ptr<TextOut> &file, const std::strin
 
 void openErrorFile(AsmState &st, const std::string &name)
 {
-    st.cErrorName = name;
+    st.diag.cErrorName = name;
     if (isConName(name))
         return;
-    if (!openTextFile(st, st.cErrorFile, name, "error file"))
+    if (!openTextFile(st, st.diag.cErrorFile, name, "error file"))
         reportFileFailure(st, name, "error file");
 }
 
 void closeErrorFile(AsmState &st)
 {
-    std::unique_ptr<TextOut> file = std::move(st.cErrorFile);
+    std::unique_ptr<TextOut> file = std::move(st.diag.cErrorFile);
     if (file)
         file->close();
 }

@@ -28,13 +28,13 @@ class OneReportEach
 public:
     explicit OneReportEach(AsmState &st) : cSt(st)
     {
-        cSt.cRunReports.cActive = true;
-        cSt.cRunReports.cMade.clear();
+        cSt.diag.cRunReports.cActive = true;
+        cSt.diag.cRunReports.cMade.clear();
     }
     ~OneReportEach()
     {
-        cSt.cRunReports.cActive = false;
-        cSt.cRunReports.cMade.clear();
+        cSt.diag.cRunReports.cActive = false;
+        cSt.diag.cRunReports.cMade.clear();
     }
     OneReportEach(const OneReportEach &) = delete;
     OneReportEach &operator=(const OneReportEach &) = delete;

@@ -68,15 +68,15 @@ void errorlevelItem(AsmState &st, const std::string &item)
     }
     int32_t level = decimal(st, item);
     if (st.cWarningLevelGiven) {
-        reportMessage(st, kMsgLevelSuperseded, intToText(st.cWarningLevel));
+        reportMessage(st, kMsgLevelSuperseded, intToText(st.diag.cWarningLevel));
         return;
     }
     if (level < 0 || level > 2) {
         reportError(st, kErrIllegalArgument, "(expected 0, 1, 2, or +|-<message number>");
-        st.cWarningLevel = 0;
+        st.diag.cWarningLevel = 0;
         return;
     }
-    st.cWarningLevel = level;
+    st.diag.cWarningLevel = level;
 }
 
 void errorlevelList(AsmState &st, const std::string &operand)
@@ -141,7 +141,7 @@ void listOption(AsmState &st, const std::string &option, bool &radixSet, bool &p
         return;
     }
     if (name == "FIXED" || name == "FREE") {
-        st.cColumn1Warnings = name == "FIXED";
+        st.diag.cColumn1Warnings = name == "FIXED";
         return;
     }
     if (name == "XREF")

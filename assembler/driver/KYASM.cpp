@@ -43,14 +43,14 @@ void finishStopped(AsmState &st)
 {
     st.cExitCode = 1;
     if (!st.cPassesRan || st.cOutputRefused) {
-        st.cErrorFile.reset();
+        st.diag.cErrorFile.reset();
         st.list.cListFile.reset();
         return;
     }
     if (st.cPass1) {
         // Pass 2 never ran: its error and list files would be empty, and
         // read as an assembly without errors. The older ones stay.
-        st.cErrorFile.reset();
+        st.diag.cErrorFile.reset();
         st.list.cListFile.reset();
     }
     closeErrorFile(st);
@@ -87,7 +87,7 @@ int32_t runAssembly(AsmState &st, const std::vector<std::string> &tokens, const 
     runPass1(st);
     runPass2(st);
     finishAssembly(st);
-    return st.cStop ? -1 - st.cErrors : st.cErrors;
+    return st.cStop ? -1 - st.diag.cErrors : st.diag.cErrors;
 }
 
 int32_t runInStatusWindow(AsmState &st, const std::vector<std::string> &tokens, const std::string &sourceName)
@@ -184,7 +184,7 @@ void resetPass(AsmState &st, int32_t pass)
     st.macro.cDefiningMacro = false;
     st.cEndOfMain = false;
     st.cEndSeen = false;
-    st.cErrors = 0;
+    st.diag.cErrors = 0;
     st.cond.cIfDepth = 0;
     st.macro.cWhileDepth = 0;
     st.cNesting.clear();
@@ -195,10 +195,10 @@ void resetPass(AsmState &st, int32_t pass)
     st.macro.cMacroCallNumber = 0;
     st.macro.cExpandedLines = 0;
     st.image.cBytePacking = false;
-    st.cWarnings = 0;
-    st.cWarningsSuppressed = 0;
-    st.cMessages = 0;
-    st.cMessagesSuppressed = 0;
+    st.diag.cWarnings = 0;
+    st.diag.cWarningsSuppressed = 0;
+    st.diag.cMessages = 0;
+    st.diag.cMessagesSuppressed = 0;
     st.cInsideCblock = false;
     st.cConfigSeen = false;
     st.cConfigMark = false;
@@ -206,7 +206,7 @@ void resetPass(AsmState &st, int32_t pass)
     st.cIdMark = false;
 
     // The settings a pass starts from.
-    st.cColumn1Warnings = true;
+    st.diag.cColumn1Warnings = true;
     st.cFirstCblock = true;
     st.list.cListingOn = st.cListSwitch;
     st.image.cMaxRam = -1;
@@ -214,7 +214,7 @@ void resetPass(AsmState &st, int32_t pass)
     st.list.cPageLength = 59;
     st.list.cPageWidth = 132;
     st.cRadix = st.cCommandRadix;
-    st.cWarningLevel = st.cCommandWarningLevel;
+    st.diag.cWarningLevel = st.cCommandWarningLevel;
 
     rewindMainSource(st);
     if (pass == 1) {
@@ -276,7 +276,7 @@ void finishAssembly(AsmState &st)
     // it, too many blocks): those reports belong in the error file and, like
     // any error, keep the hex file from being written.
     std::unique_ptr<OutputFile> cod = st.cObjectSwitch ? nullptr : prepareCodFile(st);
-    bool failed = st.cErrors > 0 || (!st.cObjectSwitch && !cod);
+    bool failed = st.diag.cErrors > 0 || (!st.cObjectSwitch && !cod);
     std::unique_ptr<OutputFile> object;
     std::vector<std::unique_ptr<TextOut>> hex;
     if (!failed && st.cObjectSwitch) {
@@ -301,7 +301,7 @@ void finishAssembly(AsmState &st)
     // together. A failed run keeps its error and list files, which say why,
     // and in absolute mode its COD file (unless the hex file failed).
     std::vector<OutputFile *> outputs;
-    for (TextOut *text : {st.cErrorFile.get(), st.list.cListFile.get(), xref.get()})
+    for (TextOut *text : {st.diag.cErrorFile.get(), st.list.cListFile.get(), xref.get()})
         if (text)
             outputs.push_back(&text->finished());
     if (cod)
@@ -315,7 +315,7 @@ void finishAssembly(AsmState &st)
     errno = 0;
     if (!OutputFile::commitAll(outputs.data(), outputs.size()))
         throwIoFault(true);
-    st.cErrorFile.reset();
+    st.diag.cErrorFile.reset();
     st.list.cListFile.reset();
 
     if (failed) {
@@ -325,7 +325,7 @@ void finishAssembly(AsmState &st)
         else if (hex.empty() && cod)
             deleteHexFile(st);
     }
-    st.cStatusSink.showTotals(st.cErrors, st.cWarnings, st.cWarningsSuppressed, st.cMessages, st.cMessagesSuppressed,
+    st.cStatusSink.showTotals(st.diag.cErrors, st.diag.cWarnings, st.diag.cWarningsSuppressed, st.diag.cMessages, st.diag.cMessagesSuppressed,
                               lines);
     st.cOpenSources.clear();
 }

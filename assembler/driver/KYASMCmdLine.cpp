@@ -208,7 +208,7 @@ bool applyOption(AsmState &st, const std::string &token, CommandLine &line)
             return false;
         st.cWarningLevelGiven = true;
         st.cCommandWarningLevel = digit[0] - '0';
-        st.cWarningLevel = st.cCommandWarningLevel;
+        st.diag.cWarningLevel = st.cCommandWarningLevel;
         return true;
     }
     case 'X':
@@ -248,8 +248,8 @@ void planOutputs(AsmState &st, const CommandLine &line, const std::string &sourc
     if (!st.cObjectSwitch)
         outputs.push_back({codName, nullptr, "code file"});
     // An error or list file named "CON" is no file, so it meets nothing.
-    if (st.cErrorSwitch && !isConName(st.cErrorName))
-        outputs.push_back({st.cErrorName, &line.cError, "error file"});
+    if (st.cErrorSwitch && !isConName(st.diag.cErrorName))
+        outputs.push_back({st.diag.cErrorName, &line.cError, "error file"});
     if (st.cListSwitch && !isConName(st.list.cListName))
         outputs.push_back({st.list.cListName, &line.cList, "list file"});
     if (st.cXrefSwitch)
@@ -306,8 +306,8 @@ void openFiles(AsmState &st, const std::string &given)
     openMainSource(st, std::move(text));
 
     openCodFile(st, parts.cFolder + parts.cBase + ".COD");
-    if (!st.cErrorName.empty())
-        openErrorFile(st, st.cErrorName);
+    if (!st.diag.cErrorName.empty())
+        openErrorFile(st, st.diag.cErrorName);
     if (!st.cXrefName.empty())
         setXrefFileName(st, st.cXrefName);
     if (!st.list.cListName.empty())
@@ -419,7 +419,7 @@ void parseCommandLine(AsmState &st, const std::vector<std::string> &tokens, cons
         return;
     }
     std::string stem = parts.cFolder + parts.cBase;
-    st.cErrorName = st.cErrorSwitch ? (line.cError.cName.empty() ? stem + ".ERR" : line.cError.cName) : "";
+    st.diag.cErrorName = st.cErrorSwitch ? (line.cError.cName.empty() ? stem + ".ERR" : line.cError.cName) : "";
     st.cXrefName = st.cXrefSwitch ? (line.cXref.cName.empty() ? stem + ".XRF" : line.cXref.cName) : "";
     st.list.cListName = st.cListSwitch ? (line.cList.cName.empty() ? stem + ".LST" : line.cList.cName) : "";
     if (st.image.cHexFormat != kHexNone && st.cHexBaseName.empty())

@@ -219,20 +219,20 @@ template <bool Raw>
         kind = kLineInstruction;
         required = rule == kOperandRequired || rule == kOperandRequiredExtended;
         none = rule == kOperandNone || rule == kOperandNoneExtended;
-        if (column1 && st.cColumn1Warnings)
+        if (column1 && st.diag.cColumn1Warnings)
             reportWarning(st, kWarnFoundOpcodeInColumn1);
     } else if ((row = pseudoOpRow(rows, st.proc.cCoreType)) != 0) {
         kind = kLinePseudoOp;
         required = rows->cRules[pseudoOpSlot(st.proc.cCoreType)] == 1;
         none = !required;
-        if (column1 && st.cColumn1Warnings)
+        if (column1 && st.diag.cColumn1Warnings)
             reportWarning(st, kWarnFoundPseudoOpInColumn1);
     } else if (rows && (row = rows->cRows[kDirectiveSlot]) != 0) {
         rule = rows->cRules[kDirectiveSlot];
         kind = kLineDirective;
         required = rule == kOperandRequired;
         none = rule == kOperandNone;
-        if (column1 && st.cColumn1Warnings && !hashLine)
+        if (column1 && st.diag.cColumn1Warnings && !hashLine)
             reportWarning(st, kWarnFoundDirectiveInColumn1);
     } else if (st.macro.cMacros.empty() || !findMacro(st, word.cText)) {
         return 0;
@@ -247,7 +247,7 @@ template <bool Raw>
     while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t'))
         --last;
     if (!kind) {
-        if (column1 && st.cColumn1Warnings)
+        if (column1 && st.diag.cColumn1Warnings)
             reportWarning(st, kWarnFoundMacroCallInColumn1);
         takeOperand<Raw>(st.cOperand, line, first, last, raw);
         row = 0;
@@ -403,7 +403,7 @@ bool splitLine(AsmState &st, std::string_view line, const RawCode &raw)
     }
 
     assignView(st.cLabel, first.cText);
-    if (!column1 && st.cColumn1Warnings)
+    if (!column1 && st.diag.cColumn1Warnings)
         reportWarning(st, kWarnFoundLabelAfterColumn1, st.cLabel);
     if (st.cLabel.size() > kMaxSymbolName) {
         reportWarning(st, kWarnLabelTruncated, st.cLabel);

@@ -5,9 +5,9 @@
 AsmState::AsmState(MessageSink &messages, StatusSink &status, AbortPoll &abort, AsmEnv &env)
     : cMessageSink(messages), cStatusSink(status), cAbortPoll(abort), cEnv(env)
 {
-    cErrorEnabled.fill(true);
-    cWarningEnabled.fill(true);
-    cMessageEnabled.fill(true);
+    diag.cErrorEnabled.fill(true);
+    diag.cWarningEnabled.fill(true);
+    diag.cMessageEnabled.fill(true);
     image.cImage[0];
 
     cRunTime = env.now();

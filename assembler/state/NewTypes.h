@@ -318,11 +318,6 @@ public:
     AsmEnv &cEnv;
 
     // Outcome.
-    int32_t cErrors = 0;
-    int32_t cWarnings = 0;
-    int32_t cWarningsSuppressed = 0;
-    int32_t cMessages = 0;
-    int32_t cMessagesSuppressed = 0;
     bool cStop = false;
     bool cPass1 = true;
     bool cEndOfMain = false;
@@ -349,7 +344,6 @@ public:
     int32_t cExtendedMode = 0;
     int32_t cRadix = kRadixHex;
     int32_t cCommandRadix = kRadixHex;
-    int32_t cWarningLevel = 0;
     int32_t cCommandWarningLevel = 0;
 
     // What the command line settled; the source cannot change it.
@@ -382,7 +376,6 @@ public:
     std::string cOperand;
     int32_t cLineKind = kLineEmpty;
     int32_t cRow = 0;
-    bool cColumn1Warnings = true;
     bool cCodeTooLong = false;  // code text was cut off at column 200
     // __CONFIG and __IDLOCS lines must stay together in object mode.
     bool cConfigSeen = false;
@@ -491,29 +484,43 @@ public:
     Cond cond;
 
     // The line being assembled.
-    // While a directive stores a run of words (FILL, RES, a data list), the
-    // reports it made, by kind and number: it repeats none.
-    struct RunReports
-    {
-        bool cActive = false;
-        std::vector<int32_t> cMade;
-    };
-    RunReports cRunReports;
     uint16_t cCurrentFile = 0;
     uint32_t cCurrentLine = 0;
 
-    // Enabled flags of the message tables (errors are always shown).
-    std::array<bool, kErrorCount> cErrorEnabled{};
-    std::array<bool, kWarningCount> cWarningEnabled{};
-    std::array<bool, kMessageCount> cMessageEnabled{};
+    // Reports, owned by diag/Lister (ERRORLEVEL, LIST W= and the column-1
+    // switch set some of it): the counts, the error file and which reports
+    // are shown. Each pass starts with no report, every report shown, the
+    // command line's warning level and the column-1 warnings on (resetPass).
+    struct Diag
+    {
+        int32_t cErrors = 0;
+        int32_t cWarnings = 0;
+        int32_t cWarningsSuppressed = 0;
+        int32_t cMessages = 0;
+        int32_t cMessagesSuppressed = 0;
+        int32_t cWarningLevel = 0;
+        bool cColumn1Warnings = true;
+        // Enabled flags of the message tables (errors are always shown).
+        std::array<bool, kErrorCount> cErrorEnabled{};
+        std::array<bool, kWarningCount> cWarningEnabled{};
+        std::array<bool, kMessageCount> cMessageEnabled{};
+        // While a directive stores a run of words (FILL, RES, a data list), the
+        // reports it made, by kind and number: it repeats none.
+        struct RunReports
+        {
+            bool cActive = false;
+            std::vector<int32_t> cMade;
+        };
+        RunReports cRunReports;
+        // Error file; no file object when none is written.
+        std::string cErrorName;
+        std::unique_ptr<TextOut> cErrorFile;
+    };
+    Diag diag;
 
     // Source files in the order they were first opened.
     std::vector<SourceFileRecord> cSourceFiles;
     std::string cMainSourceName;
-
-    // Error file; no file object when none is written.
-    std::string cErrorName;
-    std::unique_ptr<TextOut> cErrorFile;
 
     bool cListSwitch = true;
 

@@ -156,7 +156,7 @@ TEST_F(AsmInitTest, SelectProcessor)
     EXPECT_EQ(useProcessor(st(), "NOSUCH"), 0);
     EXPECT_EQ(st().proc.cCoreType, 2);
     EXPECT_EQ(st().cod.cProcessorName, testparts::P14L);
-    EXPECT_EQ(st().cWarnings, 5); // Warning[223] for every selection after the first
+    EXPECT_EQ(st().diag.cWarnings, 5); // Warning[223] for every selection after the first
 }
 
 TEST_F(AsmInitTest, CoreTypesOfTheTestParts)

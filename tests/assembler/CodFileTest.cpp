@@ -76,7 +76,7 @@ TEST_F(CodFileTest, PagesChainInAscendingOrder)
     storeImageByte(st(), 0); // the page's first run is the single byte 0
     st().image.cLocation = 0x20400;
     storeImageWord(st(), 0x5678); // overwritten: one report per byte
-    EXPECT_EQ(st().cErrors, 2);
+    EXPECT_EQ(st().diag.cErrors, 2);
     write();
     EXPECT_EQ(cBlocks[0][470], 1);
     uint16_t second = field(0, 441);
@@ -133,7 +133,7 @@ TEST_F(CodFileTest, SourceNames)
     // Beyond 62 characters the name is kept relative to the COD file's folder.
     EXPECT_EQ(counted(first + 1, 0), "sub/" + std::string(45, 'n') + ".inc");
     EXPECT_EQ(counted(first + 1, 64).size(), 63u);
-    EXPECT_EQ(st().cErrors, 1); // the name still too long
+    EXPECT_EQ(st().diag.cErrors, 1); // the name still too long
 }
 
 TEST_F(CodFileTest, DebugMessages)
@@ -153,7 +153,7 @@ TEST_F(CodFileTest, DebugMessages)
     EXPECT_EQ(static_cast<unsigned char>(cBlocks[first][16]), 127);
     EXPECT_EQ(cBlocks[first].substr(511 - 16, 6), std::string("\x00\x00\x12\x34" "d\x0a", 6));
     EXPECT_EQ(cBlocks[first + 1].substr(0, 6), std::string("\x00\x00\x12\x34" "e\x00", 6));
-    EXPECT_EQ(st().cWarnings, 1);
+    EXPECT_EQ(st().diag.cWarnings, 1);
 }
 
 TEST_F(CodFileTest, TooLargeAFileIsNotWritten)
@@ -180,7 +180,7 @@ TEST_F(CodFileTest, SixtyFourPagesAtMost)
         storeImageWord(st(), p);
     }
     EXPECT_EQ(st().image.cImage.size(), 64u);
-    EXPECT_EQ(st().cErrors, 1);
+    EXPECT_EQ(st().diag.cErrors, 1);
     std::vector<CodBlock> blocks;
     EXPECT_TRUE(buildCodBlocks(st(), blocks));
 }
@@ -259,8 +259,8 @@ TEST_F(CodFileTest, StoreReportsAtTheEdges)
         s.image.cLocation = c.cLocation;
         storeImageWord(s, 0xA55A);
         std::string what = std::to_string(c.cCore) + " at " + std::to_string(c.cLocation);
-        EXPECT_EQ(s.cErrors, c.cErrors) << what;
-        EXPECT_EQ(s.cWarnings, c.cWarnings) << what;
+        EXPECT_EQ(s.diag.cErrors, c.cErrors) << what;
+        EXPECT_EQ(s.diag.cWarnings, c.cWarnings) << what;
         EXPECT_EQ(s.image.cLocation, c.cNext) << what;
         bool stored = c.cErrors == 0;
         auto page = s.image.cImage.find(c.cLocation >> 16);

@@ -65,7 +65,7 @@ TEST_F(HexDumpTest, Inhx32AnnouncesEachPage)
     storeImageWord(st(), 0xEF12);
     st().image.cLocation = 0x20000;
     storeImageWord(st(), 0x0012);
-    EXPECT_EQ(st().cErrors, 0);
+    EXPECT_EQ(st().diag.cErrors, 0);
     EXPECT_EQ(hexOf(kHexInhx32), ":020000040000FA\r\n:0200000012EFFD\r\n"
                                  ":020000040002F8\r\n:020000001200EC\r\n:00000001FF\r\n");
     // Beyond what the final format carries: no file, the box, failure.

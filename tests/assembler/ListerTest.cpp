@@ -42,9 +42,9 @@ TEST_F(ListerTest, ReportLinesInTheErrorAndListFiles)
     EXPECT_EQ(lst[7], "Warning[207]: Found label after column 1. (lbl)");
     EXPECT_EQ(lst[8], "Message[305]: Using default destination of 1 (file). (quoted)");
     EXPECT_EQ(lst[9], "Warning[209]: Missing quote");
-    EXPECT_EQ(st().cErrors, 2);
-    EXPECT_EQ(st().cWarnings, 2);
-    EXPECT_EQ(st().cMessages, 2);
+    EXPECT_EQ(st().diag.cErrors, 2);
+    EXPECT_EQ(st().diag.cWarnings, 2);
+    EXPECT_EQ(st().diag.cMessages, 2);
     // Report lines carry their own line-record flags.
     ASSERT_EQ(st().list.cLineRecords.size(), 7u);
     EXPECT_EQ(st().list.cLineRecords[1].cFlags, kLineReport);
@@ -91,23 +91,23 @@ TEST_F(ListerTest, ReportRules)
         ScriptedAbortPoll abort;
         AsmState s(boxes, status, abort, cEnv);
         s.cPass1 = c.pass1;
-        s.cWarningLevel = c.level;
+        s.diag.cWarningLevel = c.level;
         if (c.skipped) {
             s.cond.cIfDepth = 1;
             s.cond.cIfTrue[0] = false;
         }
         if (c.kind == E) {
-            s.cErrorEnabled[static_cast<size_t>(c.n - 1)] = c.enabled;
+            s.diag.cErrorEnabled[static_cast<size_t>(c.n - 1)] = c.enabled;
             reportError(s, static_cast<ErrorId>(c.n));
         } else if (c.kind == W) {
-            s.cWarningEnabled[static_cast<size_t>(c.n - 1)] = c.enabled;
+            s.diag.cWarningEnabled[static_cast<size_t>(c.n - 1)] = c.enabled;
             reportWarning(s, static_cast<WarningId>(c.n));
         } else {
-            s.cMessageEnabled[static_cast<size_t>(c.n - 1)] = c.enabled;
+            s.diag.cMessageEnabled[static_cast<size_t>(c.n - 1)] = c.enabled;
             reportMessage(s, static_cast<MessageId>(c.n));
         }
-        int32_t shown = s.cErrors + s.cWarnings + s.cMessages;
-        int32_t suppressed = s.cWarningsSuppressed + s.cMessagesSuppressed;
+        int32_t shown = s.diag.cErrors + s.diag.cWarnings + s.diag.cMessages;
+        int32_t suppressed = s.diag.cWarningsSuppressed + s.diag.cMessagesSuppressed;
         std::ostringstream what;
         what << "kind " << c.kind << " n " << c.n << " pass1 " << c.pass1 << " level " << c.level << " enabled "
              << c.enabled << " skipped " << c.skipped;
@@ -121,7 +121,7 @@ TEST_F(ListerTest, ErrorLevelNumbers)
     openFiles();
     disableMessageNumber(st(), 302);
     reportMessage(st(), kMsgRegisterNotInBank0);
-    EXPECT_EQ(st().cMessagesSuppressed, 1);
+    EXPECT_EQ(st().diag.cMessagesSuppressed, 1);
     disableMessageNumber(st(), 101);
     disableMessageNumber(st(), 230); // the UNKNOWN entry cannot be switched
     enableMessageNumber(st(), 178);
@@ -138,7 +138,7 @@ TEST_F(ListerTest, ErrorLevelNumbers)
                          "Warning[207] " + path + " 0 : Found label after column 1.\r\n"
                          "Message[302] " + path
                              + " 0 : Register in operand not in bank 0.  Ensure that bank bits are correct.\r\n");
-    EXPECT_EQ(st().cWarningsSuppressed, 1);
+    EXPECT_EQ(st().diag.cWarningsSuppressed, 1);
 }
 
 // Each report name stands for its row: the rows of a kind run without gaps
@@ -347,8 +347,8 @@ TEST_F(ListerTest, TotalsMoveToANewPageWhenTheyDoNotFit)
     newListPage(st(), 0);
     for (int32_t i = 0; i < 51; ++i)
         listText(st(), "x");
-    st().cErrors = 3;
-    st().cWarningsSuppressed = 12345;
+    st().diag.cErrors = 3;
+    st().diag.cWarningsSuppressed = 12345;
     listTotals(st());
     std::vector<std::string> lst = kytest::crlfLines(lstText());
     ASSERT_EQ(lst.size(), 6u + 52u + 6u + 4u + 1u);
@@ -468,7 +468,7 @@ TEST_F(ListerTest, ConNamesNoFile)
     listTotals(st());
     closeErrorFile(st());
     closeListFile(st());
-    EXPECT_EQ(st().cErrors, 1);
+    EXPECT_EQ(st().diag.cErrors, 1);
     EXPECT_FALSE(kytest::fileExists(cDir.file("con")));
     EXPECT_FALSE(kytest::fileExists("CON:"));
 }

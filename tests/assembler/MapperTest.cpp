@@ -96,7 +96,7 @@ TEST_F(MapperTest, RamAndRomChecks)
     checkRamAddress(st(), 0x200);
     checkRamAddress(st(), 0x20);
     checkRamAddress(st(), 0x10020); // taken as 16 bits
-    EXPECT_EQ(st().cWarnings, 2);
+    EXPECT_EQ(st().diag.cWarnings, 2);
 
     addBadRomRange(st(), 0x10, 0x1F);
     addBadRomRange(st(), 0x18, 0x30);

@@ -92,7 +92,7 @@ TEST_F(ObjFileTest, ASmallProgramReadsBack)
     smallProgram();
     std::unique_ptr<Coff> coff = readBack();
     ASSERT_NE(coff, nullptr);
-    EXPECT_EQ(st().cErrors, 0);
+    EXPECT_EQ(st().diag.cErrors, 0);
     EXPECT_EQ(coff->cFileHdr.f_magic, 0x1234);
     EXPECT_EQ(coff->cFileHdr.f_nscns, 2);
     EXPECT_EQ(coff->cFileHdr.f_opthdr, 16);
@@ -157,9 +157,9 @@ TEST_F(ObjFileTest, LabelsNeedASection)
     openFiles();
     objectMode().cPass1 = false;
     EXPECT_EQ(addObjectSymbol(st(), "lbl", kSymAddress, 0), 0u);
-    EXPECT_EQ(st().cErrors, 1);
+    EXPECT_EQ(st().diag.cErrors, 1);
     EXPECT_EQ(addObjectSymbol(st(), "ext", kSymExtern, 0), 0u); // the first entry
-    EXPECT_EQ(st().cErrors, 1);
+    EXPECT_EQ(st().diag.cErrors, 1);
     EXPECT_NE(errText().find("Error[150]"), std::string::npos);
 }
 
@@ -244,7 +244,7 @@ TEST_F(ObjFileTest, CountsStopAt16Bits)
         addRelocation(st(), 0, 0);
     addRelocation(st(), 0, 0);
     EXPECT_EQ(st().obj.cSections[0].cRelocCount, 0xFFFFu);
-    EXPECT_EQ(st().cErrors, 1);
+    EXPECT_EQ(st().diag.cErrors, 1);
     EXPECT_NE(errText().find("Out of memory (section \"full\")"), std::string::npos);
 }
 

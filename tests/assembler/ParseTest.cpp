@@ -350,8 +350,8 @@ protected:
         closeErrorFile(s);
         std::ostringstream out;
         out << "value " << value << " relocatable " << s.cRelocatable << " type " << s.obj.cRelocType << " errors "
-            << s.cErrors << " warnings " << s.cWarnings << '/' << s.cWarningsSuppressed << " messages "
-            << s.cMessages << '/' << s.cMessagesSuppressed << '\n'
+            << s.diag.cErrors << " warnings " << s.diag.cWarnings << '/' << s.diag.cWarningsSuppressed << " messages "
+            << s.diag.cMessages << '/' << s.diag.cMessagesSuppressed << '\n'
             << kytest::readFile(cDir.file(tag + ".ERR")) << "relocs";
         for (uint8_t byte : s.obj.cObjRelocs)
             out << ' ' << static_cast<int32_t>(byte);

@@ -54,7 +54,7 @@ TEST_F(SymTabTest, Redefinitions)
         defineSymbol(s, "X", c.second, c.v2);
         std::ostringstream what;
         what << int(c.first) << "=" << c.v1 << " then " << int(c.second) << "=" << c.v2;
-        EXPECT_EQ(s.cErrors, c.result == Ok ? 0 : 1) << what.str();
+        EXPECT_EQ(s.diag.cErrors, c.result == Ok ? 0 : 1) << what.str();
         std::string name = "X";
         EXPECT_EQ(symbolTypeOf(s, name), c.kindAfter) << what.str();
         EXPECT_EQ(lookupSymbolValue(s, name), c.valueAfter) << what.str();

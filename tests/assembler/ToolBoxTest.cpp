@@ -336,7 +336,7 @@ TEST_F(ToolBoxTest, RadixNamesAndOnOff)
     EXPECT_TRUE(onOffValue(st(), "ON", "ON or OFF"));
     EXPECT_FALSE(onOffValue(st(), "OFF", "ON or OFF"));
     EXPECT_TRUE(onOffValue(st(), "MAYBE", "ON or OFF"));
-    EXPECT_EQ(st().cErrors, 1);
+    EXPECT_EQ(st().diag.cErrors, 1);
 }
 
 TEST_F(ToolBoxTest, DateAndTimeAreTheRunsAndEnglish)

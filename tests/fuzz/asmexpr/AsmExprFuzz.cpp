@@ -18,9 +18,9 @@ namespace {
 std::string outcome(AsmState &st, int32_t value)
 {
     std::string text = std::to_string(value) + ' ' + std::to_string(st.cRelocatable) + ' '
-        + std::to_string(st.obj.cRelocType) + ' ' + std::to_string(st.cErrors) + ' ' + std::to_string(st.cWarnings) + ' '
-        + std::to_string(st.cWarningsSuppressed) + ' ' + std::to_string(st.cMessages) + ' '
-        + std::to_string(st.cMessagesSuppressed) + '\n';
+        + std::to_string(st.obj.cRelocType) + ' ' + std::to_string(st.diag.cErrors) + ' ' + std::to_string(st.diag.cWarnings) + ' '
+        + std::to_string(st.diag.cWarningsSuppressed) + ' ' + std::to_string(st.diag.cMessages) + ' '
+        + std::to_string(st.diag.cMessagesSuppressed) + '\n';
     text.append(st.obj.cObjRelocs.begin(), st.obj.cObjRelocs.end());
     for (const std::string &name : sortedSymbolNames(st)) {
         const Symbol &symbol = st.cSymbols.at(name);

@@ -87,8 +87,8 @@ void assemble(const std::string &text, const std::string &include, const char *p
     std::string base = folder + "fuzz";
     rig.useSource(base + ".asm", text);
     openCodFile(st, base + ".COD");
-    st.cErrorName = "CON";
-    openErrorFile(st, st.cErrorName);
+    st.diag.cErrorName = "CON";
+    openErrorFile(st, st.diag.cErrorName);
     setXrefFileName(st, base + ".XRF");
     st.list.cListName = "CON";
     openListFile(st, st.list.cListName);

@@ -46,9 +46,9 @@ std::vector<std::string> assemble(uint8_t mode, const std::string &text, bool ra
     for (const auto &[name, symbol] : st.cSymbols)
         seen.push_back(name + " " + std::to_string(symbol.cKind) + " " + std::to_string(symbol.cValue));
     std::sort(seen.begin(), seen.end());
-    seen.push_back(std::to_string(st.cErrors) + " " + std::to_string(st.cWarnings) + " "
-                   + std::to_string(st.cMessages) + " " + std::to_string(st.cWarningsSuppressed) + " "
-                   + std::to_string(st.cMessagesSuppressed) + " " + std::to_string(st.image.cLocation) + " "
+    seen.push_back(std::to_string(st.diag.cErrors) + " " + std::to_string(st.diag.cWarnings) + " "
+                   + std::to_string(st.diag.cMessages) + " " + std::to_string(st.diag.cWarningsSuppressed) + " "
+                   + std::to_string(st.diag.cMessagesSuppressed) + " " + std::to_string(st.image.cLocation) + " "
                    + std::to_string(st.cStop) + " " + std::to_string(st.cEndSeen) + " "
                    + std::to_string(st.cSourceFiles[0].cLineCount));
     seen.insert(seen.end(), rig.cBoxes.cErrors.begin(), rig.cBoxes.cErrors.end());
