@@ -40,7 +40,7 @@ int32_t useProcessor(AsmState &st, const std::string &name)
 void dirEnd(AsmState &st, const std::string &, const std::string &)
 {
     st.cEndSeen = true;
-    if (st.cInsideCblock)
+    if (st.sym.cInsideCblock)
         reportError(st, kErrExpected, "ENDC");
     if (st.macro.cWhileDepth > 0)
         reportError(st, kErrExpected, "ENDW");

@@ -136,7 +136,7 @@ public:
 private:
     void item(int32_t value, bool relocatable)
     {
-        cSt.cRelocatable = relocatable;
+        cSt.sym.cRelocatable = relocatable;
         if (cBase != 0 || cMode == 2 || cSt.proc.cCoreType == 5 || !cDirect) {
             emitWord(cSt, value);
         } else {
@@ -144,7 +144,7 @@ private:
             if (cMode == 1)
                 emitDataWord(cSt, (value >> 8) & 0xFF);
         }
-        cSt.cRelocatable = false;
+        cSt.sym.cRelocatable = false;
     }
 
     void packedByte(int32_t value, bool relocatable)

@@ -60,9 +60,9 @@ void fillValue(AsmState &st, const std::string &valueText, int32_t words)
     for (int32_t i = 0; i < words; ++i) {
         Operand value = evalOperand(st, valueText, kRtAll);
         if (i == 0) {
-            st.cRelocatable = value.cRelocatable;
+            st.sym.cRelocatable = value.cRelocatable;
             emitWord(st, value.cValue);
-            st.cRelocatable = false;
+            st.sym.cRelocatable = false;
             if (object && !inCode)
                 return; // refused by emitWord with Error[152]
         } else {

@@ -31,11 +31,11 @@ void cblockNames(AsmState &st, const std::string &text)
         int32_t increment = 1;
         if (colon != std::string::npos)
             increment = evaluate(st, item.substr(colon + 1), false);
-        defineSymbol(st, name, kKindConstant, st.cCblockCounter);
+        defineSymbol(st, name, kKindConstant, st.sym.cCblockCounter);
         if (first)
-            showValue(st, st.cCblockCounter, true);
+            showValue(st, st.sym.cCblockCounter, true);
         first = false;
-        st.cCblockCounter = static_cast<int32_t>(static_cast<uint32_t>(st.cCblockCounter)
+        st.sym.cCblockCounter = static_cast<int32_t>(static_cast<uint32_t>(st.sym.cCblockCounter)
                                                  + static_cast<uint32_t>(increment));
     }
     if (trailingComma)
@@ -93,20 +93,20 @@ void dirSymbolList(AsmState &st, uint8_t kind, const std::string &, const std::s
 void dirCblock(AsmState &st, const std::string &, const std::string &operand)
 {
     if (!trimBlanks(operand).empty()) {
-        st.cCblockCounter = evaluate(st, operand, false);
-    } else if (st.cFirstCblock) {
+        st.sym.cCblockCounter = evaluate(st, operand, false);
+    } else if (st.sym.cFirstCblock) {
         reportMessage(st, kMsgCblockStartsAtZero);
-        st.cCblockCounter = 0;
+        st.sym.cCblockCounter = 0;
     }
-    st.cFirstCblock = false;
-    st.cInsideCblock = true;
+    st.sym.cFirstCblock = false;
+    st.sym.cInsideCblock = true;
 }
 
 void dirEndc(AsmState &st, const std::string &, const std::string &)
 {
-    if (!st.cInsideCblock)
+    if (!st.sym.cInsideCblock)
         reportError(st, kErrUnmatchedEndc);
-    st.cInsideCblock = false;
+    st.sym.cInsideCblock = false;
 }
 
 void cblockLine(AsmState &st, const std::string &codeLine)
@@ -123,7 +123,7 @@ void cblockLine(AsmState &st, const std::string &codeLine)
         std::string rest = trimBlanks(codeLine.substr(end));
         if (!rest.empty())
             reportError(st, kErrTooManyArguments, rest);
-        st.cInsideCblock = false;
+        st.sym.cInsideCblock = false;
         return;
     }
     if (!trimBlanks(codeLine).empty())

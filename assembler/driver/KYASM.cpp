@@ -199,7 +199,7 @@ void resetPass(AsmState &st, int32_t pass)
     st.diag.cWarningsSuppressed = 0;
     st.diag.cMessages = 0;
     st.diag.cMessagesSuppressed = 0;
-    st.cInsideCblock = false;
+    st.sym.cInsideCblock = false;
     st.cConfigSeen = false;
     st.cConfigMark = false;
     st.cIdSeen = false;
@@ -207,7 +207,7 @@ void resetPass(AsmState &st, int32_t pass)
 
     // The settings a pass starts from.
     st.diag.cColumn1Warnings = true;
-    st.cFirstCblock = true;
+    st.sym.cFirstCblock = true;
     st.list.cListingOn = st.cListSwitch;
     st.image.cMaxRam = -1;
     st.image.cMaxRom = -1;

@@ -253,7 +253,7 @@ void planOutputs(AsmState &st, const CommandLine &line, const std::string &sourc
     if (st.cListSwitch && !isConName(st.list.cListName))
         outputs.push_back({st.list.cListName, &line.cList, "list file"});
     if (st.cXrefSwitch)
-        outputs.push_back({st.cXrefName, &line.cXref, "cross reference file"});
+        outputs.push_back({st.sym.cXrefName, &line.cXref, "cross reference file"});
     if (st.cObjectSwitch)
         outputs.push_back({st.obj.cObjectName, &line.cObject, "object file"});
     else
@@ -308,8 +308,8 @@ void openFiles(AsmState &st, const std::string &given)
     openCodFile(st, parts.cFolder + parts.cBase + ".COD");
     if (!st.diag.cErrorName.empty())
         openErrorFile(st, st.diag.cErrorName);
-    if (!st.cXrefName.empty())
-        setXrefFileName(st, st.cXrefName);
+    if (!st.sym.cXrefName.empty())
+        setXrefFileName(st, st.sym.cXrefName);
     if (!st.list.cListName.empty())
         openListFile(st, st.list.cListName);
     else
@@ -420,7 +420,7 @@ void parseCommandLine(AsmState &st, const std::vector<std::string> &tokens, cons
     }
     std::string stem = parts.cFolder + parts.cBase;
     st.diag.cErrorName = st.cErrorSwitch ? (line.cError.cName.empty() ? stem + ".ERR" : line.cError.cName) : "";
-    st.cXrefName = st.cXrefSwitch ? (line.cXref.cName.empty() ? stem + ".XRF" : line.cXref.cName) : "";
+    st.sym.cXrefName = st.cXrefSwitch ? (line.cXref.cName.empty() ? stem + ".XRF" : line.cXref.cName) : "";
     st.list.cListName = st.cListSwitch ? (line.cList.cName.empty() ? stem + ".LST" : line.cList.cName) : "";
     if (st.image.cHexFormat != kHexNone && st.cHexBaseName.empty())
         st.cHexBaseName = stem;

@@ -94,7 +94,7 @@ void appendListWord(const AsmState &st, std::string &text, int32_t value)
             markDigits(text, core7 ? std::pair<int, int>{3, 4} : std::pair<int, int>{1, 2});
         if (st.image.cPackedSecondRelocatable)
             markDigits(text, core7 ? std::pair<int, int>{1, 2} : std::pair<int, int>{3, 4});
-    } else if (st.cRelocatable) {
+    } else if (st.sym.cRelocatable) {
         markDigits(text, patchedDigits(st.proc.cCoreType, st.obj.cWordRelocType));
     }
 }
@@ -166,7 +166,7 @@ bool textMayHoldMark(std::string_view text)
 // True when pass 1 may skip evaluating text (see evaluateCodeOperand).
 bool passOneSkips(const AsmState &st, std::string_view text)
 {
-    if (!st.cPass1 || st.cSectionOperand)
+    if (!st.cPass1 || st.sym.cSectionOperand)
         return false;
     // Nearly every operand has none of the marks, which a word test shows.
     if (!textMayHoldMark(text))
@@ -183,7 +183,7 @@ bool passOneSkipsWhole(const AsmState &st, std::string_view text)
 {
     // Every piece holds only bytes of text, so a text without any "$", "S"
     // or "s" gives no piece a mark.
-    return st.cPass1 && !st.cSectionOperand && !textMayHoldMark(text);
+    return st.cPass1 && !st.sym.cSectionOperand && !textMayHoldMark(text);
 }
 
 namespace {
@@ -230,7 +230,7 @@ void appendCodeColumn(AsmState &st, int32_t value)
 {
     if (st.proc.cCoreType != 5)
         appendListWord(st, st.list.cCodeText, value);
-    else if (st.cObjectSwitch && st.cRelocatable)
+    else if (st.cObjectSwitch && st.sym.cRelocatable)
         st.list.cCodeText += "??";
     else
         appendHexDigits(st.list.cCodeText, static_cast<uint32_t>(value), 2);
@@ -265,7 +265,7 @@ void emitDataWord(AsmState &st, int32_t value)
     if (!st.cPass1)
         objWriteByte(st, static_cast<uint8_t>(value));
     if (codeColumnRead(st)) {
-        if (st.cRelocatable)
+        if (st.sym.cRelocatable)
             st.list.cCodeText += "??";
         else
             appendHexDigits(st.list.cCodeText, static_cast<uint32_t>(value) & 0xFF, 2);
@@ -343,7 +343,7 @@ int32_t evaluateCodeOperand(AsmState &st, std::string_view text, bool relocation
 {
     if (passOneSkips(st, text)) {
         // What evaluate leaves in pass 1, where nothing is relocated.
-        st.cRelocatable = false;
+        st.sym.cRelocatable = false;
         return 0;
     }
     return evaluateView(st, text, relocationAllowed);

@@ -54,7 +54,7 @@ template <typename Evaluate> Operand operandWith(AsmState &st, uint16_t relocTyp
     uint16_t saved = st.obj.cRelocType;
     st.obj.cRelocType = relocType;
     result.cValue = evaluateText(relocType != kRtNone);
-    result.cRelocatable = relocType != kRtNone && st.cRelocatable;
+    result.cRelocatable = relocType != kRtNone && st.sym.cRelocatable;
     st.obj.cRelocType = saved;
     return result;
 }
@@ -112,10 +112,10 @@ void nextOperand(std::string &text, std::string &first)
 
 void emitCoded(AsmState &st, int32_t word, bool relocatable, uint16_t relocType)
 {
-    st.cRelocatable = relocatable;
+    st.sym.cRelocatable = relocatable;
     st.obj.cWordRelocType = relocType;
     emitWord(st, word);
-    st.cRelocatable = false;
+    st.sym.cRelocatable = false;
 }
 
 int32_t programAddress(const AsmState &st)

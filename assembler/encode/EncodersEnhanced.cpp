@@ -257,10 +257,10 @@ void encodeLfsr(AsmState &st, const OpcodeRow &row, std::string_view operand)
         if (!fText.empty())
             reportError(st, kErrMissingArguments);
     } else if (section) {
-        bool saved = st.cSectionOperand;
-        st.cSectionOperand = true;
+        bool saved = st.sym.cSectionOperand;
+        st.sym.cSectionOperand = true;
         k = codeOperand(st, rest, first);
-        st.cSectionOperand = saved;
+        st.sym.cSectionOperand = saved;
     } else {
         k = codeOperand(st, rest, first);
         if (!k.cRelocatable)

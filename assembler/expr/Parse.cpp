@@ -175,9 +175,9 @@ int32_t relocate(AsmState &st, int32_t index)
         }
     }
     if (target && target->cObjIndex >= 0 && offset >= INT32_MIN && offset <= INT32_MAX)
-        st.cRelocatable = addRelocation(st, static_cast<uint32_t>(target->cObjIndex), static_cast<int32_t>(offset));
+        st.sym.cRelocatable = addRelocation(st, static_cast<uint32_t>(target->cObjIndex), static_cast<int32_t>(offset));
     st.obj.cRelocType = savedType;
-    if (!st.cRelocatable && !(target && (offset < -32768 || offset > 32767)))
+    if (!st.sym.cRelocatable && !(target && (offset < -32768 || offset > 32767)))
         reportError(st, kErrOperandTooComplex);
     return 0;
 }
@@ -188,7 +188,7 @@ namespace {
 
 int32_t evaluateTree(AsmState &st, std::string_view text, bool relocationAllowed)
 {
-    st.cRelocatable = false;
+    st.sym.cRelocatable = false;
     Parser parser(st, text);
     int32_t root = parser.parse(0, text.size());
     if (root == kNone)

@@ -264,7 +264,7 @@ namespace parseImpl {
 bool quickEvaluate(AsmState &st, std::string_view text, bool relocationAllowed, int32_t &value)
 {
     // Section operands and LOCAL forms resolve names in ways of their own.
-    if (st.cSectionOperand || st.cPrefixedNames)
+    if (st.sym.cSectionOperand || st.sym.cPrefixedNames)
         return false;
     QuickUses uses;
     if (!quickScan(st, text, value, uses))
@@ -272,10 +272,10 @@ bool quickEvaluate(AsmState &st, std::string_view text, bool relocationAllowed, 
     const Symbol *target = uses.cRelocatable;
     if (target && (!relocationAllowed || target->cObjIndex < 0))
         return false;
-    st.cRelocatable = false;
+    st.sym.cRelocatable = false;
     // What the parser's lookups record (only pass 2 with a cross-reference
     // file records anything).
-    if (!st.cPass1 && !st.cXrefName.empty())
+    if (!st.cPass1 && !st.sym.cXrefName.empty())
         for (size_t i = 0; i < uses.cCount; ++i)
             addReference(st, std::string_view(uses.cName[i], uses.cLength[i]), 2);
     if (!target)

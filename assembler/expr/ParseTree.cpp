@@ -91,11 +91,11 @@ bool Parser::addUnary(int32_t &root, Op op, size_t &pos, size_t to)
     bool section = isSectionOperator(op);
     if (section && !cSt.cObjectSwitch)
         reportError(cSt, kErrOnlyInObjectMode, wordOf(op));
-    bool saved = cSt.cSectionOperand;
+    bool saved = cSt.sym.cSectionOperand;
     if (section)
-        cSt.cSectionOperand = true;
+        cSt.sym.cSectionOperand = true;
     int32_t right = primary(pos, to);
-    cSt.cSectionOperand = saved;
+    cSt.sym.cSectionOperand = saved;
     if (right == kNone)
         return false;
     int32_t node = makeNode();
@@ -203,7 +203,7 @@ int32_t Parser::symbol(std::string_view word)
     int32_t node = makeNode();
     Node found;
     found.cSymbol = true;
-    if (!cSt.cSectionOperand && !cSt.cPrefixedNames) {
+    if (!cSt.sym.cSectionOperand && !cSt.sym.cPrefixedNames) {
         // Every name resolves to itself: one search, no copy of the name.
         std::string_view name = word;
         lookupPlainSymbol(cSt, name, found.cValue, found.cSymbolKind, found.cSection, found.cObjIndex);
@@ -213,7 +213,7 @@ int32_t Parser::symbol(std::string_view word)
         return node;
     }
     std::string name(word);
-    if (cSt.cSectionOperand) {
+    if (cSt.sym.cSectionOperand) {
         if (!isLegalSymbolName(name, false)) {
             fail(kErrSectionNameExpected);
             return kNone;
@@ -221,7 +221,7 @@ int32_t Parser::symbol(std::string_view word)
         name = "." + name;
         defineSymbol(cSt, name, kKindExtern, 0);
     }
-    if (cSt.cPrefixedNames) {
+    if (cSt.sym.cPrefixedNames) {
         found.cValue = lookupSymbolValue(cSt, name);
         found.cSymbolKind = symbolTypeOf(cSt, name);
         getSymbolSection(cSt, name, found.cSection, found.cObjIndex);
@@ -263,7 +263,7 @@ bool Parser::operand(size_t &pos, size_t to, int32_t &node, Op &unaryWord)
     std::string_view text = cText;
     char c = text[pos];
     char next = pos + 1 < to ? text[pos + 1] : '\0';
-    if (cSt.cSectionOperand && !symbolStart(c) && c != '$' && c != '(' && c != '-' && c != '+') {
+    if (cSt.sym.cSectionOperand && !symbolStart(c) && c != '$' && c != '(' && c != '-' && c != '+') {
         fail(kErrSectionNameExpected);
         return false;
     }
@@ -295,7 +295,7 @@ bool Parser::operand(size_t &pos, size_t to, int32_t &node, Op &unaryWord)
         node = character(pos, to);
         return true;
     }
-    if ((c == '.' && !cSt.cSectionOperand && !symbolStart(next)) || c == '\\') {
+    if ((c == '.' && !cSt.sym.cSectionOperand && !symbolStart(next)) || c == '\\') {
         size_t start = ++pos;
         while (pos < to && isDigit(text[pos]))
             ++pos;

@@ -32,23 +32,23 @@ std::string resolve(const AsmState &st, const std::string &name)
 {
     std::string plain = cut(name);
     // No name of that form exists: the plain name is the only candidate.
-    if (!st.cPrefixedNames)
+    if (!st.sym.cPrefixedNames)
         return plain;
     if (st.macro.cMacroDepth > 0) {
         std::string local = localName(st.macro.cMacroCallNumber, plain);
-        if (st.cSymbols.count(local))
+        if (st.sym.cSymbols.count(local))
             return local;
     }
     std::string outside = localName(0, plain);
-    if (st.cSymbols.count(outside))
+    if (st.sym.cSymbols.count(outside))
         return outside;
     return plain;
 }
 
 Symbol *find(AsmState &st, std::string_view name)
 {
-    auto it = st.cSymbols.find(name);
-    return it == st.cSymbols.end() ? nullptr : &it->second;
+    auto it = st.sym.cSymbols.find(name);
+    return it == st.sym.cSymbols.end() ? nullptr : &it->second;
 }
 
 bool objectPass1Entry(uint8_t kind)
@@ -74,7 +74,7 @@ Symbol *defineResolved(AsmState &st, std::string_view name, Symbol *existing, ui
 {
     int32_t objIndex = -1;
     if (st.cObjectSwitch && st.cPass1) {
-        if (objectPass1Entry(kind) && !(st.cSectionOperand && existing))
+        if (objectPass1Entry(kind) && !(st.sym.cSectionOperand && existing))
             objIndex = static_cast<int32_t>(addObjectSymbol(st, std::string(name), kind, static_cast<uint32_t>(value)));
         if (kind == kKindGlobal && (!existing || existing->cObjIndex < 0))
             reportError(st, kErrSymbolNotDefined, std::string(name));
@@ -117,8 +117,8 @@ Symbol *defineResolved(AsmState &st, std::string_view name, Symbol *existing, ui
             symbol.cObjIndex = objIndex;
         }
         if (name.size() > 1 && name[0] == '_' && name[1] >= '0' && name[1] <= '9')
-            st.cPrefixedNames = true;
-        existing = &st.cSymbols.emplace(std::string(name), std::move(symbol)).first->second;
+            st.sym.cPrefixedNames = true;
+        existing = &st.sym.cSymbols.emplace(std::string(name), std::move(symbol)).first->second;
     }
     addReference(st, name, 1);
     return existing;
@@ -145,7 +145,7 @@ void defineSymbol(AsmState &st, const std::string &name, uint8_t kind, int32_t v
     // A name defined before under the same processor and mode passed the
     // check then (labels are defined again in every pass): one search.
     Symbol *existing = nullptr;
-    if (strict && !st.cPrefixedNames) {
+    if (strict && !st.sym.cPrefixedNames) {
         existing = find(st, given);
         if (existing && existing->cLegalKey == legalKey(st)) {
             defineResolved(st, given, existing, kind, value, false);
@@ -160,7 +160,7 @@ void defineSymbol(AsmState &st, const std::string &name, uint8_t kind, int32_t v
         reportError(st, kErrIllegalLabel, checked);
         return;
     }
-    if (st.cPrefixedNames) {
+    if (st.sym.cPrefixedNames) {
         defineResolved(st, resolve(st, checked), kind, value, false);
         return;
     }
@@ -210,7 +210,7 @@ void lookupPlainSymbol(AsmState &st, std::string &name, int32_t &value, uint8_t 
 void lookupPlainSymbol(AsmState &st, std::string_view &name, int32_t &value, uint8_t &kind, int32_t &section,
                        int32_t &objIndex)
 {
-    KY_ASSERT(!st.cPrefixedNames);
+    KY_ASSERT(!st.sym.cPrefixedNames);
     // Without prefixed names every resolution is the plain name: one search.
     if (name.size() > kMaxSymbolName)
         name = name.substr(0, kMaxSymbolName);
@@ -241,25 +241,25 @@ void getSymbolSection(AsmState &st, std::string &name, int32_t &section, int32_t
 
 const Symbol *findSymbol(const AsmState &st, std::string_view name)
 {
-    auto it = st.cSymbols.find(name);
-    return it == st.cSymbols.end() ? nullptr : &it->second;
+    auto it = st.sym.cSymbols.find(name);
+    return it == st.sym.cSymbols.end() ? nullptr : &it->second;
 }
 
 bool isSymbolDefined(AsmState &st, const std::string &name)
 {
     std::string exact = cut(name);
     addReference(st, exact, 2);
-    return st.cSymbols.count(exact) != 0;
+    return st.sym.cSymbols.count(exact) != 0;
 }
 
 void deleteSymbol(AsmState &st, const std::string &name)
 {
-    st.cSymbols.erase(cut(name));
+    st.sym.cSymbols.erase(cut(name));
 }
 
 void clearSymbolTable(AsmState &st)
 {
-    for (auto it = st.cSymbols.begin(); it != st.cSymbols.end();) {
+    for (auto it = st.sym.cSymbols.begin(); it != st.sym.cSymbols.end();) {
         uint8_t kind = it->second.cKind;
         bool keep = kind == kKindAddress || kind == kKindConstant || kind == kKindExtern || kind == kKindSegment;
         if (keep) {
@@ -269,7 +269,7 @@ void clearSymbolTable(AsmState &st)
             }
             ++it;
         } else {
-            it = st.cSymbols.erase(it);
+            it = st.sym.cSymbols.erase(it);
         }
     }
 }
@@ -278,10 +278,10 @@ void removeLocalNames(AsmState &st)
 {
     // A LOCAL name has the "_" and digit form: with no such name there is
     // nothing to remove and no need to walk the table.
-    if (!st.cPrefixedNames)
+    if (!st.sym.cPrefixedNames)
         return;
-    for (auto it = st.cSymbols.begin(); it != st.cSymbols.end();)
-        it = it->second.cLocalMade ? st.cSymbols.erase(it) : std::next(it);
+    for (auto it = st.sym.cSymbols.begin(); it != st.sym.cSymbols.end();)
+        it = it->second.cLocalMade ? st.sym.cSymbols.erase(it) : std::next(it);
 }
 
 void addReference(AsmState &st, const std::string &name, int32_t mark)
@@ -291,7 +291,7 @@ void addReference(AsmState &st, const std::string &name, int32_t mark)
 
 void addReference(AsmState &st, std::string_view name, int32_t mark)
 {
-    if (st.cPass1 || st.cXrefName.empty())
+    if (st.cPass1 || st.sym.cXrefName.empty())
         return;
     Symbol *symbol = find(st, name);
     if (!symbol)
@@ -321,8 +321,8 @@ uint64_t sortKey(const std::string &name)
 std::vector<const SymbolEntry *> sortedSymbols(const AsmState &st)
 {
     std::vector<std::pair<uint64_t, const SymbolEntry *>> keyed;
-    keyed.reserve(st.cSymbols.size());
-    for (const SymbolEntry &entry : st.cSymbols)
+    keyed.reserve(st.sym.cSymbols.size());
+    for (const SymbolEntry &entry : st.sym.cSymbols)
         keyed.emplace_back(sortKey(entry.first), &entry);
     std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
         return a.first != b.first ? a.first < b.first : a.second->first < b.second->first;
@@ -339,7 +339,7 @@ std::vector<const SymbolEntry *> sortedSymbols(const AsmState &st)
 std::vector<std::string> sortedSymbolNames(const AsmState &st)
 {
     std::vector<std::string> names;
-    names.reserve(st.cSymbols.size());
+    names.reserve(st.sym.cSymbols.size());
     for (const SymbolEntry *entry : sortedSymbols(st))
         names.push_back(entry->first);
     return names;
@@ -375,7 +375,7 @@ char kindLetter(uint8_t kind)
 
 void setXrefFileName(AsmState &st, const std::string &name)
 {
-    st.cXrefName = name;
+    st.sym.cXrefName = name;
 }
 
 namespace {
@@ -430,11 +430,11 @@ void writeXrefFile(AsmState &st)
 
 std::unique_ptr<TextOut> prepareXrefFile(AsmState &st)
 {
-    if (st.cXrefName.empty())
+    if (st.sym.cXrefName.empty())
         return nullptr;
-    auto file = std::make_unique<TextOut>(st.cXrefName);
+    auto file = std::make_unique<TextOut>(st.sym.cXrefName);
     if (!file->isOpen()) {
-        reportOutputFailure(st, st.cXrefName, "cross reference file");
+        reportOutputFailure(st, st.sym.cXrefName, "cross reference file");
         return nullptr;
     }
     TextOut &out = *file;

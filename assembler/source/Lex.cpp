@@ -460,7 +460,7 @@ namespace lexImpl {
 // of the main file.
 bool readSourceLine(AsmState &st, SourceLine &line, std::string &listLine, std::string &codeLine)
 {
-    st.cRelocatable = false;
+    st.sym.cRelocatable = false;
     st.cCodeTooLong = false;
     uint32_t lineNumber = 0;
     uint16_t fileNumber = 0;

@@ -23,7 +23,7 @@ namespace {
 // CBLOCK). False, with nothing done, for any other line.
 bool assembleRawLine(AsmState &st, const SourceLine &line)
 {
-    if (line.cOrigin != Origin::File || !st.cRawLinesAllowed || st.macro.cDefiningMacro || st.macro.cCollectingWhile || st.cInsideCblock
+    if (line.cOrigin != Origin::File || !st.cRawLinesAllowed || st.macro.cDefiningMacro || st.macro.cCollectingWhile || st.sym.cInsideCblock
         || (!st.cPass1 && st.cListSwitch) || !st.macro.cDefineTable.empty() || !st.macro.cMacroStack.empty())
         return false;
     RawCodeBuffer buffer;

@@ -475,7 +475,7 @@ void processLine(AsmState &st, const std::string &listLine, const std::string &c
         listSourceLine(st, listLine);
         return;
     }
-    if (st.cInsideCblock) {
+    if (st.sym.cInsideCblock) {
         dispatchCblockLine(st, codeLine);
     } else if (splitSourceLine(st, codeLine)) {
         bool assembled = conditionTrue(st) || (st.cond.cIfDepth > 0 && isConditionalWord(st.cOpcode));

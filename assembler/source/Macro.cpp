@@ -214,8 +214,8 @@ void addDefine(AsmState &st, const std::string &name, const std::vector<std::str
     st.macro.cDefineTable.emplace(key, entry);
     defineSymbol(st, key, parameters.empty() ? kKindMacroC : kKindMacroS, 1);
     // The symbol table lists a #define with its text.
-    auto symbol = st.cSymbols.find(key);
-    if (symbol != st.cSymbols.end())
+    auto symbol = st.sym.cSymbols.find(key);
+    if (symbol != st.sym.cSymbols.end())
         symbol->second.notes().cText = entry.cText;
 }
 
@@ -397,7 +397,7 @@ void callMacro(AsmState &st, const std::string &name, const std::string &operand
         // A LOCAL name of the calling expansion goes in under its own name;
         // until some name has the LOCAL form, none can.
         int32_t caller = st.macro.cMacroCallNumber;
-        bool locals = nested && st.cPrefixedNames;
+        bool locals = nested && st.sym.cPrefixedNames;
         for (size_t f = 0; f < fields.size(); ++f) {
             std::string &argument = arguments[f];
             argument.assign(fields[f].substr(0, kMaxSourceLine));
@@ -412,8 +412,8 @@ void callMacro(AsmState &st, const std::string &name, const std::string &operand
                         ++end;
                     std::string word = argument.substr(i, end - i);
                     std::string local = "_" + std::to_string(caller) + word;
-                    auto symbol = st.cSymbols.find(local);
-                    result += symbol != st.cSymbols.end() && symbol->second.cLocalMade ? local : word;
+                    auto symbol = st.sym.cSymbols.find(local);
+                    result += symbol != st.sym.cSymbols.end() && symbol->second.cLocalMade ? local : word;
                     i = end;
                 } else {
                     result += argument[i++];

@@ -354,11 +354,6 @@ public:
     int32_t cTabSize = 8;
     bool cQuiet = false;
 
-    // CBLOCK.
-    bool cInsideCblock = false;
-    bool cFirstCblock = true;
-    int32_t cCblockCounter = 0;
-
     // Where lines come from: the main file (first) and the open include
     // files, innermost last; and the nesting stack of includes, macro calls,
     // WHILE loops and IF blocks.
@@ -699,14 +694,27 @@ public:
     };
     Obj obj;
 
-    // Symbols by name; sorted only for the outputs.
-    NameTable<Symbol> cSymbols;
-    // Some symbol's name is "_" and a digit, so a name may resolve to a
-    // LOCAL form; until then every name resolves to itself.
-    bool cPrefixedNames = false;
-    std::string cXrefName;
-    bool cSectionOperand = false;  // a section name is being entered for an operand
-    bool cRelocatable = false;     // the last evaluation recorded a relocation
+    // Symbols, owned by expr/SymTab (the evaluator in expr/Parse notes
+    // relocations, the CBLOCK directive counts): the symbol table and the
+    // cross-reference file's name. Pass 2 keeps pass 1's address labels,
+    // constants, externs and section symbols (clearSymbolTable) and starts
+    // outside any CBLOCK (resetPass).
+    struct Sym
+    {
+        // Symbols by name; sorted only for the outputs.
+        NameTable<Symbol> cSymbols;
+        // Some symbol's name is "_" and a digit, so a name may resolve to a
+        // LOCAL form; until then every name resolves to itself.
+        bool cPrefixedNames = false;
+        std::string cXrefName;
+        bool cSectionOperand = false; // a section name is being entered for an operand
+        bool cRelocatable = false;    // the last evaluation recorded a relocation
+        // CBLOCK.
+        bool cInsideCblock = false;
+        bool cFirstCblock = true;
+        int32_t cCblockCounter = 0;
+    };
+    Sym sym;
 
     // Configuration words, ID locations and CONFIG settings, owned by the
     // configuration directives (directives/Config*). The bytes and the

@@ -72,9 +72,9 @@ protected:
         openSection(s, ".code", "", 0x20, false);
         defineSymbol(s, "EXT", 140, 0);
         // What a section operand "data1" enters in pass 1.
-        s.cSectionOperand = true;
+        s.sym.cSectionOperand = true;
         defineSymbol(s, ".data1", 140, 0);
-        s.cSectionOperand = false;
+        s.sym.cSectionOperand = false;
         s.cPass1 = false;
         resetSectionBookkeeping(s);
         openSection(s, ".code", "", 0x20, false);

@@ -332,11 +332,11 @@ TEST_F(EncodersTest, CblockNumbersItsNames)
 {
     use(P14);
     EXPECT_EQ(line("CBLOCK", "0x20").cReports, "");
-    EXPECT_TRUE(st().cInsideCblock);
+    EXPECT_TRUE(st().sym.cInsideCblock);
     cblockLine(st(), "\tA1, B1:2, C1");
     EXPECT_EQ(st().list.cCodeText, "  00000020");
     cblockLine(st(), "\tENDC");
-    EXPECT_FALSE(st().cInsideCblock);
+    EXPECT_FALSE(st().sym.cInsideCblock);
     const std::pair<const char *, int32_t> expected[] = {{"A1", 0x20}, {"B1", 0x21}, {"C1", 0x23}};
     for (const auto &entry : expected) {
         std::string name = entry.first;
@@ -571,10 +571,10 @@ TEST_F(EncodersTest, PassOneKeepsTheSymbolsOperandsDefine)
         useObject("ENHAR");
         AsmState &s = st();
         s.cPass1 = true;
-        size_t before = s.cSymbols.size();
+        size_t before = s.sym.cSymbols.size();
         uint32_t start = s.image.cLocation;
         line(entry.first, entry.second);
-        EXPECT_GT(s.cSymbols.size(), before) << entry.first << " " << entry.second;
+        EXPECT_GT(s.sym.cSymbols.size(), before) << entry.first << " " << entry.second;
         EXPECT_NE(s.image.cLocation, start) << entry.first << " " << entry.second;
     }
     // Without them, a skipped operand places as many words as an evaluated

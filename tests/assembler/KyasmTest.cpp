@@ -134,8 +134,8 @@ TEST_F(KyasmTest, CommandLineProcessorAndDefinesHoldInPass2)
     ASSERT_EQ(s.macro.cDefineTable.count("VALUE"), 1u);
     EXPECT_EQ(s.macro.cDefineTable.at("VALUE").cText, "3");
     EXPECT_EQ(s.macro.cDefineTable.at("FLAG").cText, "");
-    ASSERT_EQ(s.cSymbols.count("FLAG"), 1u);
-    EXPECT_EQ(s.cSymbols.at("FLAG").cKind, kKindMacroC);
+    ASSERT_EQ(s.sym.cSymbols.count("FLAG"), 1u);
+    EXPECT_EQ(s.sym.cSymbols.at("FLAG").cKind, kKindMacroC);
     EXPECT_TRUE(statusSaid("status Assembly Successful."));
     EXPECT_TRUE(statusSaid("totals 0 0 0 0 0 2"));
 }

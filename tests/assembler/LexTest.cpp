@@ -336,7 +336,7 @@ TEST_F(LexTest, ObjectWordsShowThePatchedDigits)
         st().proc.cLastProgramAddress = 0xFFFF;
         // The code column is built in pass 2 only, where a listing reads it.
         switchSection(st(), ".code", 0, 0x20, 0);
-        st().cRelocatable = true;
+        st().sym.cRelocatable = true;
         st().obj.cWordRelocType = c.cType;
         emitWord(st(), c.cWord);
         EXPECT_EQ(st().list.cCodeText, c.cText) << c.cType;

@@ -128,7 +128,7 @@ std::vector<std::string> assembleText(LineSupplyTest &test, bool raw, bool caseS
     }
     seen.push_back(test.errorText());
     std::vector<std::string> symbols;
-    for (const auto &[name, symbol] : st.cSymbols)
+    for (const auto &[name, symbol] : st.sym.cSymbols)
         symbols.push_back(name + "=" + std::to_string(symbol.cValue));
     std::sort(symbols.begin(), symbols.end());
     seen.insert(seen.end(), symbols.begin(), symbols.end());

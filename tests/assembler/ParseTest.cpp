@@ -200,7 +200,7 @@ protected:
 
     uint32_t indexOf(const std::string &name)
     {
-        return static_cast<uint32_t>(st().cSymbols.at(name).cObjIndex);
+        return static_cast<uint32_t>(st().sym.cSymbols.at(name).cObjIndex);
     }
 };
 
@@ -210,7 +210,7 @@ TEST_F(ObjectParseTest, FoldingAndRelocationShapes)
     EXPECT_EQ(evaluate(st(), "there - here", false), 6); // one section: a number
     EXPECT_EQ(evaluate(st(), "K * 2 + 1", false), 7);
     EXPECT_EQ(evaluate(st(), "ext + 3", true), 0);
-    EXPECT_TRUE(st().cRelocatable);
+    EXPECT_TRUE(st().sym.cRelocatable);
     EXPECT_EQ(evaluate(st(), "2 + here", true), 0);
     EXPECT_EQ(evaluate(st(), "here - K", true), 0);
     EXPECT_EQ(evaluate(st(), "HIGH ext", true), 0);
@@ -263,15 +263,15 @@ TEST_F(ObjectParseTest, HereMakesALabel)
 {
     st().obj.cRelocType = 2;
     evaluate(st(), "$ + 1", true);
-    ASSERT_TRUE(st().cSymbols.count("_prog_0020"));
-    EXPECT_EQ(st().cSymbols.at("_prog_0020").cKind, kKindAddress);
+    ASSERT_TRUE(st().sym.cSymbols.count("_prog_0020"));
+    EXPECT_EQ(st().sym.cSymbols.at("_prog_0020").cKind, kKindAddress);
     // Past 32 characters the section part gives way to the address.
     st().obj.cSections[0].cName = std::string(40, 's');
     st().image.cLocation = 0x24680;
     evaluate(st(), "$", true);
     std::string label = "_" + std::string(24, 's') + "_012340";
     EXPECT_EQ(label.size(), 32u);
-    EXPECT_TRUE(st().cSymbols.count(label));
+    EXPECT_TRUE(st().sym.cSymbols.count(label));
 }
 
 TEST_F(ObjectParseTest, SectionOperands)
@@ -282,8 +282,8 @@ TEST_F(ObjectParseTest, SectionOperands)
     evaluate(st(), "SCNSZ_LOW prog", true);
     st().cPass1 = false;
     EXPECT_EQ(evaluate(st(), "SCNSZ_LOW prog", true), 0);
-    ASSERT_TRUE(st().cSymbols.count(".prog"));
-    EXPECT_EQ(st().cSymbols.at(".prog").cKind, kKindExtern);
+    ASSERT_TRUE(st().sym.cSymbols.count(".prog"));
+    EXPECT_EQ(st().sym.cSymbols.at(".prog").cKind, kKindExtern);
     std::vector<Reloc> r = relocs();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].type, 25);
@@ -312,7 +312,7 @@ protected:
         auto made = std::make_unique<AsmState>(cBoxes, cStatus, cAbort, cEnv);
         AsmState &s = *made;
         addSourceFile(s, 0, cDir.file("t.asm"));
-        s.cXrefName = cDir.file(tag + ".XRF"); // references are recorded
+        s.sym.cXrefName = cDir.file(tag + ".XRF"); // references are recorded
         s.cObjectSwitch = mode.object;
         if (mode.object)
             openObjectSpools(s, cDir.file(tag + ".O"));
@@ -349,7 +349,7 @@ protected:
     {
         closeErrorFile(s);
         std::ostringstream out;
-        out << "value " << value << " relocatable " << s.cRelocatable << " type " << s.obj.cRelocType << " errors "
+        out << "value " << value << " relocatable " << s.sym.cRelocatable << " type " << s.obj.cRelocType << " errors "
             << s.diag.cErrors << " warnings " << s.diag.cWarnings << '/' << s.diag.cWarningsSuppressed << " messages "
             << s.diag.cMessages << '/' << s.diag.cMessagesSuppressed << '\n'
             << kytest::readFile(cDir.file(tag + ".ERR")) << "relocs";
@@ -357,7 +357,7 @@ protected:
             out << ' ' << static_cast<int32_t>(byte);
         out << '\n';
         for (const std::string &name : sortedSymbolNames(s)) {
-            const Symbol &symbol = s.cSymbols.at(name);
+            const Symbol &symbol = s.sym.cSymbols.at(name);
             out << name << ' ' << static_cast<int32_t>(symbol.cKind) << ' ' << symbol.cValue << ' '
                 << symbol.cObjIndex;
             for (const SymbolRef &ref : symbol.refs())

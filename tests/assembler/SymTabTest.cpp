@@ -250,7 +250,7 @@ TEST_F(SymTabTest, ListingAndCodTables)
     defineSymbol(st(), "a_rather_long_symbol_name", kKindAddress, 0x12345);
     defineSymbol(st(), "NEG", kKindConstant, -2);
     defineSymbol(st(), "MAC", kKindMacroC, 0);
-    st().cSymbols.at("MAC").notes().cText = "0x10 + 1";
+    st().sym.cSymbols.at("MAC").notes().cText = "0x10 + 1";
     listSymbolTable(st());
     std::vector<std::string> lst = kytest::crlfLines(lstText());
     ASSERT_EQ(lst.size(), 6u + 6u + 3u);

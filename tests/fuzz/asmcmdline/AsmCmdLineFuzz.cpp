@@ -296,7 +296,7 @@ void runOne(const std::vector<std::string> &tokens, const std::string &include)
         checkInside(st.obj.cObjectName);
         checkObject(st.obj.cObjectName);
     }
-    for (const std::string *name : {&st.diag.cErrorName, &st.list.cListName, &st.cXrefName})
+    for (const std::string *name : {&st.diag.cErrorName, &st.list.cListName, &st.sym.cXrefName})
         if (!isConName(*name))
             checkInside(*name);
     checkFolder();

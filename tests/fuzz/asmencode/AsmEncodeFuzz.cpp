@@ -26,7 +26,7 @@ void runLine(AsmState &st, const std::string &line)
     std::string::size_type blank = line.find(' ');
     std::string opcode = line.substr(0, blank);
     std::string operand = blank == std::string::npos ? std::string() : line.substr(blank + 1);
-    if (st.cInsideCblock) {
+    if (st.sym.cInsideCblock) {
         cblockLine(st, line);
         return;
     }
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         st.image.cLocation = 0;
         st.image.cMaxRam = -1;
         st.image.cMaxRom = -1;
-        st.cInsideCblock = false;
+        st.sym.cInsideCblock = false;
         if (st.cObjectSwitch && (mode & 0x04))
             switchSection(st, "code", 0, 0x20, 0);
         defineSymbol(st, "EXT", kKindExtern, 0);

@@ -17,13 +17,13 @@ namespace {
 
 std::string outcome(AsmState &st, int32_t value)
 {
-    std::string text = std::to_string(value) + ' ' + std::to_string(st.cRelocatable) + ' '
+    std::string text = std::to_string(value) + ' ' + std::to_string(st.sym.cRelocatable) + ' '
         + std::to_string(st.obj.cRelocType) + ' ' + std::to_string(st.diag.cErrors) + ' ' + std::to_string(st.diag.cWarnings) + ' '
         + std::to_string(st.diag.cWarningsSuppressed) + ' ' + std::to_string(st.diag.cMessages) + ' '
         + std::to_string(st.diag.cMessagesSuppressed) + '\n';
     text.append(st.obj.cObjRelocs.begin(), st.obj.cObjRelocs.end());
     for (const std::string &name : sortedSymbolNames(st)) {
-        const Symbol &symbol = st.cSymbols.at(name);
+        const Symbol &symbol = st.sym.cSymbols.at(name);
         text += '\n' + name + ' ' + std::to_string(symbol.cKind) + ' ' + std::to_string(symbol.cValue);
         for (const SymbolRef &ref : symbol.refs())
             text += ' ' + std::to_string(ref.cLine) + ref.cMark;
@@ -40,7 +40,7 @@ std::string run(uint8_t mode, const std::string &text, bool quick)
     AsmState st(boxes, status, abort, env);
     st.cRadix = mode % 3;
     st.cObjectSwitch = (mode & 0x10) != 0;
-    st.cXrefName = "fuzz.XRF"; // never written: references are only recorded
+    st.sym.cXrefName = "fuzz.XRF"; // never written: references are only recorded
     useProcessor(st, mode & 0x20 ? "ENHAR" : "3D1039LV");
     st.proc.cExtendedOn = (mode & 0x40) != 0;
     if (st.cObjectSwitch)

@@ -43,7 +43,7 @@ std::vector<std::string> assemble(uint8_t mode, const std::string &text, bool ra
     runPass2(st);
 
     std::vector<std::string> seen;
-    for (const auto &[name, symbol] : st.cSymbols)
+    for (const auto &[name, symbol] : st.sym.cSymbols)
         seen.push_back(name + " " + std::to_string(symbol.cKind) + " " + std::to_string(symbol.cValue));
     std::sort(seen.begin(), seen.end());
     seen.push_back(std::to_string(st.diag.cErrors) + " " + std::to_string(st.diag.cWarnings) + " "
