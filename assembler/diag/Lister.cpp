@@ -21,7 +21,7 @@ const std::string::size_type kHeaderMax = 159;
 
 void addLineRecord(AsmState &st, uint8_t flags, uint32_t location)
 {
-    st.list.cLineRecords.push_back({st.cCurrentFile, flags, st.cCurrentLine, location});
+    st.list.cLineRecords.push_back({st.src.cCurrentFile, flags, st.src.cCurrentLine, location});
 }
 
 // Whether newListPage(st, k) leaves the page as it is: checked here on
@@ -200,7 +200,7 @@ void listSourceLineText(AsmState &st, const std::string &line)
         std::memcpy(first, "    M ", 6);
     } else {
         *--first = ' ';
-        uint32_t value = st.cCurrentLine;
+        uint32_t value = st.src.cCurrentLine;
         do {
             *--first = static_cast<char>('0' + value % 10);
             value /= 10;
@@ -298,16 +298,16 @@ void showProgress(AsmState &st)
         return;
     // The record and its name are looked at again only when the file
     // changes; the percentage is shown only when it changes.
-    if (st.list.cProgressNumber != st.cCurrentFile || st.list.cProgressRecords != st.cSourceFiles.size()) {
+    if (st.list.cProgressNumber != st.src.cCurrentFile || st.list.cProgressRecords != st.src.cSourceFiles.size()) {
         st.list.cProgressRecord = -1;
-        for (size_t i = 0; i < st.cSourceFiles.size(); ++i)
-            if (st.cSourceFiles[i].cNumber == st.cCurrentFile)
+        for (size_t i = 0; i < st.src.cSourceFiles.size(); ++i)
+            if (st.src.cSourceFiles[i].cNumber == st.src.cCurrentFile)
                 st.list.cProgressRecord = static_cast<int64_t>(i);
-        st.list.cProgressNumber = st.cCurrentFile;
-        st.list.cProgressRecords = st.cSourceFiles.size();
+        st.list.cProgressNumber = st.src.cCurrentFile;
+        st.list.cProgressRecords = st.src.cSourceFiles.size();
         if (st.list.cProgressRecord < 0)
             return;
-        std::string name = st.cSourceFiles[static_cast<size_t>(st.list.cProgressRecord)].cPath;
+        std::string name = st.src.cSourceFiles[static_cast<size_t>(st.list.cProgressRecord)].cPath;
         std::string::size_type sep = name.find_last_of("/\\");
         if (sep != std::string::npos)
             name = name.substr(sep + 1);
@@ -318,7 +318,7 @@ void showProgress(AsmState &st)
     }
     if (st.list.cProgressRecord < 0)
         return;
-    const SourceFileRecord *current = &st.cSourceFiles[static_cast<size_t>(st.list.cProgressRecord)];
+    const SourceFileRecord *current = &st.src.cSourceFiles[static_cast<size_t>(st.list.cProgressRecord)];
     int32_t percent = 100;
     // The lines read that give this percentage: from the first whose share
     // reaches it to the first whose share reaches the next.

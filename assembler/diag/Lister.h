@@ -60,9 +60,9 @@ std::string pageHeaderLine(const AsmState &st, int32_t page);
 void showProgress(AsmState &st);
 inline void updateProgress(AsmState &st)
 {
-    if (st.list.cProgressRecord >= 0 && st.list.cProgressNumber == st.cCurrentFile
-        && st.list.cProgressRecords == st.cSourceFiles.size()) {
-        const SourceFileRecord &record = st.cSourceFiles[static_cast<size_t>(st.list.cProgressRecord)];
+    if (st.list.cProgressRecord >= 0 && st.list.cProgressNumber == st.src.cCurrentFile
+        && st.list.cProgressRecords == st.src.cSourceFiles.size()) {
+        const SourceFileRecord &record = st.src.cSourceFiles[static_cast<size_t>(st.list.cProgressRecord)];
         if (record.cLineCount == st.list.cProgressCount && record.cLinesRead >= st.list.cProgressFrom
             && record.cLinesRead < st.list.cProgressTo)
             return;

@@ -67,7 +67,7 @@ void report(AsmState &st, Kind kind, int32_t n, const std::string &argumentText)
     const char *name = kind == Kind::Error ? "Error[" : kind == Kind::Warning ? "Warning[" : "Message[";
     if (st.diag.cErrorFile)
         st.diag.cErrorFile->writeLine(std::string(name) + number + (kind == Kind::Error ? "]   " : "] ")
-                                 + sourceFileName(st, st.cCurrentFile) + " " + std::to_string(st.cCurrentLine) + " : "
+                                 + sourceFileName(st, st.src.cCurrentFile) + " " + std::to_string(st.src.cCurrentLine) + " : "
                                  + text);
     // Listed now, so that it stands right below the line that caused it.
     if (st.list.cListReport)
@@ -214,7 +214,7 @@ void closeErrorFile(AsmState &st)
 
 bool conditionTrue(const AsmState &st)
 {
-    if (st.cEndSeen)
+    if (st.src.cEndSeen)
         return true;
     int32_t depth = st.cond.cIfDepth < AsmState::kMaxIfLevels ? st.cond.cIfDepth : AsmState::kMaxIfLevels;
     for (int32_t i = 0; i < depth; ++i)

@@ -39,7 +39,7 @@ int32_t useProcessor(AsmState &st, const std::string &name)
 
 void dirEnd(AsmState &st, const std::string &, const std::string &)
 {
-    st.cEndSeen = true;
+    st.src.cEndSeen = true;
     if (st.sym.cInsideCblock)
         reportError(st, kErrExpected, "ENDC");
     if (st.macro.cWhileDepth > 0)
@@ -75,7 +75,7 @@ void dirRadix(AsmState &st, const std::string &, const std::string &operand)
     std::string word = trimBlanks(operand);
     if (!setRadixByName(st, word)) {
         reportWarning(st, kWarnExpectedRadix);
-        st.cRadix = kRadixHex;
+        st.src.cRadix = kRadixHex;
     }
 }
 

@@ -47,10 +47,10 @@ std::vector<std::string> items(const std::string &text, bool &trailing)
 // A number read in decimal whatever the radix.
 int32_t decimal(AsmState &st, const std::string &text)
 {
-    int32_t saved = st.cRadix;
-    st.cRadix = kRadixDecimal;
+    int32_t saved = st.src.cRadix;
+    st.src.cRadix = kRadixDecimal;
     int32_t value = evaluate(st, text, false);
-    st.cRadix = saved;
+    st.src.cRadix = saved;
     return value;
 }
 
@@ -168,7 +168,7 @@ void listOption(AsmState &st, const std::string &option, bool &radixSet, bool &p
     } else if (name == "B") {
         int32_t size = evaluate(st, value, false);
         if (inRange(st, size, 1, 20, 31))
-            st.cTabSize = size;
+            st.src.cTabSize = size;
     } else if (name == "C" || name == "COLUMNS") {
         int32_t width = evaluate(st, value, false);
         if (inRange(st, width, 28, 255, 255))
@@ -231,22 +231,22 @@ void dirList(AsmState &st, const std::string &, const std::string &operand)
     for (char c : operand)
         if (c != ' ' && c != '\t')
             compact += c;
-    int32_t radix = st.cRadix;
-    st.cRadix = kRadixDecimal;
+    int32_t radix = st.src.cRadix;
+    st.src.cRadix = kRadixDecimal;
     bool radixSet = false;
     bool processorFailed = false;
     bool trailing = false;
     for (const std::string &option : items(compact, trailing)) {
-        int32_t before = st.cRadix;
-        st.cRadix = kRadixDecimal;
+        int32_t before = st.src.cRadix;
+        st.src.cRadix = kRadixDecimal;
         listOption(st, upperCase(option), radixSet, processorFailed);
         if (radixSet)
-            radix = st.cRadix;
+            radix = st.src.cRadix;
         else
-            st.cRadix = before;
+            st.src.cRadix = before;
         radixSet = false;
     }
-    st.cRadix = radix;
+    st.src.cRadix = radix;
 }
 
 void dirNolist(AsmState &st, const std::string &, const std::string &)

@@ -41,7 +41,7 @@ bool runTooLong(AsmState &st, int32_t count, int64_t bytes)
         return false;
     // The whole count, even where the radix text would show four digits.
     reportError(st, kErrArgumentOutOfRange,
-                st.cRadix == kRadixHex ? hexLong(static_cast<uint32_t>(count)) : radixText(st, count));
+                st.src.cRadix == kRadixHex ? hexLong(static_cast<uint32_t>(count)) : radixText(st, count));
     return true;
 }
 

@@ -25,8 +25,8 @@ namespace {
 // to the main file's last line and are made whatever IF was left open.
 void reportMissingEnd(AsmState &st)
 {
-    st.cCurrentFile = 0;
-    st.cCurrentLine = st.cSourceFiles.empty() ? 0 : st.cSourceFiles[0].cLinesRead;
+    st.src.cCurrentFile = 0;
+    st.src.cCurrentLine = st.src.cSourceFiles.empty() ? 0 : st.src.cSourceFiles[0].cLinesRead;
     int32_t openIfs = st.cond.cIfDepth;
     st.cond.cIfDepth = 0;
     if (openIfs > 0)
@@ -137,8 +137,8 @@ void runPass1(AsmState &st)
     st.cPass1 = true;
     resetPass(st, 1);
     assembleLines(st);
-    if (!st.cSourceFiles.empty())
-        st.cSourceFiles[0].cLineCount = st.cSourceFiles[0].cLinesRead;
+    if (!st.src.cSourceFiles.empty())
+        st.src.cSourceFiles[0].cLineCount = st.src.cSourceFiles[0].cLinesRead;
 }
 
 void runPass2(AsmState &st)
@@ -150,7 +150,7 @@ void runPass2(AsmState &st)
     resetPass(st, 2);
     newListPage(st, 0);
     assembleLines(st);
-    if (!st.cEndSeen)
+    if (!st.src.cEndSeen)
         reportMissingEnd(st);
 }
 
@@ -182,13 +182,13 @@ void resetPass(AsmState &st, int32_t pass)
     st.image.cLocation = 0;
     resetSectionBookkeeping(st);
     st.macro.cDefiningMacro = false;
-    st.cEndOfMain = false;
-    st.cEndSeen = false;
+    st.src.cEndOfMain = false;
+    st.src.cEndSeen = false;
     st.diag.cErrors = 0;
     st.cond.cIfDepth = 0;
     st.macro.cWhileDepth = 0;
-    st.cNesting.clear();
-    st.cCurrentLine = 0;
+    st.src.cNesting.clear();
+    st.src.cCurrentLine = 0;
     st.list.cListLocation = 0;
     st.macro.cMacroDepth = 0;
     st.macro.cMacroCalls = 0;
@@ -200,10 +200,10 @@ void resetPass(AsmState &st, int32_t pass)
     st.diag.cMessages = 0;
     st.diag.cMessagesSuppressed = 0;
     st.sym.cInsideCblock = false;
-    st.cConfigSeen = false;
-    st.cConfigMark = false;
-    st.cIdSeen = false;
-    st.cIdMark = false;
+    st.src.cConfigSeen = false;
+    st.src.cConfigMark = false;
+    st.src.cIdSeen = false;
+    st.src.cIdMark = false;
 
     // The settings a pass starts from.
     st.diag.cColumn1Warnings = true;
@@ -213,7 +213,7 @@ void resetPass(AsmState &st, int32_t pass)
     st.image.cMaxRom = -1;
     st.list.cPageLength = 59;
     st.list.cPageWidth = 132;
-    st.cRadix = st.cCommandRadix;
+    st.src.cRadix = st.cCommandRadix;
     st.diag.cWarningLevel = st.cCommandWarningLevel;
 
     rewindMainSource(st);
@@ -327,5 +327,5 @@ void finishAssembly(AsmState &st)
     }
     st.cStatusSink.showTotals(st.diag.cErrors, st.diag.cWarnings, st.diag.cWarningsSuppressed, st.diag.cMessages, st.diag.cMessagesSuppressed,
                               lines);
-    st.cOpenSources.clear();
+    st.src.cOpenSources.clear();
 }

@@ -184,7 +184,7 @@ bool applyOption(AsmState &st, const std::string &token, CommandLine &line)
         if (!setRadixByName(st, word))
             return false;
         st.cRadixGiven = true;
-        st.cCommandRadix = st.cRadix;
+        st.cCommandRadix = st.src.cRadix;
         return true;
     }
     case 'T': {
@@ -199,7 +199,7 @@ bool applyOption(AsmState &st, const std::string &token, CommandLine &line)
         }
         if (digits.empty() || size <= 0)
             return false;
-        st.cTabSize = static_cast<int32_t>(size);
+        st.src.cTabSize = static_cast<int32_t>(size);
         return true;
     }
     case 'W': {

@@ -78,11 +78,11 @@ bool quickNumber(const AsmState &st, const char *&p, const char *end, int32_t &v
         ++p;
         return quickDigits(start, runEnd, 8, value);
     }
-    if (st.cRadix != kRadixHex && (last == 'B' || last == 'b'))
+    if (st.src.cRadix != kRadixHex && (last == 'B' || last == 'b'))
         return quickDigits(start, runEnd - 1, 2, value);
-    if (st.cRadix != kRadixHex && (last == 'D' || last == 'd'))
+    if (st.src.cRadix != kRadixHex && (last == 'D' || last == 'd'))
         return quickDigits(start, runEnd - 1, 10, value);
-    uint32_t radix = st.cRadix == kRadixHex ? 16 : st.cRadix == kRadixOctal ? 8 : 10;
+    uint32_t radix = st.src.cRadix == kRadixHex ? 16 : st.src.cRadix == kRadixOctal ? 8 : 10;
     return quickDigits(start, runEnd, radix, value);
 }
 

@@ -132,13 +132,13 @@ int32_t Parser::number(size_t &pos, size_t to)
     } else if (next == 'O' || next == 'o' || next == 'Q' || next == 'q') {
         ++pos;
         value = octalValue(cSt, run);
-    } else if (cSt.cRadix != kRadixHex && (run.back() == 'B' || run.back() == 'b')) {
+    } else if (cSt.src.cRadix != kRadixHex && (run.back() == 'B' || run.back() == 'b')) {
         value = binaryValue(cSt, run.substr(0, run.size() - 1));
-    } else if (cSt.cRadix != kRadixHex && (run.back() == 'D' || run.back() == 'd')) {
+    } else if (cSt.src.cRadix != kRadixHex && (run.back() == 'D' || run.back() == 'd')) {
         value = decimalValue(cSt, run.substr(0, run.size() - 1));
-    } else if (cSt.cRadix == kRadixHex) {
+    } else if (cSt.src.cRadix == kRadixHex) {
         value = hexValue(cSt, run);
-    } else if (cSt.cRadix == kRadixOctal) {
+    } else if (cSt.src.cRadix == kRadixOctal) {
         value = octalValue(cSt, run);
     } else {
         value = decimalValue(cSt, run);

@@ -297,9 +297,9 @@ void addReference(AsmState &st, std::string_view name, int32_t mark)
     if (!symbol)
         return;
     SymbolNotes &notes = symbol->notes();
-    if (!notes.cRefLines.insert({st.cCurrentFile, st.cCurrentLine}).second)
+    if (!notes.cRefLines.insert({st.src.cCurrentFile, st.src.cCurrentLine}).second)
         return;
-    notes.cRefs.push_back({st.cCurrentFile, mark == 1 ? '*' : '.', st.cCurrentLine});
+    notes.cRefs.push_back({st.src.cCurrentFile, mark == 1 ? '*' : '.', st.src.cCurrentLine});
 }
 
 namespace {
@@ -441,7 +441,7 @@ std::unique_ptr<TextOut> prepareXrefFile(AsmState &st)
     std::string::size_type width = static_cast<std::string::size_type>(st.list.cPageWidth < 80 ? 80 : st.list.cPageWidth);
     XrefWriter xref(st, out);
     std::vector<const SourceFileRecord *> files;
-    for (const SourceFileRecord &record : st.cSourceFiles)
+    for (const SourceFileRecord &record : st.src.cSourceFiles)
         files.push_back(&record);
     std::stable_sort(files.begin(), files.end(),
                      [](const SourceFileRecord *a, const SourceFileRecord *b) { return a->cNumber < b->cNumber; });

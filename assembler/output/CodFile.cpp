@@ -170,8 +170,8 @@ std::vector<CodBlock> sourceNameBlocks(AsmState &st)
     // from it meet here, so both sides are taken from the working folder.
     std::filesystem::path here = currentDirectory(st);
     std::filesystem::path codFolder = (here / std::filesystem::path(st.cod.cCodName).parent_path()).lexically_normal();
-    for (size_t i = 0; i < st.cSourceFiles.size(); ++i) {
-        const SourceFileRecord &record = st.cSourceFiles[i];
+    for (size_t i = 0; i < st.src.cSourceFiles.size(); ++i) {
+        const SourceFileRecord &record = st.src.cSourceFiles[i];
         std::string name = record.cPath;
         if (name.size() > 62) {
             // Long paths are kept relative to the COD file, as debuggers find them.
@@ -408,7 +408,7 @@ bool buildCodBlocks(AsmState &st, std::vector<CodBlock> &blocks)
     // Room for every block at once: a directory, the code blocks and a
     // memory map block or two for each page, and the tables.
     size_t expected = 1 + st.cod.cCodSymbolBlocks.size() + st.cod.cCodLongSymbolBlocks.size() + st.cod.cCodDebugBlocks.size()
-        + st.cSourceFiles.size() / 8 + 1 + (st.cListSwitch ? st.list.cLineRecords.size() / 85 + 1 : 0);
+        + st.src.cSourceFiles.size() / 8 + 1 + (st.cListSwitch ? st.list.cLineRecords.size() / 85 + 1 : 0);
     for (const auto &entry : st.image.cImage)
         expected += 3 + static_cast<size_t>(std::count(entry.second.cStretches.begin(), entry.second.cStretches.end(), true));
     blocks.reserve(expected);

@@ -278,7 +278,7 @@ void openObjectSpools(AsmState &st, const std::string &name)
     st.obj.cObjectName = name;
     st.obj.cObjectTime = objectTimeStamp(st);
     st.obj.cObjStrings.clear();
-    addFileSymbol(st, sourceFileName(st, st.cCurrentFile));
+    addFileSymbol(st, sourceFileName(st, st.src.cCurrentFile));
 }
 
 void resetSectionBookkeeping(AsmState &st)
@@ -483,27 +483,27 @@ void addLineNumber(AsmState &st)
     ObjSection *section = currentSection(st);
     if (!section || !countEntry(st, *section, section->cLineCount))
         return;
-    if (st.obj.cLineFileNumber != st.cCurrentFile || st.obj.cLineFileRecords != st.cSourceFiles.size()) {
+    if (st.obj.cLineFileNumber != st.src.cCurrentFile || st.obj.cLineFileRecords != st.src.cSourceFiles.size()) {
         // The last record of that number, as a search from the front finds it.
         st.obj.cLineFileRecord = SIZE_MAX;
-        for (size_t i = 0; i < st.cSourceFiles.size(); ++i)
-            if (st.cSourceFiles[i].cNumber == st.cCurrentFile)
+        for (size_t i = 0; i < st.src.cSourceFiles.size(); ++i)
+            if (st.src.cSourceFiles[i].cNumber == st.src.cCurrentFile)
                 st.obj.cLineFileRecord = i;
-        st.obj.cLineFileNumber = st.cCurrentFile;
-        st.obj.cLineFileRecords = st.cSourceFiles.size();
+        st.obj.cLineFileNumber = st.src.cCurrentFile;
+        st.obj.cLineFileRecords = st.src.cSourceFiles.size();
     }
-    uint32_t fileSymbol = st.obj.cLineFileRecord == SIZE_MAX ? 0 : st.cSourceFiles[st.obj.cLineFileRecord].cFileSymbol;
+    uint32_t fileSymbol = st.obj.cLineFileRecord == SIZE_MAX ? 0 : st.src.cSourceFiles[st.obj.cLineFileRecord].cFileSymbol;
     uint32_t address = byteUnit(st) ? st.image.cLocation : st.image.cLocation / 2;
-    encodeLineNumber(st.obj.cObjLines, fileSymbol, static_cast<uint16_t>(st.cCurrentLine), address);
+    encodeLineNumber(st.obj.cObjLines, fileSymbol, static_cast<uint16_t>(st.src.cCurrentLine), address);
 }
 
 void addFileSymbol(AsmState &st, const std::string &fileName)
 {
-    for (SourceFileRecord &record : st.cSourceFiles)
-        if (record.cNumber == st.cCurrentFile)
+    for (SourceFileRecord &record : st.src.cSourceFiles)
+        if (record.cNumber == st.src.cCurrentFile)
             record.cFileSymbol = st.obj.cObjSymbolCount;
     encodeSymbol(st.obj.cObjSymbols, nameField(st, ".file"), 0, -2, 103, 1);
-    encodeAuxFile(st.obj.cObjSymbols, addString(st, fileName), st.cCurrentLine);
+    encodeAuxFile(st.obj.cObjSymbols, addString(st, fileName), st.src.cCurrentLine);
     st.obj.cObjSymbolCount += 2;
 }
 
@@ -514,12 +514,12 @@ void addEofSymbol(AsmState &st)
 
 void addListSymbol(AsmState &st)
 {
-    addDebugSymbol(st, ".list", st.cCurrentLine, 108);
+    addDebugSymbol(st, ".list", st.src.cCurrentLine, 108);
 }
 
 void addNolistSymbol(AsmState &st)
 {
-    addDebugSymbol(st, ".nolist", st.cCurrentLine, 108);
+    addDebugSymbol(st, ".nolist", st.src.cCurrentLine, 108);
 }
 
 namespace {

@@ -38,15 +38,15 @@ bool readFileLine(OpenSource &source, std::string_view &line)
 // Closes the innermost include file at its end.
 void closeInclude(AsmState &st)
 {
-    OpenSource &source = st.cOpenSources.back();
-    SourceFileRecord &record = st.cSourceFiles[source.cRecord];
+    OpenSource &source = st.src.cOpenSources.back();
+    SourceFileRecord &record = st.src.cSourceFiles[source.cRecord];
     record.cLineCount = record.cLinesRead;
     if (st.cPass1 && st.cObjectSwitch)
         addEofSymbol(st);
-    st.cOpenSources.pop_back();
-    for (auto it = st.cNesting.rbegin(); it != st.cNesting.rend(); ++it)
+    st.src.cOpenSources.pop_back();
+    for (auto it = st.src.cNesting.rbegin(); it != st.src.cNesting.rend(); ++it)
         if (*it == kNestInclude) {
-            st.cNesting.erase(std::next(it).base());
+            st.src.cNesting.erase(std::next(it).base());
             break;
         }
 }
@@ -60,7 +60,7 @@ bool readRawLine(AsmState &st, std::string_view &line, Origin &origin, uint32_t 
     body = nullptr;
     for (;;) {
         uint8_t kind = kNestInclude;
-        for (auto it = st.cNesting.rbegin(); it != st.cNesting.rend(); ++it)
+        for (auto it = st.src.cNesting.rbegin(); it != st.src.cNesting.rend(); ++it)
             if (*it != kNestIf) {
                 kind = *it;
                 break;
@@ -73,22 +73,22 @@ bool readRawLine(AsmState &st, std::string_view &line, Origin &origin, uint32_t 
             line = body->cText;
             origin = Origin::Macro;
             // An object file's line numbers name the file being read.
-            if (st.cObjectSwitch && !st.cOpenSources.empty())
-                fileNumber = st.cSourceFiles[st.cOpenSources.back().cRecord].cNumber;
+            if (st.cObjectSwitch && !st.src.cOpenSources.empty())
+                fileNumber = st.src.cSourceFiles[st.src.cOpenSources.back().cRecord].cNumber;
             return true;
         }
         if (kind == kNestWhile && !st.macro.cWhileStack.empty()) {
-            nextWhileLine(st, st.cRawLine, lineNumber, fileNumber);
-            line = st.cRawLine;
+            nextWhileLine(st, st.src.cRawLine, lineNumber, fileNumber);
+            line = st.src.cRawLine;
             origin = Origin::While;
             return true;
         }
         origin = Origin::File;
-        if (st.cOpenSources.empty())
+        if (st.src.cOpenSources.empty())
             return false;
-        if (readFileLine(st.cOpenSources.back(), line))
+        if (readFileLine(st.src.cOpenSources.back(), line))
             return true;
-        if (st.cOpenSources.size() == 1)
+        if (st.src.cOpenSources.size() == 1)
             return false;
         closeInclude(st);
     }
@@ -109,7 +109,7 @@ bool wordIs(std::string_view text, std::string_view word)
 // The innermost level is a macro call with a parameter of that name.
 bool isCallParameter(const AsmState &st, const std::string &name)
 {
-    if (st.cNesting.empty() || st.cNesting.back() != kNestMacro || st.macro.cMacroStack.empty())
+    if (st.src.cNesting.empty() || st.src.cNesting.back() != kNestMacro || st.macro.cMacroStack.empty())
         return false;
     for (const std::string &parameter : st.macro.cMacroStack.back().cDef->cParameters)
         if (parameter == name)
@@ -404,21 +404,21 @@ std::string expandTabs(const std::string &line, int32_t tabSize, std::string::si
 
 void openMainSource(AsmState &st, std::string text)
 {
-    st.cOpenSources.clear();
+    st.src.cOpenSources.clear();
     OpenSource main;
     main.cRecord = 0;
     main.cText = std::make_shared<const std::string>(std::move(text));
-    if (!st.cSourceFiles.empty())
-        st.cSourceFiles[0].cText = main.cText;
-    st.cOpenSources.push_back(std::move(main));
+    if (!st.src.cSourceFiles.empty())
+        st.src.cSourceFiles[0].cText = main.cText;
+    st.src.cOpenSources.push_back(std::move(main));
 }
 
 void rewindMainSource(AsmState &st)
 {
-    if (st.cOpenSources.empty())
+    if (st.src.cOpenSources.empty())
         return;
-    st.cOpenSources.resize(1);
-    st.cOpenSources[0].cPos = 0;
+    st.src.cOpenSources.resize(1);
+    st.src.cOpenSources[0].cPos = 0;
 }
 
 namespace {
@@ -438,7 +438,7 @@ bool prepareBodyLine(const AsmState &st, MacroBodyLine &body)
         bool hash = false;
         std::string::size_type lead = 0;
         body.cPrepared = MacroBodyLine::Prepared::Quoted;
-        if (takeRawCodePart(body.cText, false, st.cTabSize, !st.cCaseSensitive, body.cCode, full, lead, hash)) {
+        if (takeRawCodePart(body.cText, false, st.src.cTabSize, !st.cCaseSensitive, body.cCode, full, lead, hash)) {
             std::string symbol;
             body.cPrepared = MacroBodyLine::Prepared::Yes;
             body.cLead = static_cast<uint16_t>(lead);
@@ -461,25 +461,25 @@ namespace lexImpl {
 bool readSourceLine(AsmState &st, SourceLine &line, std::string &listLine, std::string &codeLine)
 {
     st.sym.cRelocatable = false;
-    st.cCodeTooLong = false;
+    st.src.cCodeTooLong = false;
     uint32_t lineNumber = 0;
     uint16_t fileNumber = 0;
     if (!readRawLine(st, line.cText, line.cOrigin, lineNumber, fileNumber, line.cBody)) {
-        st.cEndOfMain = true;
+        st.src.cEndOfMain = true;
         listLine.clear();
         codeLine.clear();
         return false;
     }
     if (line.cOrigin == Origin::File) {
-        SourceFileRecord &record = st.cSourceFiles[st.cOpenSources.back().cRecord];
+        SourceFileRecord &record = st.src.cSourceFiles[st.src.cOpenSources.back().cRecord];
         ++record.cLinesRead;
-        st.cCurrentFile = record.cNumber;
-        st.cCurrentLine = record.cLinesRead;
+        st.src.cCurrentFile = record.cNumber;
+        st.src.cCurrentLine = record.cLinesRead;
         if (!st.cPass1)
             updateProgress(st);
     } else {
-        st.cCurrentFile = fileNumber;
-        st.cCurrentLine = lineNumber;
+        st.src.cCurrentFile = fileNumber;
+        st.src.cCurrentLine = lineNumber;
     }
     st.list.cListLocation = st.proc.cCoreType == 7 ? st.image.cLocation : st.image.cLocation / 2;
     st.list.cLineFlags = kLineFirstNoCode;
@@ -509,9 +509,9 @@ void prepareSourceLine(AsmState &st, const SourceLine &line, std::string &listLi
         // A macro body line taken apart before: its arguments are copied in
         // where nothing else can take part.
         listLine.clear();
-        st.cSubstEffects = false;
+        st.src.cSubstEffects = false;
         if (body->cOrdinary && !body->cHash && st.macro.cDefineTable.empty() && substituteBodyLine(st, *body, code)) {
-            if (st.cSubstOverflow) {
+            if (st.src.cSubstOverflow) {
                 reportError(st, kErrExpandedLineTooLong);
                 code.resize(std::min(code.size(), kMaxSourceLine));
             }
@@ -521,14 +521,14 @@ void prepareSourceLine(AsmState &st, const SourceLine &line, std::string &listLi
         code = body->cCode;
         lead = body->cLead;
         hash = body->cHash;
-    } else if (quick && takeRawCodePart(raw, fromFile, st.cTabSize, !st.cCaseSensitive, code, full, lead, hash)) {
+    } else if (quick && takeRawCodePart(raw, fromFile, st.src.cTabSize, !st.cCaseSensitive, code, full, lead, hash)) {
         listLine.clear();
-        st.cCodeTooLong = fromFile && full && codeTooLong(raw, st.cTabSize);
+        st.src.cCodeTooLong = fromFile && full && codeTooLong(raw, st.src.cTabSize);
     } else {
         if (fromFile) {
-            expandLineTabs(raw, st.cTabSize, listLine);
+            expandLineTabs(raw, st.src.cTabSize, listLine);
             // An expansion that stayed short of the limit is the whole line.
-            st.cCodeTooLong = listLine.size() >= kMaxSourceLine && codeTooLong(raw, st.cTabSize);
+            st.src.cCodeTooLong = listLine.size() >= kMaxSourceLine && codeTooLong(raw, st.src.cTabSize);
         } else {
             listLine.assign(raw.substr(0, kMaxSourceLine));
         }
@@ -540,7 +540,7 @@ void prepareSourceLine(AsmState &st, const SourceLine &line, std::string &listLi
 
     std::string symbol;
     LineClass kind = mayBeSpecialLine(code, lead) ? classifyForSubstitution(code, lead, symbol) : LineClass::Ordinary;
-    st.cSubstEffects = false;
+    st.src.cSubstEffects = false;
     if (!suspended) {
         if (kind == LineClass::Ifdef) {
             if (isCallParameter(st, symbol))
@@ -556,17 +556,17 @@ void prepareSourceLine(AsmState &st, const SourceLine &line, std::string &listLi
     // The listing shows a line with its macro arguments and values put in;
     // the comment keeps its place as far as blanks before it allow. Where
     // nothing is listed it is still done when it could report.
-    if (st.cPass1 || kind != LineClass::Ordinary || suspended || (!listing && !st.cSubstEffects))
+    if (st.cPass1 || kind != LineClass::Ordinary || suspended || (!listing && !st.src.cSubstEffects))
         return;
     if (comment == std::string::npos) {
         if (fromFile)
-            expandLineTabs(raw, st.cTabSize, listLine);
+            expandLineTabs(raw, st.src.cTabSize, listLine);
         else
             listLine.assign(raw.substr(0, kMaxSourceLine));
         comment = codePartEnd(listLine);
     }
     if (!st.macro.cMacroStack.empty() || hasValueCall(listLine, comment)) {
-        std::string &listed = st.cSubstituted;
+        std::string &listed = st.src.cSubstituted;
         listed.clear();
         substituteInto(st, std::string_view(listLine).substr(0, comment), std::string::npos, true, 0, listed);
         std::string::size_type at = listed.size();

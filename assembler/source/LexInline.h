@@ -135,7 +135,7 @@ inline void checkContiguity(AsmState &st)
 {
     // Only a directive can start either kind of line; until one has, no
     // other line changes anything here.
-    if (st.cLineKind == kLineDirective || st.cConfigSeen || st.cIdSeen)
+    if (st.src.cLineKind == kLineDirective || st.src.cConfigSeen || st.src.cIdSeen)
         followContiguity(st);
 }
 

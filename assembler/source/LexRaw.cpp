@@ -29,7 +29,7 @@ bool assembleRawLine(AsmState &st, const SourceLine &line)
     RawCodeBuffer buffer;
     RawCode raw;
     const std::string::size_type end =
-        takeQuickCode(line.cText, st.cTabSize, !st.cCaseSensitive, buffer, raw.cLastTab);
+        takeQuickCode(line.cText, st.src.cTabSize, !st.cCaseSensitive, buffer, raw.cLastTab);
     if (end == std::string::npos)
         return false;
     const std::string_view code(buffer.data(), end);
@@ -42,14 +42,14 @@ bool assembleRawLine(AsmState &st, const SourceLine &line)
 
     // What processLine does with a prepared line.
     static const std::string kNothingListed;
-    st.cSubstEffects = false;
+    st.src.cSubstEffects = false;
     st.list.cCodeText.clear();
     st.macro.cMacroCallLine = false;
     st.macro.cExitmLine = false;
-    raw.cTabSize = st.cTabSize;
+    raw.cTabSize = st.src.cTabSize;
     raw.cReadable = buffer.size();
     if (splitLine<true>(st, code, raw)) {
-        bool assembled = conditionTrue(st) || (st.cond.cIfDepth > 0 && isConditionalWord(st.cOpcode));
+        bool assembled = conditionTrue(st) || (st.cond.cIfDepth > 0 && isConditionalWord(st.src.cOpcode));
         if (assembled) {
             checkContiguity(st);
             dispatchLine(st);
@@ -66,10 +66,10 @@ bool assembleNextLine(AsmState &st, std::string &listLine, std::string &codeLine
     SourceLine line;
     if (!readSourceLine(st, line, listLine, codeLine))
         return false;
-    if (!st.cStop && !st.cEndOfMain && !st.cEndSeen && assembleRawLine(st, line))
+    if (!st.cStop && !st.src.cEndOfMain && !st.src.cEndSeen && assembleRawLine(st, line))
         return true;
     prepareSourceLine(st, line, listLine, codeLine);
-    if (st.cStop || st.cEndOfMain || st.cEndSeen)
+    if (st.cStop || st.src.cEndOfMain || st.src.cEndSeen)
         return false;
     processLine(st, listLine, codeLine);
     return true;

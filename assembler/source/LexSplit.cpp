@@ -249,7 +249,7 @@ template <bool Raw>
     if (!kind) {
         if (column1 && st.diag.cColumn1Warnings)
             reportWarning(st, kWarnFoundMacroCallInColumn1);
-        takeOperand<Raw>(st.cOperand, line, first, last, raw);
+        takeOperand<Raw>(st.src.cOperand, line, first, last, raw);
         row = 0;
         return kLineMacroCall;
     }
@@ -257,7 +257,7 @@ template <bool Raw>
         if (last > first)
             reportWarning(st, kWarnExtraneousArguments);
     } else if (last > first) {
-        takeOperand<Raw>(st.cOperand, line, first, last, raw);
+        takeOperand<Raw>(st.src.cOperand, line, first, last, raw);
     } else if (required) {
         reportError(st, kErrMissingArguments);
         return -1;
@@ -291,71 +291,71 @@ void followContiguity(AsmState &st)
 {
     bool config = false;
     bool idlocs = false;
-    bool output = st.cLineKind == kLineInstruction || st.cLineKind == kLinePseudoOp;
-    if (st.cLineKind == kLineDirective && st.cRow >= 1 && st.cRow <= kDirectiveCount) {
-        const DirectiveRow &row = kDirectives[st.cRow - 1];
+    bool output = st.src.cLineKind == kLineInstruction || st.src.cLineKind == kLinePseudoOp;
+    if (st.src.cLineKind == kLineDirective && st.src.cRow >= 1 && st.src.cRow <= kDirectiveCount) {
+        const DirectiveRow &row = kDirectives[st.src.cRow - 1];
         config = row.cHandler == DirHandler::Fuses;
         idlocs = row.cHandler == DirHandler::Idlocs;
         output = row.cOutput != 0;
     }
     if (config) {
-        if (st.cObjectSwitch && st.cConfigMark) {
+        if (st.cObjectSwitch && st.src.cConfigMark) {
             reportError(st, kErrConfigNotContiguous);
-            st.cConfigMark = false;
+            st.src.cConfigMark = false;
         } else {
-            st.cConfigSeen = true;
+            st.src.cConfigSeen = true;
         }
-    } else if (output && st.cConfigSeen) {
-        st.cConfigMark = true;
+    } else if (output && st.src.cConfigSeen) {
+        st.src.cConfigMark = true;
     }
     if (idlocs) {
-        if (st.cObjectSwitch && st.cIdMark) {
+        if (st.cObjectSwitch && st.src.cIdMark) {
             reportError(st, kErrIdlocNotContiguous);
-            st.cIdMark = false;
+            st.src.cIdMark = false;
         } else {
-            st.cIdSeen = true;
+            st.src.cIdSeen = true;
         }
-    } else if (output && st.cIdSeen) {
-        st.cIdMark = true;
+    } else if (output && st.src.cIdSeen) {
+        st.src.cIdMark = true;
     }
 }
 
 
 void dispatchLine(AsmState &st)
 {
-    switch (st.cLineKind) {
+    switch (st.src.cLineKind) {
     case kLineDirective:
-        dispatchDirective(st, st.cRow, st.cLabel, st.cOperand);
+        dispatchDirective(st, st.src.cRow, st.src.cLabel, st.src.cOperand);
         break;
     case kLineInstruction:
         setListLocation(st);
-        if (!st.cLabel.empty())
-            defineAddressLabel(st, st.cLabel);
-        runInstructionHandler(st, st.cRow, st.cOperand);
+        if (!st.src.cLabel.empty())
+            defineAddressLabel(st, st.src.cLabel);
+        runInstructionHandler(st, st.src.cRow, st.src.cOperand);
         break;
     case kLinePseudoOp: {
         setListLocation(st);
-        if (!st.cLabel.empty())
-            defineAddressLabel(st, st.cLabel);
+        if (!st.src.cLabel.empty())
+            defineAddressLabel(st, st.src.cLabel);
         int32_t count = 0;
         const PseudoOpRow *table = pseudoOpTable(st.proc.cCoreType, count);
-        if (table && st.cRow >= 1 && st.cRow <= count && table[st.cRow - 1].cPrefix >= 0)
-            emitWord(st, table[st.cRow - 1].cPrefix);
-        runPseudoOpHandler(st, st.cRow, st.cOperand);
+        if (table && st.src.cRow >= 1 && st.src.cRow <= count && table[st.src.cRow - 1].cPrefix >= 0)
+            emitWord(st, table[st.src.cRow - 1].cPrefix);
+        runPseudoOpHandler(st, st.src.cRow, st.src.cOperand);
         break;
     }
     case kLineAssignment:
-        runAssignment(st, st.cLabel, st.cOpcode, st.cOperand);
+        runAssignment(st, st.src.cLabel, st.src.cOpcode, st.src.cOperand);
         break;
     case kLineMacroCall:
-        if (!st.cLabel.empty())
-            defineAddressLabel(st, st.cLabel);
-        callMacro(st, st.cOpcode, st.cOperand);
+        if (!st.src.cLabel.empty())
+            defineAddressLabel(st, st.src.cLabel);
+        callMacro(st, st.src.cOpcode, st.src.cOperand);
         break;
     default:
-        if (!st.cLabel.empty()) {
+        if (!st.src.cLabel.empty()) {
             setListLocation(st);
-            defineAddressLabel(st, st.cLabel);
+            defineAddressLabel(st, st.src.cLabel);
         }
         break;
     }
@@ -366,11 +366,11 @@ void dispatchLine(AsmState &st)
 template <bool Raw>
 bool splitLine(AsmState &st, std::string_view line, const RawCode &raw)
 {
-    st.cLabel.clear();
-    st.cOpcode.clear();
-    st.cOperand.clear();
-    st.cLineKind = kLineEmpty;
-    st.cRow = 0;
+    st.src.cLabel.clear();
+    st.src.cOpcode.clear();
+    st.src.cOperand.clear();
+    st.src.cLineKind = kLineEmpty;
+    st.src.cRow = 0;
     bool hashLine = !line.empty() && line[0] == '#';
 
     std::string::size_type pos = skipLineBlanks(line, 0);
@@ -396,18 +396,18 @@ bool splitLine(AsmState &st, std::string_view line, const RawCode &raw)
     if (kind < 0)
         return false;
     if (kind > 0) {
-        assignView(st.cOpcode, first.cText.substr(0, kMaxSymbolName));
-        st.cLineKind = kind;
-        st.cRow = row;
+        assignView(st.src.cOpcode, first.cText.substr(0, kMaxSymbolName));
+        st.src.cLineKind = kind;
+        st.src.cRow = row;
         return true;
     }
 
-    assignView(st.cLabel, first.cText);
+    assignView(st.src.cLabel, first.cText);
     if (!column1 && st.diag.cColumn1Warnings)
-        reportWarning(st, kWarnFoundLabelAfterColumn1, st.cLabel);
-    if (st.cLabel.size() > kMaxSymbolName) {
-        reportWarning(st, kWarnLabelTruncated, st.cLabel);
-        st.cLabel.resize(kMaxSymbolName);
+        reportWarning(st, kWarnFoundLabelAfterColumn1, st.src.cLabel);
+    if (st.src.cLabel.size() > kMaxSymbolName) {
+        reportWarning(st, kWarnLabelTruncated, st.src.cLabel);
+        st.src.cLabel.resize(kMaxSymbolName);
     }
     if (pos < line.size() && line[pos] == ':')
         ++pos;
@@ -421,14 +421,14 @@ bool splitLine(AsmState &st, std::string_view line, const RawCode &raw)
         return false;
     case TokenKind::Assignment: {
         std::string_view op = line.substr(pos, size);
-        st.cLineKind = kLineAssignment;
-        st.cOpcode.assign(op);
+        st.src.cLineKind = kLineAssignment;
+        st.src.cOpcode.assign(op);
         std::string::size_type start = skipLineBlanks(line, pos + size);
         std::string::size_type end = line.size();
         while (end > start && (line[end - 1] == ' ' || line[end - 1] == '\t'))
             --end;
-        takeOperand<Raw>(st.cOperand, line, start, end, raw);
-        if (st.cOperand.empty() && op != "++" && op != "--") {
+        takeOperand<Raw>(st.src.cOperand, line, start, end, raw);
+        if (st.src.cOperand.empty() && op != "++" && op != "--") {
             reportError(st, kErrMissingArguments);
             return false;
         }
@@ -445,9 +445,9 @@ bool splitLine(AsmState &st, std::string_view line, const RawCode &raw)
         reportError(st, kErrIllegalOpcode, std::string(second.cText));
         return false;
     }
-    assignView(st.cOpcode, second.cText.substr(0, kMaxSymbolName));
-    st.cLineKind = kind;
-    st.cRow = row;
+    assignView(st.src.cOpcode, second.cText.substr(0, kMaxSymbolName));
+    st.src.cLineKind = kind;
+    st.src.cRow = row;
     return true;
 }
 
@@ -468,7 +468,7 @@ void processLine(AsmState &st, const std::string &listLine, const std::string &c
     st.list.cCodeText.clear();
     st.macro.cMacroCallLine = false;
     st.macro.cExitmLine = false;
-    if (st.cCodeTooLong)
+    if (st.src.cCodeTooLong)
         reportError(st, kErrExpandedLineTooLong);
     // A line of a macro being defined is only stored; its ENDM goes on.
     if (st.macro.cDefiningMacro && !storeMacroLine(st, listLine)) {
@@ -478,7 +478,7 @@ void processLine(AsmState &st, const std::string &listLine, const std::string &c
     if (st.sym.cInsideCblock) {
         dispatchCblockLine(st, codeLine);
     } else if (splitSourceLine(st, codeLine)) {
-        bool assembled = conditionTrue(st) || (st.cond.cIfDepth > 0 && isConditionalWord(st.cOpcode));
+        bool assembled = conditionTrue(st) || (st.cond.cIfDepth > 0 && isConditionalWord(st.src.cOpcode));
         if (assembled) {
             checkContiguity(st);
             dispatchLine(st);

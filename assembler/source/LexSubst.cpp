@@ -30,7 +30,7 @@ void substituteInto(AsmState &st, std::string_view text, std::string::size_type 
                     std::string &out)
 {
     if (level > kMaxSubstLevel) {
-        st.cSubstEffects = true;
+        st.src.cSubstEffects = true;
         reportError(st, kErrSubstitutionTooComplex);
         out.append(text);
         return;
@@ -40,10 +40,10 @@ void substituteInto(AsmState &st, std::string_view text, std::string::size_type 
     std::string::size_type pos = 0;
     while (pos < text.size()) {
         std::string::size_type produced = out.size() - base;
-        if ((!defines && pos >= limit) || st.cSubstWork > kMaxSubstWork || produced > 4 * kMaxSourceLine) {
-            if (st.cSubstWork > kMaxSubstWork || produced > 4 * kMaxSourceLine)
-                st.cSubstOverflow = true;
-            st.cSubstEffects = true;
+        if ((!defines && pos >= limit) || st.src.cSubstWork > kMaxSubstWork || produced > 4 * kMaxSourceLine) {
+            if (st.src.cSubstWork > kMaxSubstWork || produced > 4 * kMaxSourceLine)
+                st.src.cSubstOverflow = true;
+            st.src.cSubstEffects = true;
             out.append(text.substr(pos));
             break;
         }
@@ -73,12 +73,12 @@ void substituteInto(AsmState &st, std::string_view text, std::string::size_type 
         while (pos < text.size() && isSymbolChar(text[pos]))
             ++pos;
         std::string_view word = text.substr(start, pos - start);
-        ++st.cSubstWork;
+        ++st.src.cSubstWork;
 
         bool valueCall = word.size() > 2 && word[word.size() - 2] == '#'
             && (word.back() == 'V' || word.back() == 'v') && pos < text.size() && text[pos] == '(';
         if (valueCall) {
-            st.cSubstEffects = true;
+            st.src.cSubstEffects = true;
             std::string inner = parenthesisedText(st, text, pos, pos);
             inner = substituteText(st, inner, kSubstituteAll, evaluateV, level + 1);
             std::string_view stem = word.substr(0, word.size() - 2);
@@ -106,7 +106,7 @@ void substituteInto(AsmState &st, std::string_view text, std::string::size_type 
             out.append(replaced ? replacement : word);
     }
     if (out.size() - base > kMaxSourceLine)
-        st.cSubstOverflow = true;
+        st.src.cSubstOverflow = true;
 }
 
 } // namespace lexImpl
@@ -197,8 +197,8 @@ struct QuickSubstitution
         cOut.append(cText.substr(cCopied));
         if (cWork > kMaxSubstWork || cOut.size() > 4 * kMaxSourceLine)
             return false;
-        cSt.cSubstWork = cWork;
-        cSt.cSubstOverflow = cOut.size() > kMaxSourceLine;
+        cSt.src.cSubstWork = cWork;
+        cSt.src.cSubstOverflow = cOut.size() > kMaxSourceLine;
         return true;
     }
 
@@ -274,16 +274,16 @@ void substituteLineInPlace(AsmState &st, std::string &text, std::string::size_ty
     // Nothing to put in: the common case stays cheap.
     if (st.macro.cDefineTable.empty() && st.macro.cMacroStack.empty() && !hasValueCall(text))
         return;
-    std::string &result = st.cSubstituted;
+    std::string &result = st.src.cSubstituted;
     bool quick = limit == kSubstituteAll && st.macro.cDefineTable.empty() && !st.macro.cMacroStack.empty()
         && std::memchr(text.data(), '#', text.size()) == nullptr && substituteArguments(st, text, result);
     if (!quick) {
-        st.cSubstOverflow = false;
-        st.cSubstWork = 0;
+        st.src.cSubstOverflow = false;
+        st.src.cSubstWork = 0;
         result.clear();
         substituteInto(st, text, limit, evaluateV, 0, result);
     }
-    if (st.cSubstOverflow) {
+    if (st.src.cSubstOverflow) {
         reportError(st, kErrExpandedLineTooLong);
         result.resize(std::min(result.size(), kMaxSourceLine));
     }

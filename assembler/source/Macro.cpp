@@ -107,9 +107,9 @@ std::string firstWord(const std::string &text)
 // an include level on its way).
 void dropLevel(AsmState &st, uint8_t kind)
 {
-    for (auto it = st.cNesting.rbegin(); it != st.cNesting.rend(); ++it)
+    for (auto it = st.src.cNesting.rbegin(); it != st.src.cNesting.rend(); ++it)
         if (*it == kind) {
-            st.cNesting.erase(std::next(it).base());
+            st.src.cNesting.erase(std::next(it).base());
             return;
         }
 }
@@ -129,7 +129,7 @@ void pushIf(AsmState &st, bool condition)
     st.cond.cIfTrue[static_cast<size_t>(st.cond.cIfDepth)] = condition;
     st.cond.cIfElseAllowed[static_cast<size_t>(st.cond.cIfDepth)] = true;
     ++st.cond.cIfDepth;
-    st.cNesting.push_back(kNestIf);
+    st.src.cNesting.push_back(kNestIf);
 }
 
 // Pass 1's definition of the macro pass 2 is about to make when it comes
@@ -355,7 +355,7 @@ bool storeMacroLine(AsmState &st, const std::string &listLine)
             body.cWords.clear();
         }
         body.cText.assign(listLine);
-        body.cLine = st.cCurrentLine;
+        body.cLine = st.src.cCurrentLine;
     }
     return false;
 }
@@ -428,7 +428,7 @@ void callMacro(AsmState &st, const std::string &name, const std::string &operand
         call.cArgumentWords.assign(call.cArguments.size(), kArgumentUnknown);
         call.cBound = true;
     }
-    st.cNesting.push_back(kNestMacro);
+    st.src.cNesting.push_back(kNestMacro);
     setMacroDepth(st);
     st.macro.cMacroCallLine = st.macro.cMacroDepth == 1;
     addReference(st, found->first, 2);
@@ -467,7 +467,7 @@ MacroBodyLine *nextMacroBodyLine(AsmState &st, uint32_t &lineNumber, uint16_t &f
         fileNumber = call.cDef->cFile;
         return &body;
     }
-    if (st.cNesting.empty() || st.cNesting.back() != kNestMacro) {
+    if (st.src.cNesting.empty() || st.src.cNesting.back() != kNestMacro) {
         reportError(st, kErrIllegalNesting, "ENDM");
         unwindNesting(st, kNestMacro);
     }
@@ -490,7 +490,7 @@ void nextWhileLine(AsmState &st, std::string &line, uint32_t &lineNumber, uint16
         dropLevel(st, kNestWhile);
         --st.macro.cWhileDepth;
         line.clear();
-        lineNumber = st.cCurrentLine;
+        lineNumber = st.src.cCurrentLine;
         return;
     }
     while (!frame.cInIteration) {
@@ -517,8 +517,8 @@ void nextWhileLine(AsmState &st, std::string &line, uint32_t &lineNumber, uint16
 
 void unwindNesting(AsmState &st, uint8_t kind)
 {
-    while (!st.cNesting.empty() && st.cNesting.back() != kind && st.cNesting.back() != kNestInclude) {
-        switch (st.cNesting.back()) {
+    while (!st.src.cNesting.empty() && st.src.cNesting.back() != kind && st.src.cNesting.back() != kNestInclude) {
+        switch (st.src.cNesting.back()) {
         case kNestWhile:
             if (!st.macro.cWhileStack.empty())
                 st.macro.cWhileStack.pop_back();
@@ -535,7 +535,7 @@ void unwindNesting(AsmState &st, uint8_t kind)
         default:
             break;
         }
-        st.cNesting.pop_back();
+        st.src.cNesting.pop_back();
     }
 }
 
@@ -587,7 +587,7 @@ void dirEndif(AsmState &st, const std::string &, const std::string &)
         reportError(st, kErrIllegalCondition, "ENDIF");
         return;
     }
-    if (st.cNesting.empty() || st.cNesting.back() != kNestIf) {
+    if (st.src.cNesting.empty() || st.src.cNesting.back() != kNestIf) {
         reportError(st, kErrIllegalNesting, "ENDIF");
         unwindNesting(st, kNestIf);
     }
@@ -653,7 +653,7 @@ void dirMacro(AsmState &st, const std::string &label, const std::string &operand
     if (!def)
         def = std::make_shared<MacroDef>();
     def->cName = name;
-    def->cFile = st.cCurrentFile;
+    def->cFile = st.src.cCurrentFile;
     static thread_local std::vector<std::string_view> fields;
     commaFieldViews(operand, fields);
     def->cParameters.resize(fields.size());
@@ -698,8 +698,8 @@ void dirWhile(AsmState &st, const std::string &, const std::string &operand)
     }
     WhileFrame frame;
     frame.cCondition = operand;
-    frame.cLine = st.cCurrentLine;
-    frame.cFile = st.cCurrentFile;
+    frame.cLine = st.src.cCurrentLine;
+    frame.cFile = st.src.cCurrentFile;
     uint32_t listLocation = st.list.cListLocation;
     uint8_t lineFlags = st.list.cLineFlags;
     std::string codeText = st.list.cCodeText;
@@ -713,7 +713,7 @@ void dirWhile(AsmState &st, const std::string &, const std::string &operand)
     std::string codeLine;
     while (!st.cStop) {
         nextSourceLine(st, listLine, codeLine);
-        if (st.cEndOfMain)
+        if (st.src.cEndOfMain)
             break;
         std::string word = firstWord(codeLine);
         if (word == "WHILE" || word == ".WHILE")
@@ -729,8 +729,8 @@ void dirWhile(AsmState &st, const std::string &, const std::string &operand)
             tooLong = true;
     }
     st.macro.cCollectingWhile = false;
-    st.cCurrentLine = frame.cLine;
-    st.cCurrentFile = frame.cFile;
+    st.src.cCurrentLine = frame.cLine;
+    st.src.cCurrentFile = frame.cFile;
     st.list.cListLocation = listLocation;
     st.list.cLineFlags = lineFlags;
     st.list.cCodeText = codeText;
@@ -741,12 +741,12 @@ void dirWhile(AsmState &st, const std::string &, const std::string &operand)
         frame.cBody.clear();
     }
     if (!matched) {
-        if (st.cEndOfMain)
+        if (st.src.cEndOfMain)
             reportError(st, kErrExpected, "ENDW");
         return;
     }
     st.macro.cWhileStack.push_back(frame);
-    st.cNesting.push_back(kNestWhile);
+    st.src.cNesting.push_back(kNestWhile);
     ++st.macro.cWhileDepth;
 }
 
@@ -759,17 +759,17 @@ void dirEndw(AsmState &st, const std::string &, const std::string &)
     WhileFrame frame = st.macro.cWhileStack.back();
     if (frame.cIterations == 0 && !st.cPass1) {
         // A loop that never ran is listed once, as it stands.
-        uint32_t line = st.cCurrentLine;
+        uint32_t line = st.src.cCurrentLine;
         std::string codeText = st.list.cCodeText;
         for (size_t i = 0; i < frame.cBody.size(); ++i) {
-            st.cCurrentLine = frame.cLine + static_cast<uint32_t>(i) + 1;
+            st.src.cCurrentLine = frame.cLine + static_cast<uint32_t>(i) + 1;
             st.list.cCodeText.clear();
             listSourceLine(st, frame.cBody[i]);
         }
-        st.cCurrentLine = line;
+        st.src.cCurrentLine = line;
         st.list.cCodeText = codeText;
     }
-    if (st.cNesting.empty() || st.cNesting.back() != kNestWhile) {
+    if (st.src.cNesting.empty() || st.src.cNesting.back() != kNestWhile) {
         reportError(st, kErrIllegalNesting, "ENDW");
         unwindNesting(st, kNestWhile);
     }
@@ -783,7 +783,7 @@ void dirEndw(AsmState &st, const std::string &, const std::string &)
 
 void dirInclude(AsmState &st, const std::string &, const std::string &operand)
 {
-    if (st.cOpenSources.size() > kMaxIncludes) {
+    if (st.src.cOpenSources.size() > kMaxIncludes) {
         reportError(st, kErrIncludesTooDeep);
         return;
     }
@@ -793,48 +793,48 @@ void dirInclude(AsmState &st, const std::string &, const std::string &operand)
         name = name.substr(1, name.size() - 2);
     std::string path;
     size_t record;
-    auto found = st.cPass1 ? st.cIncludesFound.end() : st.cIncludesFound.find(name);
-    if (found != st.cIncludesFound.end()) {
+    auto found = st.cPass1 ? st.src.cIncludesFound.end() : st.src.cIncludesFound.find(name);
+    if (found != st.src.cIncludesFound.end()) {
         record = found->second;
-        path = st.cSourceFiles[record].cPath;
+        path = st.src.cSourceFiles[record].cPath;
     } else {
         if (!searchInclude(st, name, path)) {
             reportError(st, kErrCannotOpenFile, "Include File \"" + name + "\" not found");
             return;
         }
-        auto known = st.cSourceRecords.find(path);
-        if (known != st.cSourceRecords.end()) {
+        auto known = st.src.cSourceRecords.find(path);
+        if (known != st.src.cSourceRecords.end()) {
             record = known->second;
         } else if (st.cPass1) {
-            record = addSourceFile(st, static_cast<uint16_t>(st.cSourceFiles.size()), path);
-            st.cSourceRecords.emplace(path, record);
+            record = addSourceFile(st, static_cast<uint16_t>(st.src.cSourceFiles.size()), path);
+            st.src.cSourceRecords.emplace(path, record);
         } else {
             reportError(st, kErrCannotOpenFile, "Include File \"" + name + "\"");
             return;
         }
         if (st.cPass1)
-            st.cIncludesFound.emplace(name, record);
+            st.src.cIncludesFound.emplace(name, record);
     }
     // Read once per run; every later INCLUDE of the file and pass 2 take
     // the text from its record.
-    std::shared_ptr<const std::string> text = st.cSourceFiles[record].cText;
+    std::shared_ptr<const std::string> text = st.src.cSourceFiles[record].cText;
     if (!text) {
         std::string read;
         if (!readTextFile(st, path, "Include File", read))
             return;
         text = std::make_shared<const std::string>(std::move(read));
-        st.cSourceFiles[record].cText = text;
+        st.src.cSourceFiles[record].cText = text;
     }
     if (st.cPass1 && st.cObjectSwitch) {
-        uint16_t current = st.cCurrentFile;
-        st.cCurrentFile = st.cSourceFiles[record].cNumber;
+        uint16_t current = st.src.cCurrentFile;
+        st.src.cCurrentFile = st.src.cSourceFiles[record].cNumber;
         addFileSymbol(st, path);
-        st.cCurrentFile = current;
+        st.src.cCurrentFile = current;
     }
-    st.cSourceFiles[record].cLinesRead = 0;
+    st.src.cSourceFiles[record].cLinesRead = 0;
     OpenSource source;
     source.cRecord = record;
     source.cText = std::move(text);
-    st.cOpenSources.push_back(std::move(source));
-    st.cNesting.push_back(kNestInclude);
+    st.src.cOpenSources.push_back(std::move(source));
+    st.src.cNesting.push_back(kNestInclude);
 }

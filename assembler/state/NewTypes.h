@@ -210,7 +210,7 @@ struct ConfigRunState
 // in memory with its read position.
 struct OpenSource
 {
-    size_t cRecord = 0; // its entry in AsmState::cSourceFiles
+    size_t cRecord = 0; // its entry in AsmState::Src::cSourceFiles
     std::shared_ptr<const std::string> cText;
     std::string::size_type cPos = 0;
 };
@@ -320,8 +320,6 @@ public:
     // Outcome.
     bool cStop = false;
     bool cPass1 = true;
-    bool cEndOfMain = false;
-    bool cEndSeen = false;
     bool cUserAbort = false;
     bool cCommandLineMode = false;
     int32_t cExitCode = 0;
@@ -342,7 +340,6 @@ public:
     bool cObjectSwitch = false;
     bool cXrefSwitch = false;
     int32_t cExtendedMode = 0;
-    int32_t cRadix = kRadixHex;
     int32_t cCommandRadix = kRadixHex;
     int32_t cCommandWarningLevel = 0;
 
@@ -351,32 +348,71 @@ public:
     bool cRadixGiven = false;
     bool cWarningLevelGiven = false;
     bool cMacroExpansionGiven = false;
-    int32_t cTabSize = 8;
     bool cQuiet = false;
 
-    // Where lines come from: the main file (first) and the open include
-    // files, innermost last; and the nesting stack of includes, macro calls,
-    // WHILE loops and IF blocks.
-    std::vector<OpenSource> cOpenSources;
-    std::vector<uint8_t> cNesting;
     std::string cSourceExtension = ".ASM";
 
-    // The macro or WHILE body line being read (a file's lines are read in
-    // place), kept from line to line for its capacity.
-    std::string cRawLine;
+    // The source and the line at hand, owned by the line engine
+    // (source/Lex; INCLUDE in source/Macro opens files, END and RADIX set
+    // their flags): the open files, the nesting stack, the line being split
+    // and dispatched. Each pass starts again at the main file's first line,
+    // with an empty nesting stack, no END met and the command line's radix
+    // (resetPass), and pass 2 counts each file's lines afresh; the
+    // source-file records with their texts, and the INCLUDE names found,
+    // stay for the whole run.
+    struct Src
+    {
+        // Where lines come from: the main file (first) and the open include
+        // files, innermost last; and the nesting stack of includes, macro calls,
+        // WHILE loops and IF blocks.
+        std::vector<OpenSource> cOpenSources;
+        std::vector<uint8_t> cNesting;
+        // Source files in the order they were first opened.
+        std::vector<SourceFileRecord> cSourceFiles;
+        // Source-file records by path, so a file included again keeps its number.
+        std::unordered_map<std::string, size_t> cSourceRecords;
+        // INCLUDE names as pass 1 found them: pass 2 takes the file from its
+        // record without searching again.
+        std::unordered_map<std::string, size_t> cIncludesFound;
+        bool cEndOfMain = false;
+        bool cEndSeen = false;
+        int32_t cRadix = kRadixHex;
+        int32_t cTabSize = 8;
 
-    // The line being split and dispatched.
-    std::string cLabel;
-    std::string cOpcode;
-    std::string cOperand;
-    int32_t cLineKind = kLineEmpty;
-    int32_t cRow = 0;
-    bool cCodeTooLong = false;  // code text was cut off at column 200
-    // __CONFIG and __IDLOCS lines must stay together in object mode.
-    bool cConfigSeen = false;
-    bool cConfigMark = false;
-    bool cIdSeen = false;
-    bool cIdMark = false;
+        // The line being assembled.
+        uint16_t cCurrentFile = 0;
+        uint32_t cCurrentLine = 0;
+
+        // The macro or WHILE body line being read (a file's lines are read in
+        // place), kept from line to line for its capacity.
+        std::string cRawLine;
+
+        // The line being split and dispatched.
+        std::string cLabel;
+        std::string cOpcode;
+        std::string cOperand;
+        int32_t cLineKind = kLineEmpty;
+        int32_t cRow = 0;
+        bool cCodeTooLong = false; // code text was cut off at column 200
+        // __CONFIG and __IDLOCS lines must stay together in object mode.
+        bool cConfigSeen = false;
+        bool cConfigMark = false;
+        bool cIdSeen = false;
+        bool cIdMark = false;
+
+        // The substitution of the line at hand grew too long, and how much work
+        // it has done (a bound against #defines that multiply).
+        bool cSubstOverflow = false;
+        int32_t cSubstWork = 0;
+        // The line's substitution met something that could report or look a
+        // symbol up (a #v( ), a level past the limit, a bound): the listed
+        // copy of the line must then be substituted even where nothing lists.
+        bool cSubstEffects = false;
+        // The line engine's scratch buffer for a substituted code or list line,
+        // kept from line to line for its capacity.
+        std::string cSubstituted;
+    };
+    Src src;
 
     // Macros, WHILE loops and #defines, owned by source/Macro. Each pass
     // starts with no #define, macro, call, loop or expanded line (resetPass,
@@ -425,30 +461,10 @@ public:
     };
     Macro macro;
 
-    // The substitution of the line at hand grew too long, and how much work
-    // it has done (a bound against #defines that multiply).
-    bool cSubstOverflow = false;
-    int32_t cSubstWork = 0;
-
-    // The line's substitution met something that could report or look a
-    // symbol up (a #v( ), a level past the limit, a bound): the listed
-    // copy of the line must then be substituted even where nothing lists.
-    bool cSubstEffects = false;
-
-    // The line engine's scratch buffer for a substituted code or list line,
-    // kept from line to line for its capacity.
-    std::string cSubstituted;
-
     // File lines that need no preparation are assembled straight from their
     // raw text; the tests and the fuzzing that hold this way against the
     // general one turn it off.
     bool cRawLinesAllowed = true;
-
-    // Source-file records by path, so a file included again keeps its number.
-    std::unordered_map<std::string, size_t> cSourceRecords;
-    // INCLUDE names as pass 1 found them: pass 2 takes the file from its
-    // record without searching again.
-    std::unordered_map<std::string, size_t> cIncludesFound;
 
     // The command line's outcome and the extended-mode switch (0 not
     // given, 1 on, 2 off).
@@ -477,10 +493,6 @@ public:
         std::array<bool, kMaxIfLevels> cIfElseAllowed{};
     };
     Cond cond;
-
-    // The line being assembled.
-    uint16_t cCurrentFile = 0;
-    uint32_t cCurrentLine = 0;
 
     // Reports, owned by diag/Lister (ERRORLEVEL, LIST W= and the column-1
     // switch set some of it): the counts, the error file and which reports
@@ -513,8 +525,6 @@ public:
     };
     Diag diag;
 
-    // Source files in the order they were first opened.
-    std::vector<SourceFileRecord> cSourceFiles;
     std::string cMainSourceName;
 
     bool cListSwitch = true;

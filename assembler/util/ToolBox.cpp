@@ -154,7 +154,7 @@ bool readTextFile(AsmState &st, const std::string &name, const std::string &role
 
 std::string radixText(const AsmState &st, int32_t value)
 {
-    switch (st.cRadix) {
+    switch (st.src.cRadix) {
     case kRadixHex:
         return hexWord(static_cast<uint32_t>(value));
     case kRadixOctal:
@@ -288,11 +288,11 @@ bool setRadixByName(AsmState &st, std::string &word)
 {
     word = upperCase(word);
     if (word == "D" || word == "DEC" || word == "DECIMAL")
-        st.cRadix = kRadixDecimal;
+        st.src.cRadix = kRadixDecimal;
     else if (word == "H" || word == "HEX" || word == "HEXADECIMAL")
-        st.cRadix = kRadixHex;
+        st.src.cRadix = kRadixHex;
     else if (word == "O" || word == "OCT" || word == "OCTAL")
-        st.cRadix = kRadixOctal;
+        st.src.cRadix = kRadixOctal;
     else
         return false;
     return true;

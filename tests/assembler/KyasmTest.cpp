@@ -159,9 +159,9 @@ TEST_F(KyasmTest, AFileIncludedAgainKeepsItsRecordInBothPasses)
                                                  + "\n\tINCLUDE inc\n\tINCLUDE \"inc.ASM\"\n\tINCLUDE inc\n\tEND\n");
     AsmState &s = fresh();
     EXPECT_EQ(runInStatusWindow(s, {"/e-", "/l-", cDir.file("prog")}, ""), 0);
-    ASSERT_EQ(s.cSourceFiles.size(), 2u);
-    EXPECT_EQ(s.cSourceFiles[1].cNumber, 1);
-    EXPECT_EQ(s.cSourceFiles[1].cPath, cDir.file("inc.ASM"));
+    ASSERT_EQ(s.src.cSourceFiles.size(), 2u);
+    EXPECT_EQ(s.src.cSourceFiles[1].cNumber, 1);
+    EXPECT_EQ(s.src.cSourceFiles[1].cPath, cDir.file("inc.ASM"));
     EXPECT_EQ(s.image.cLocation, 6u);
 }
 

@@ -77,10 +77,10 @@ TEST_F(LexTest, SplitClassifiesAndWarns)
             useProcessor(st(), testparts::P14);
         EXPECT_EQ(splitSourceLine(st(), c.cLine), c.cAccepted) << c.cLine;
         if (c.cAccepted) {
-            EXPECT_EQ(st().cLabel, c.cLabel) << c.cLine;
-            EXPECT_EQ(st().cOpcode, c.cOpcode) << c.cLine;
-            EXPECT_EQ(st().cOperand, c.cOperand) << c.cLine;
-            EXPECT_EQ(st().cLineKind, c.cKind) << c.cLine;
+            EXPECT_EQ(st().src.cLabel, c.cLabel) << c.cLine;
+            EXPECT_EQ(st().src.cOpcode, c.cOpcode) << c.cLine;
+            EXPECT_EQ(st().src.cOperand, c.cOperand) << c.cLine;
+            EXPECT_EQ(st().src.cLineKind, c.cKind) << c.cLine;
         }
         EXPECT_EQ(reports(), c.cReports) << c.cLine;
     }
@@ -144,9 +144,9 @@ TEST_F(LexTest, EveryTableWordIsClassifiedWhereverItStands)
             for (const std::string &line : lines) {
                 select(family);
                 splitSourceLine(st(), line);
-                EXPECT_EQ(st().cLineKind, e.cKind) << line;
-                EXPECT_EQ(st().cRow, e.cRow) << line;
-                EXPECT_TRUE(st().cLabel.empty()) << line;
+                EXPECT_EQ(st().src.cLineKind, e.cKind) << line;
+                EXPECT_EQ(st().src.cRow, e.cRow) << line;
+                EXPECT_TRUE(st().src.cLabel.empty()) << line;
                 std::vector<std::string> made = reports();
                 bool warned = !e.cWarning.empty() && !made.empty() && made[0].rfind(e.cWarning, 0) == 0;
                 EXPECT_EQ(warned, line[0] != '\t' && !e.cWarning.empty()) << line;
@@ -156,9 +156,9 @@ TEST_F(LexTest, EveryTableWordIsClassifiedWhereverItStands)
             for (const std::string &tail : {std::string("Q"), "_" + std::string(20, '9')}) {
                 std::string line = e.cWord + tail + " NOP";
                 ASSERT_TRUE(splitSourceLine(st(), line)) << line;
-                EXPECT_EQ(st().cLabel, (e.cWord + tail).substr(0, kMaxSymbolName)) << line;
-                EXPECT_EQ(st().cOpcode, "NOP") << line;
-                EXPECT_EQ(st().cLineKind, kLineInstruction) << line;
+                EXPECT_EQ(st().src.cLabel, (e.cWord + tail).substr(0, kMaxSymbolName)) << line;
+                EXPECT_EQ(st().src.cOpcode, "NOP") << line;
+                EXPECT_EQ(st().src.cLineKind, kLineInstruction) << line;
             }
         }
     }
@@ -198,11 +198,11 @@ TEST_F(LexTest, LabelsMacrosAndAssignmentsAroundTheOpcode)
         }
         ASSERT_EQ(st().macro.cMacros.size(), 1u);
         EXPECT_EQ(splitSourceLine(st(), c.cLine), c.cAccepted) << c.cLine;
-        EXPECT_EQ(st().cLabel, c.cLabel) << c.cLine;
+        EXPECT_EQ(st().src.cLabel, c.cLabel) << c.cLine;
         if (c.cAccepted) {
-            EXPECT_EQ(st().cOpcode, c.cOpcode) << c.cLine;
-            EXPECT_EQ(st().cOperand, c.cOperand) << c.cLine;
-            EXPECT_EQ(st().cLineKind, c.cKind) << c.cLine;
+            EXPECT_EQ(st().src.cOpcode, c.cOpcode) << c.cLine;
+            EXPECT_EQ(st().src.cOperand, c.cOperand) << c.cLine;
+            EXPECT_EQ(st().src.cLineKind, c.cKind) << c.cLine;
         }
         EXPECT_EQ(reports(), c.cReports) << c.cLine;
     }
@@ -222,28 +222,28 @@ TEST_F(LexTest, LinesAreReadPreparedAndCut)
     nextSourceLine(st(), list, code);
     EXPECT_EQ(list, "        nop     ; a comment");
     EXPECT_EQ(code, "        NOP");
-    EXPECT_EQ(st().cCurrentLine, 1u);
+    EXPECT_EQ(st().src.cCurrentLine, 1u);
 
     nextSourceLine(st(), list, code);
     EXPECT_EQ(code, "LBL MOVLW 'a;b'");
-    EXPECT_FALSE(st().cCodeTooLong);
+    EXPECT_FALSE(st().src.cCodeTooLong);
 
     // A long comment is cut silently, long code text is an error.
     nextSourceLine(st(), list, code);
     EXPECT_EQ(list.size(), kMaxSourceLine);
-    EXPECT_FALSE(st().cCodeTooLong);
+    EXPECT_FALSE(st().src.cCodeTooLong);
     nextSourceLine(st(), list, code);
     EXPECT_EQ(list.size(), kMaxSourceLine);
-    EXPECT_TRUE(st().cCodeTooLong);
+    EXPECT_TRUE(st().src.cCodeTooLong);
     processLine(st(), list, code);
     EXPECT_EQ(reports().at(0), "Error[148] : Expanded source line exceeded 200 characters.");
 
     nextSourceLine(st(), list, code);
     EXPECT_EQ(list, "last");
-    EXPECT_FALSE(st().cEndOfMain);
+    EXPECT_FALSE(st().src.cEndOfMain);
     nextSourceLine(st(), list, code);
-    EXPECT_TRUE(st().cEndOfMain);
-    EXPECT_EQ(st().cSourceFiles[0].cLinesRead, 5u);
+    EXPECT_TRUE(st().src.cEndOfMain);
+    EXPECT_EQ(st().src.cSourceFiles[0].cLinesRead, 5u);
 }
 
 TEST_F(LexTest, CodePartAndCaseFollowTheQuotes)
@@ -435,7 +435,7 @@ TEST_F(LexTest, AssignmentOperators)
     for (const Case &c : cases) {
         cState.reset();
         openFiles();
-        st().cRadix = kRadixDecimal;
+        st().src.cRadix = kRadixDecimal;
         defineSymbol(st(), "V", kKindVariable, c.cOld);
         runAssignment(st(), "V", c.cOp, c.cOperand);
         std::string name = "V";

@@ -43,9 +43,9 @@ protected:
         std::string code;
         for (int32_t guard = 0; guard < 5000; ++guard) {
             nextSourceLine(st(), list, code);
-            if (st().cEndOfMain || st().cStop)
+            if (st().src.cEndOfMain || st().cStop)
                 break;
-            seen.push_back(code + (st().cCodeTooLong ? " [long]" : ""));
+            seen.push_back(code + (st().src.cCodeTooLong ? " [long]" : ""));
             processLine(st(), list, code);
         }
         seen.push_back(errText());
@@ -112,18 +112,18 @@ std::vector<std::string> assembleText(LineSupplyTest &test, bool raw, bool caseS
     st.cListSwitch = false;
     st.list.cListingOn = false;
     st.cCaseSensitive = caseSensitive;
-    st.cTabSize = tabSize;
+    st.src.cTabSize = tabSize;
     for (int32_t guard = 0; guard < 5000; ++guard) {
         if (raw) {
             if (!assembleNextLine(st, list, code))
                 break;
         } else {
             nextSourceLine(st, list, code);
-            if (st.cEndOfMain || st.cEndSeen)
+            if (st.src.cEndOfMain || st.src.cEndSeen)
                 break;
             processLine(st, list, code);
         }
-        seen.push_back(st.cLabel + "|" + st.cOpcode + "|" + st.cOperand + "|" + std::to_string(st.cLineKind) + "|"
+        seen.push_back(st.src.cLabel + "|" + st.src.cOpcode + "|" + st.src.cOperand + "|" + std::to_string(st.src.cLineKind) + "|"
                        + std::to_string(st.image.cLocation));
     }
     seen.push_back(test.errorText());

@@ -20,9 +20,9 @@ TEST_F(ListerTest, ReportLinesInTheErrorAndListFiles)
 {
     openFiles();
     newListPage(st(), 0);
-    st().cCurrentLine = 4;
+    st().src.cCurrentLine = 4;
     reportError(st(), kErrSymbolNotDefined, "FOO");
-    st().cCurrentLine = 3;
+    st().src.cCurrentLine = 3;
     reportWarning(st(), kWarnFoundLabelAfterColumn1, "lbl");
     reportMessage(st(), kMsgDefaultDestination, "'quoted'"); // a message loses the quotes around its argument
     reportWarning(st(), kWarnMissingQuote);
@@ -395,7 +395,7 @@ TEST_F(ListerTest, SourceLines)
     setListLocation(st());
     EXPECT_EQ(st().list.cCodeText, "0012   ");
     st().list.cCodeText += "3055 00A0";
-    st().cCurrentLine = 7;
+    st().src.cCurrentLine = 7;
     listSourceLine(st(), "  movlw 0x55");
 
     // Many data bytes: the code column continues in pieces of 15.
@@ -404,7 +404,7 @@ TEST_F(ListerTest, SourceLines)
     setListLocation(st());
     EXPECT_EQ(st().list.cCodeText, "001234 ");
     st().list.cCodeText += "01 02 03 04 05 06 07 08 09 0A 0B 0C";
-    st().cCurrentLine = 123456;
+    st().src.cCurrentLine = 123456;
     listSourceLine(st(), "  db 1,2,3,4,5,6,7,8,9,10,11,12");
 
     st().proc.cAddrUnit = AddrUnit::None;
@@ -494,24 +494,24 @@ TEST_F(ListerTest, SourceFiles)
 {
     size_t inc = addSourceFile(st(), 1, "/Src/Inc.INC");
     addSourceFile(st(), 2, "/src/b.inc");
-    EXPECT_EQ(findSourceFile(st(), "/Src/Inc.INC"), &st().cSourceFiles[inc]);
+    EXPECT_EQ(findSourceFile(st(), "/Src/Inc.INC"), &st().src.cSourceFiles[inc]);
     EXPECT_EQ(findSourceFile(st(), "/SRC/INC.INC"), nullptr); // names keep their case
     EXPECT_EQ(sourceFileName(st(), 2), "/src/b.inc");
     EXPECT_EQ(sourceFileName(st(), 9), "");
-    st().cSourceFiles[0].cLineCount = 70000; // counts are not cut to 16 bits
-    st().cSourceFiles[1].cLineCount = 70000;
-    st().cSourceFiles[2].cLinesRead = 5;
+    st().src.cSourceFiles[0].cLineCount = 70000; // counts are not cut to 16 bits
+    st().src.cSourceFiles[1].cLineCount = 70000;
+    st().src.cSourceFiles[2].cLinesRead = 5;
     EXPECT_EQ(countSourceLines(st()), 140000u);
     clearLineCounts(st());
-    EXPECT_EQ(st().cSourceFiles[2].cLinesRead, 0u);
+    EXPECT_EQ(st().src.cSourceFiles[2].cLinesRead, 0u);
     freeSourceFiles(st());
-    EXPECT_TRUE(st().cSourceFiles.empty());
+    EXPECT_TRUE(st().src.cSourceFiles.empty());
 }
 
 TEST_F(ListerTest, ProgressShowsChangesOnly)
 {
     st().cListSwitch = false;
-    SourceFileRecord &main = st().cSourceFiles[0];
+    SourceFileRecord &main = st().src.cSourceFiles[0];
     main.cLineCount = 4;
     for (uint32_t i = 1; i <= 4; ++i) {
         main.cLinesRead = i;
@@ -519,7 +519,7 @@ TEST_F(ListerTest, ProgressShowsChangesOnly)
         updateProgress(st());
     }
     addSourceFile(st(), 1, "/x/empty.inc");
-    st().cCurrentFile = 1;
+    st().src.cCurrentFile = 1;
     updateProgress(st());
     EXPECT_EQ(cStatus.cCalls, (std::vector<std::string>{"file prog.asm", "progress 25", "progress 50", "progress 75",
                                                         "progress 100", "file empty.inc"}));

@@ -69,11 +69,11 @@ protected:
                 cExtern = addObjectSymbol(st(), "far_away_routine", kSymExtern, 0);
                 makeSymbolGlobal(st(), cStart);
             }
-            st().cCurrentLine = 3;
+            st().src.cCurrentLine = 3;
             st().obj.cRelocType = 2; // GOTO
             addRelocation(st(), cExtern, 4);
             storeImageWord(st(), 0x2800);
-            st().cCurrentLine = 4;
+            st().src.cCurrentLine = 4;
             storeImageWord(st(), 0x0000);
             updateSectionSize(st());
             switchSection(st(), "vars", 0x20, 0x80, 0);
@@ -267,13 +267,13 @@ TEST_F(ObjFileTest, DebugEntries)
     objectMode();
     openObjectSpools(st(), cDir.file("prog.O"));
     addSourceFile(st(), 1, "inc/defs.inc");
-    st().cCurrentFile = 1;
-    st().cCurrentLine = 12;
+    st().src.cCurrentFile = 1;
+    st().src.cCurrentLine = 12;
     addFileSymbol(st(), "inc/defs.inc");
-    EXPECT_EQ(st().cSourceFiles[1].cFileSymbol, 2u);
+    EXPECT_EQ(st().src.cSourceFiles[1].cFileSymbol, 2u);
     addEofSymbol(st());
-    st().cCurrentFile = 0;
-    st().cCurrentLine = 20;
+    st().src.cCurrentFile = 0;
+    st().src.cCurrentLine = 20;
     addListSymbol(st());
     addNolistSymbol(st());
     std::unique_ptr<Coff> coff = readBack();

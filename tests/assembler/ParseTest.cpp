@@ -102,7 +102,7 @@ TEST_F(ParseTest, Expressions)
         RecordingMessageSink boxes;
         AsmState s(boxes, cStatus, cAbort, cEnv);
         s.cPass1 = false;
-        s.cRadix = c.radix;
+        s.src.cRadix = c.radix;
         addSourceFile(s, 0, "t.asm");
         openErrorFile(s, cDir.file("t.ERR"));
         int32_t value = evaluate(s, c.text, false);
@@ -337,8 +337,8 @@ protected:
         }
         s.image.cLocation = 0x40;
         s.cPass1 = mode.pass1;
-        s.cRadix = mode.radix;
-        s.cCurrentLine = 3;
+        s.src.cRadix = mode.radix;
+        s.src.cCurrentLine = 3;
         s.obj.cRelocType = 8;
         openErrorFile(s, cDir.file(tag + ".ERR"));
         return made;

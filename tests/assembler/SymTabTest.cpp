@@ -185,20 +185,20 @@ TEST_F(SymTabTest, ReferencesAndTheCrossReferenceFile)
 {
     setXrefFileName(st(), cDir.file("prog.XRF"));
     addSourceFile(st(), 1, "/inc/defs.inc");
-    st().cCurrentLine = 3;
+    st().src.cCurrentLine = 3;
     defineSymbol(st(), "start", kKindAddress, 0);
     std::string name = "start";
     lookupSymbolValue(st(), name); // same line: no second reference
-    st().cCurrentLine = 9;
+    st().src.cCurrentLine = 9;
     lookupSymbolValue(st(), name);
-    st().cCurrentFile = 1;
-    st().cCurrentLine = 4;
+    st().src.cCurrentFile = 1;
+    st().src.cCurrentLine = 4;
     lookupSymbolValue(st(), name);
-    st().cCurrentFile = 0;
-    st().cCurrentLine = 100;
+    st().src.cCurrentFile = 0;
+    st().src.cCurrentLine = 100;
     defineSymbol(st(), "many", kKindVariable, 1);
     for (uint32_t line = 100; line < 120; ++line) {
-        st().cCurrentLine = line;
+        st().src.cCurrentLine = line;
         name = "many";
         lookupSymbolValue(st(), name);
     }

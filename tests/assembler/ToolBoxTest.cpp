@@ -39,13 +39,13 @@ TEST_F(ToolBoxTest, NumberTexts)
 
 TEST_F(ToolBoxTest, RadixTextFollowsTheCurrentRadix)
 {
-    st().cRadix = kRadixDecimal;
+    st().src.cRadix = kRadixDecimal;
     EXPECT_EQ(radixText(st(), -5), "-5");
-    st().cRadix = kRadixHex;
+    st().src.cRadix = kRadixHex;
     EXPECT_EQ(radixText(st(), 0x12345), "2345");
-    st().cRadix = kRadixOctal;
+    st().src.cRadix = kRadixOctal;
     EXPECT_EQ(radixText(st(), 8), "000010");
-    st().cRadix = 7;
+    st().src.cRadix = 7;
     EXPECT_EQ(radixText(st(), 12), "12");
 }
 
@@ -64,7 +64,7 @@ TEST_F(ToolBoxTest, RangeChecksMaskAndReport)
         {7, 0, 7, kRadixDecimal, 7}, // in range: untouched, no report
     };
     for (const Case &c : cases) {
-        st().cRadix = c.radix;
+        st().src.cRadix = c.radix;
         int32_t value = c.value;
         checkRange(st(), value, c.lo, c.hi);
         EXPECT_EQ(value, c.after) << c.value << " against " << c.lo << ".." << c.hi;
@@ -232,7 +232,7 @@ TEST_F(ToolBoxTest, ConditionTrue)
     st().cond.cIfTrue[1] = true;
     EXPECT_TRUE(conditionTrue(st()));
     st().cond.cIfTrue[0] = false;
-    st().cEndSeen = true;
+    st().src.cEndSeen = true;
     EXPECT_TRUE(conditionTrue(st()));
 }
 
@@ -330,7 +330,7 @@ TEST_F(ToolBoxTest, RadixNamesAndOnOff)
         std::string word = c.word;
         EXPECT_EQ(setRadixByName(st(), word), c.known) << c.word;
         EXPECT_EQ(word, upperCase(c.word));
-        EXPECT_EQ(st().cRadix, c.radix) << c.word;
+        EXPECT_EQ(st().src.cRadix, c.radix) << c.word;
     }
     openFiles();
     EXPECT_TRUE(onOffValue(st(), "ON", "ON or OFF"));

@@ -38,7 +38,7 @@ std::string run(uint8_t mode, const std::string &text, bool quick)
     ScriptedAbortPoll abort;
     FixedEnv env;
     AsmState st(boxes, status, abort, env);
-    st.cRadix = mode % 3;
+    st.src.cRadix = mode % 3;
     st.cObjectSwitch = (mode & 0x10) != 0;
     st.sym.cXrefName = "fuzz.XRF"; // never written: references are only recorded
     useProcessor(st, mode & 0x20 ? "ENHAR" : "3D1039LV");
@@ -48,7 +48,7 @@ std::string run(uint8_t mode, const std::string &text, bool quick)
     std::string result;
     for (bool first : {true, false}) {
         st.cPass1 = first;
-        st.cCurrentLine = first ? 1 : 2;
+        st.src.cCurrentLine = first ? 1 : 2;
         resetSectionBookkeeping(st);
         st.image.cLocation = 0x10;
         if (mode & 0x80)

@@ -29,7 +29,7 @@ std::vector<std::string> assemble(uint8_t mode, const std::string &text, bool ra
     st.cRawLinesAllowed = rawLines;
     st.cListSwitch = false;
     st.cCaseSensitive = (mode & 0x01) == 0;
-    st.cTabSize = 1 + (mode >> 4);
+    st.src.cTabSize = 1 + (mode >> 4);
     st.cObjectSwitch = (mode & 0x02) != 0;
     if (mode & 0x04) {
         useProcessor(st, mode & 0x08 ? "ENHAR" : "3D1039LV");
@@ -49,8 +49,8 @@ std::vector<std::string> assemble(uint8_t mode, const std::string &text, bool ra
     seen.push_back(std::to_string(st.diag.cErrors) + " " + std::to_string(st.diag.cWarnings) + " "
                    + std::to_string(st.diag.cMessages) + " " + std::to_string(st.diag.cWarningsSuppressed) + " "
                    + std::to_string(st.diag.cMessagesSuppressed) + " " + std::to_string(st.image.cLocation) + " "
-                   + std::to_string(st.cStop) + " " + std::to_string(st.cEndSeen) + " "
-                   + std::to_string(st.cSourceFiles[0].cLineCount));
+                   + std::to_string(st.cStop) + " " + std::to_string(st.src.cEndSeen) + " "
+                   + std::to_string(st.src.cSourceFiles[0].cLineCount));
     seen.insert(seen.end(), rig.cBoxes.cErrors.begin(), rig.cBoxes.cErrors.end());
     seen.insert(seen.end(), rig.cBoxes.cWarnings.begin(), rig.cBoxes.cWarnings.end());
     return seen;

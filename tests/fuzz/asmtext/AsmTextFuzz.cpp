@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FixedEnv env;
     AsmState st(boxes, status, abort, env);
     st.cPass1 = false;
-    st.cRadix = data[0] % 4;
+    st.src.cRadix = data[0] % 4;
     st.list.cPageWidth = data[0] & 0x80 ? 28 + data[0] % 64 : 132;
     st.list.cPageLength = data[0] & 0x40 ? 6 + data[0] % 8 : 0;
     st.list.cWrap = (data[0] & 0x20) != 0;
