@@ -45,7 +45,7 @@ void writeListLine(AsmState &st, std::string_view text)
 
 void listView(AsmState &st, std::string_view text)
 {
-    if (st.cPass1 || !st.cListSwitch)
+    if (st.cPass1 || !st.opt.cListSwitch)
         return;
     if (st.list.cPageWidth <= 0 || text.size() <= static_cast<std::string_view::size_type>(st.list.cPageWidth)) {
         writeListLine(st, text);
@@ -70,13 +70,13 @@ void listView(AsmState &st, std::string_view text)
 // The page header of the listing: its fixed part is formatted once.
 void writePageHeader(AsmState &st)
 {
-    std::array<int32_t, 6> time{st.cRunMonth, st.cRunDay, st.cRunYear, st.cRunHour, st.cRunMinute, st.cRunSecond};
-    if (st.list.cHeaderPrefix.empty() || st.list.cHeaderSource != st.cMainSourceName || st.list.cHeaderTime != time) {
+    std::array<int32_t, 6> time{st.opt.cRunMonth, st.opt.cRunDay, st.opt.cRunYear, st.opt.cRunHour, st.opt.cRunMinute, st.opt.cRunSecond};
+    if (st.list.cHeaderPrefix.empty() || st.list.cHeaderSource != st.opt.cMainSourceName || st.list.cHeaderTime != time) {
         std::string header = pageHeaderLine(st, 0);
         // Everything up to the two places page 0 takes; none when the line
         // reaches the end of its buffer.
         st.list.cHeaderPrefix = header.size() < kHeaderMax ? header.substr(0, header.size() - 2) : std::string();
-        st.list.cHeaderSource = st.cMainSourceName;
+        st.list.cHeaderSource = st.opt.cMainSourceName;
         st.list.cHeaderTime = time;
     }
     if (st.list.cHeaderPrefix.empty()) {
@@ -133,15 +133,15 @@ std::string pageHeaderLine(const AsmState &st)
 
 std::string pageHeaderLine(const AsmState &st, int32_t page)
 {
-    std::string name = st.cMainSourceName;
+    std::string name = st.opt.cMainSourceName;
     std::string::size_type sep = name.find_last_of("/\\");
     if (sep != std::string::npos)
         name = name.substr(sep + 1);
     name = upperCase(name.substr(0, 32));
     char text[kHeaderMax + 1];
     std::snprintf(text, sizeof text, "%s %s  %32s   %d-%d-%d  %d:%02d:%02d         PAGE %2d", kProductName,
-                  kVersionText, name.c_str(), st.cRunMonth, st.cRunDay, st.cRunYear, st.cRunHour, st.cRunMinute,
-                  st.cRunSecond, page);
+                  kVersionText, name.c_str(), st.opt.cRunMonth, st.opt.cRunDay, st.opt.cRunYear, st.opt.cRunHour, st.opt.cRunMinute,
+                  st.opt.cRunSecond, page);
     return text;
 }
 
@@ -240,7 +240,7 @@ void formatListLocation(AsmState &st)
 {
     // Only the listing reads the code column, and it lists nothing in pass 1
     // or in a run without a list.
-    if (st.cPass1 || !st.cListSwitch) {
+    if (st.cPass1 || !st.opt.cListSwitch) {
         st.list.cCodeText.clear();
         return;
     }
@@ -260,7 +260,7 @@ void formatListLocation(AsmState &st)
 void showListValue(AsmState &st, uint32_t value, int32_t digits)
 {
     st.list.cCodeText.clear();
-    if (st.cPass1 || !st.cListSwitch)
+    if (st.cPass1 || !st.opt.cListSwitch)
         return;
     st.list.cCodeText.append(2, ' ');
     appendHexDigits(st.list.cCodeText, value, digits);
@@ -285,7 +285,7 @@ void listTotals(AsmState &st)
     std::snprintf(text, sizeof text, "Messages : %5d reported, %5d suppressed", st.diag.cMessages, st.diag.cMessagesSuppressed);
     listText(st, text);
     listBlank(st);
-    if (!st.cPass1 && st.cListSwitch && st.list.cListFile)
+    if (!st.cPass1 && st.opt.cListSwitch && st.list.cListFile)
         st.list.cListFile->write("\f");
 }
 
@@ -294,7 +294,7 @@ void listTotals(AsmState &st)
 void showProgress(AsmState &st)
 {
     // With the listing going to the console, the window is left alone.
-    if (st.cListSwitch && !st.list.cListFile)
+    if (st.opt.cListSwitch && !st.list.cListFile)
         return;
     // The record and its name are looked at again only when the file
     // changes; the percentage is shown only when it changes.

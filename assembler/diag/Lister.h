@@ -38,7 +38,7 @@ inline void listSourceLine(AsmState &st, const std::string &line)
 void formatListLocation(AsmState &st);
 inline void setListLocation(AsmState &st)
 {
-    if (st.cPass1 || !st.cListSwitch)
+    if (st.cPass1 || !st.opt.cListSwitch)
         st.list.cCodeText.clear();
     else
         formatListLocation(st);

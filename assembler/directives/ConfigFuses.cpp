@@ -46,7 +46,7 @@ bool twoOperands(AsmState &st, const std::string &operand, int32_t &address, int
 void emitAtFixedAddress(AsmState &st, const std::string &section, int32_t address, const std::vector<int32_t> &words)
 {
     uint32_t saved = st.image.cLocation;
-    if (st.cObjectSwitch) {
+    if (st.opt.cObjectSwitch) {
         updateSectionSize(st);
         switchSection(st, section, static_cast<uint32_t>(address), kAbsoluteCode, 0);
     }
@@ -57,7 +57,7 @@ void emitAtFixedAddress(AsmState &st, const std::string &section, int32_t addres
     for (int32_t word : words)
         emitWord(st, word);
     st.config.cConfigWord = false;
-    if (st.cObjectSwitch) {
+    if (st.opt.cObjectSwitch) {
         updateSectionSize(st);
         leaveNoSection(st);
     }
@@ -73,7 +73,7 @@ void tableByte(AsmState &st, ConfigByteTable &table, const std::string &section,
 {
     size_t index = static_cast<size_t>(offset);
     uint32_t saved = st.image.cLocation;
-    bool object = st.cObjectSwitch;
+    bool object = st.opt.cObjectSwitch;
     int32_t pass = st.cPass1 ? 1 : 2;
     if (object && table.cOpenedInPass != pass) {
         updateSectionSize(st);
@@ -139,7 +139,7 @@ void dirFuses(AsmState &st, const std::string &, const std::string &operand)
         reportError(st, kErrConfigMixed);
         return;
     }
-    if ((st.proc.cCoreType == 3 || st.proc.cCoreType == 4) && !st.cObjectSwitch) {
+    if ((st.proc.cCoreType == 3 || st.proc.cCoreType == 4) && !st.opt.cObjectSwitch) {
         uint8_t format = st.image.cHexFormat;
         if (format != kHexInhx32 && format != kHexInhx8sLow && format != kHexInhx8sHigh && format != kHexInhx16
             && format != kHexAscii) {

@@ -43,7 +43,7 @@ void lookUpDevice(AsmState &st)
             reg.cSettings.push_back({setting.cName, setting.cDefault, false});
         run.cRegisters.push_back(reg);
     }
-    if (st.cObjectSwitch) {
+    if (st.opt.cObjectSwitch) {
         std::string::size_type slash = st.obj.cObjectName.find_last_of("/\\");
         std::string name = slash == std::string::npos ? st.obj.cObjectName : st.obj.cObjectName.substr(slash + 1);
         run.cSuffix = upperCase(name.substr(0, 32));
@@ -106,7 +106,7 @@ int32_t applyConfigSetting(AsmState &st, const std::string &field)
 void placeRegister(AsmState &st, ConfigRegisterState &reg)
 {
     st.image.cLocation = reg.cAddress;
-    if (!st.cObjectSwitch || reg.cOpened)
+    if (!st.opt.cObjectSwitch || reg.cOpened)
         return;
     reg.cOpened = true;
     char digits[8];
@@ -188,7 +188,7 @@ void dirConfig(AsmState &st, const std::string &, const std::string &operand)
 
     // In absolute mode the first CONFIG of pass 2 places every register,
     // with the settings of all CONFIG lines of pass 1.
-    if (firstOfPass2 && !st.cObjectSwitch) {
+    if (firstOfPass2 && !st.opt.cObjectSwitch) {
         st.config.cConfigWord = true;
         for (ConfigRegisterState &reg : run.cRegisters) {
             if (reg.cSettings.empty())

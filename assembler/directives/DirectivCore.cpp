@@ -51,11 +51,11 @@ void dirEnd(AsmState &st, const std::string &, const std::string &)
 void dirProcessor(AsmState &st, const std::string &, const std::string &operand)
 {
     std::string name = trimBlanks(operand);
-    if (st.cProcessorGiven) {
+    if (st.opt.cProcessorGiven) {
         std::string key = upperCase(name);
         if (key.size() > 3 && key.compare(0, 3, "ZIV") == 0)
             key = key.substr(3);
-        if (upperCase(st.cDefines.cNames[0]).find(key) == std::string::npos)
+        if (upperCase(st.opt.cDefines.cNames[0]).find(key) == std::string::npos)
             reportWarning(st, kWarnProcessorSuperseded);
         return;
     }
@@ -68,7 +68,7 @@ void dirProcessor(AsmState &st, const std::string &, const std::string &operand)
 
 void dirRadix(AsmState &st, const std::string &, const std::string &operand)
 {
-    if (st.cRadixGiven) {
+    if (st.opt.cRadixGiven) {
         reportWarning(st, kWarnRadixSuperseded);
         return;
     }

@@ -83,7 +83,7 @@ public:
         : cSt(st), cMode(mode), cBase(base), cSevenBit(sevenBit)
     {
         const ObjSection *section = currentSection(st);
-        bool object = st.cObjectSwitch && section;
+        bool object = st.opt.cObjectSwitch && section;
         cDirect = st.proc.cCoreType == 5 || (object && (section->cFlags & kInitialisedDataFlag))
             || (object && (section->cFlags & kCodeFlag) && section->cAccess != 0);
         cLimit = mode == 1 ? (st.proc.cCoreType == 5 ? 255 : 0xFFFF) : 255;

@@ -67,7 +67,7 @@ void errorlevelItem(AsmState &st, const std::string &item)
         return;
     }
     int32_t level = decimal(st, item);
-    if (st.cWarningLevelGiven) {
+    if (st.opt.cWarningLevelGiven) {
         reportMessage(st, kMsgLevelSuperseded, intToText(st.diag.cWarningLevel));
         return;
     }
@@ -104,7 +104,7 @@ void listProcessor(AsmState &st, const std::string &name, bool extended, bool &e
     if (st.proc.cCoreType == 0)
         return;
     if (extended) {
-        if (st.cExtendedMode == 2 || st.cExtendedOverridden) {
+        if (st.opt.cExtendedMode == 2 || st.opt.cExtendedOverridden) {
             reportWarning(st, kWarnExtendedModeOverridden);
         } else if (st.proc.cExtendedSupport) {
             st.proc.cExtendedOn = true;
@@ -178,7 +178,7 @@ void listOption(AsmState &st, const std::string &option, bool &radixSet, bool &p
     } else if (name == "D" || name == "E") {
         // Accepted for compatibility; nothing to set.
     } else if (name == "F") {
-        if (st.cHexFormatGiven)
+        if (st.opt.cHexFormatGiven)
             reportWarning(st, kWarnHexFormatSuperseded);
         else if (!setHexFormatByName(st, value))
             reportError(st, kErrIllegalHexFormat, value);
@@ -192,7 +192,7 @@ void listOption(AsmState &st, const std::string &option, bool &radixSet, bool &p
         setMaximumRom(st, evaluate(st, value, false));
     } else if (name == "R") {
         dirRadix(st, "", value);
-        radixSet = !st.cRadixGiven;
+        radixSet = !st.opt.cRadixGiven;
     } else if (name == "T" || name == "TRUNC") {
         st.list.cWrap = !onOff(st, value);
     } else if (name == "W") {
@@ -222,8 +222,8 @@ void dirErrorlevel(AsmState &st, const std::string &, const std::string &operand
 void dirList(AsmState &st, const std::string &, const std::string &operand)
 {
     if (trimBlanks(operand).empty()) {
-        st.list.cListingOn = st.cListSwitch;
-        if (st.cPass1 && st.cObjectSwitch)
+        st.list.cListingOn = st.opt.cListSwitch;
+        if (st.cPass1 && st.opt.cObjectSwitch)
             addListSymbol(st);
         return;
     }
@@ -252,7 +252,7 @@ void dirList(AsmState &st, const std::string &, const std::string &operand)
 void dirNolist(AsmState &st, const std::string &, const std::string &)
 {
     st.list.cListingOn = false;
-    if (st.cPass1 && st.cObjectSwitch)
+    if (st.cPass1 && st.opt.cObjectSwitch)
         addNolistSymbol(st);
 }
 
@@ -283,7 +283,7 @@ void dirTitle(AsmState &st, bool subtitle, const std::string &, const std::strin
 
 void dirExpand(AsmState &st, bool on, const std::string &, const std::string &)
 {
-    if (st.cMacroExpansionGiven) {
+    if (st.opt.cMacroExpansionGiven) {
         reportMessage(st, kMsgExpansionSuperseded);
         return;
     }

@@ -50,7 +50,7 @@ void dirSection(AsmState &st, uint8_t handler, const std::string &label, const s
             kind = &entry;
     if (!kind)
         return;
-    if (!st.cObjectSwitch) {
+    if (!st.opt.cObjectSwitch) {
         reportError(st, kErrOnlyInObjectMode);
         return;
     }

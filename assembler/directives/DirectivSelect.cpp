@@ -135,7 +135,7 @@ void dirBanksel(AsmState &st, const std::string &, const std::string &operand)
         reportMessage(st, kMsgSelectionNotNeeded);
         return;
     }
-    if (!st.cObjectSwitch) {
+    if (!st.opt.cObjectSwitch) {
         emitBankselCode(st, evalOperand(st, operand, kRtNone).cValue);
         return;
     }
@@ -155,7 +155,7 @@ void dirBankisel(AsmState &st, const std::string &, const std::string &operand)
         reportMessage(st, kMsgSelectionNotNeeded);
         return;
     }
-    if (!st.cObjectSwitch) {
+    if (!st.opt.cObjectSwitch) {
         emitBankiselCode(st, evalOperand(st, operand, kRtNone).cValue);
         return;
     }
@@ -177,7 +177,7 @@ void dirPagesel(AsmState &st, const std::string &, const std::string &operand)
     bool highEnd = st.proc.cCoreType == 3 || st.proc.cCoreType == 4;
     if (highEnd)
         reportMessage(st, kMsgWRegisterModified);
-    if (!st.cObjectSwitch) {
+    if (!st.opt.cObjectSwitch) {
         emitPageSelect(st, evalOperand(st, operand, kRtNone).cValue, pages, false);
         return;
     }
@@ -208,7 +208,7 @@ void dirPageselw(AsmState &st, const std::string &label, const std::string &oper
         }
         reportMessage(st, kMsgWRegisterNotModified);
     }
-    if (!st.cObjectSwitch) {
+    if (!st.opt.cObjectSwitch) {
         emitPageSelect(st, evalOperand(st, operand, kRtNone).cValue, pages, true);
         return;
     }

@@ -54,7 +54,7 @@ void storeQuietly(AsmState &st, int32_t word)
 
 void fillValue(AsmState &st, const std::string &valueText, int32_t words)
 {
-    bool object = st.cObjectSwitch;
+    bool object = st.opt.cObjectSwitch;
     const ObjSection *section = currentSection(st);
     bool inCode = section && (section->cFlags & kCodeFlag);
     for (int32_t i = 0; i < words; ++i) {
@@ -169,7 +169,7 @@ void dirRes(AsmState &st, const std::string &label, const std::string &operand)
     }
     if (runTooLong(st, count, int64_t(count) * unitBytes(st)))
         return;
-    const ObjSection *section = st.cObjectSwitch ? currentSection(st) : nullptr;
+    const ObjSection *section = st.opt.cObjectSwitch ? currentSection(st) : nullptr;
     if (section && (section->cFlags & kCodeFlag)) {
         int32_t words = count;
         if (st.proc.cCoreType == 7) {
@@ -206,7 +206,7 @@ void dirOrg(AsmState &st, const std::string &label, const std::string &operand)
         reportError(st, kErrMissingArguments);
         return;
     }
-    if (st.cObjectSwitch) {
+    if (st.opt.cObjectSwitch) {
         openSection(st, nextOrgSectionName(st), operand, kCodeFlag, false);
     } else {
         int32_t address = evaluate(st, operand, false);

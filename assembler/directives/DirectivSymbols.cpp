@@ -83,7 +83,7 @@ void defineSymbolList(AsmState &st, const std::string &operand, uint8_t kind)
 
 void dirSymbolList(AsmState &st, uint8_t kind, const std::string &, const std::string &operand)
 {
-    if ((kind == kKindExtern || kind == kKindGlobal) && !st.cObjectSwitch) {
+    if ((kind == kKindExtern || kind == kKindGlobal) && !st.opt.cObjectSwitch) {
         reportError(st, kErrOnlyInObjectMode);
         return;
     }

@@ -42,7 +42,7 @@ void reportMissingEnd(AsmState &st)
 void finishStopped(AsmState &st)
 {
     st.cExitCode = 1;
-    if (!st.cPassesRan || st.cOutputRefused) {
+    if (!st.cPassesRan || st.opt.cOutputRefused) {
         st.diag.cErrorFile.reset();
         st.list.cListFile.reset();
         return;
@@ -56,7 +56,7 @@ void finishStopped(AsmState &st)
     closeErrorFile(st);
     closeListFile(st);
     deleteCodFile(st);
-    if (st.cObjectSwitch)
+    if (st.opt.cObjectSwitch)
         deleteObjectFile(st);
     else
         deleteHexFile(st);
@@ -111,7 +111,7 @@ int32_t runInStatusWindow(AsmState &st, const std::vector<std::string> &tokens, 
         st.cExitCode = 1;
     }
     st.cStatusSink.setProgress(100);
-    if (!st.cQuiet)
+    if (!st.opt.cQuiet)
         st.cStatusSink.showButtons();
     if (st.cUserAbort) {
         st.cStatusSink.setStatusText("User Abort.");
@@ -208,34 +208,34 @@ void resetPass(AsmState &st, int32_t pass)
     // The settings a pass starts from.
     st.diag.cColumn1Warnings = true;
     st.sym.cFirstCblock = true;
-    st.list.cListingOn = st.cListSwitch;
+    st.list.cListingOn = st.opt.cListSwitch;
     st.image.cMaxRam = -1;
     st.image.cMaxRom = -1;
     st.list.cPageLength = 59;
     st.list.cPageWidth = 132;
-    st.src.cRadix = st.cCommandRadix;
-    st.diag.cWarningLevel = st.cCommandWarningLevel;
+    st.src.cRadix = st.opt.cCommandRadix;
+    st.diag.cWarningLevel = st.opt.cCommandWarningLevel;
 
     rewindMainSource(st);
     if (pass == 1) {
-        if (!st.cProcessorGiven)
+        if (!st.opt.cProcessorGiven)
             st.proc.cCoreType = 0;
     } else {
         clearLineCounts(st);
         freeMacros(st);
         clearSymbolTable(st);
         st.proc.cCoreType = 0;
-        if (!st.cDefines.cNames[0].empty())
-            useProcessor(st, st.cDefines.cNames[0]);
-        for (int32_t i = 1; i <= st.cDefines.cCount && i < DefineTable::kSlots; ++i)
-            addDefine(st, st.cDefines.cNames[static_cast<size_t>(i)], {}, st.cDefines.cValues[static_cast<size_t>(i)]);
+        if (!st.opt.cDefines.cNames[0].empty())
+            useProcessor(st, st.opt.cDefines.cNames[0]);
+        for (int32_t i = 1; i <= st.opt.cDefines.cCount && i < DefineTable::kSlots; ++i)
+            addDefine(st, st.opt.cDefines.cNames[static_cast<size_t>(i)], {}, st.opt.cDefines.cValues[static_cast<size_t>(i)]);
         st.list.cLineRecords.clear();
-        if (st.cListSwitch)
+        if (st.opt.cListSwitch)
             st.list.cLineRecords.reserve(std::min(pass1Lines + pass1Lines / 8 + 64, size_t(1) << 24));
         st.list.cPageNumber = 0;
         st.list.cLinesOnPage = 0;
     }
-    if (!st.cMacroExpansionGiven)
+    if (!st.opt.cMacroExpansionGiven)
         st.list.cMacroExpansion = true;
     if (!st.cStop)
         enableAllMessages(st);
@@ -261,12 +261,12 @@ void finishAssembly(AsmState &st)
     removeLocalNames(st);
     uint32_t lines = countSourceLines(st);
 
-    if (st.cListSwitch) {
+    if (st.opt.cListSwitch) {
         st.list.cListingOn = true;
         st.list.cPageWidth = 132;
         if (st.list.cSymbolTableOn)
             listSymbolTable(st);
-        if (!st.cObjectSwitch)
+        if (!st.opt.cObjectSwitch)
             listMemoryMap(st);
         listTotals(st);
     }
@@ -275,11 +275,11 @@ void finishAssembly(AsmState &st)
     // Laying out the COD file can still report (a source name too long for
     // it, too many blocks): those reports belong in the error file and, like
     // any error, keep the hex file from being written.
-    std::unique_ptr<OutputFile> cod = st.cObjectSwitch ? nullptr : prepareCodFile(st);
-    bool failed = st.diag.cErrors > 0 || (!st.cObjectSwitch && !cod);
+    std::unique_ptr<OutputFile> cod = st.opt.cObjectSwitch ? nullptr : prepareCodFile(st);
+    bool failed = st.diag.cErrors > 0 || (!st.opt.cObjectSwitch && !cod);
     std::unique_ptr<OutputFile> object;
     std::vector<std::unique_ptr<TextOut>> hex;
-    if (!failed && st.cObjectSwitch) {
+    if (!failed && st.opt.cObjectSwitch) {
         object = prepareObjectFile(st);
         failed = !object;
     } else if (!failed && getHexFormat(st) != kHexNone) {
@@ -320,7 +320,7 @@ void finishAssembly(AsmState &st)
 
     if (failed) {
         st.cExitCode = 1;
-        if (st.cObjectSwitch)
+        if (st.opt.cObjectSwitch)
             deleteObjectFile(st);
         else if (hex.empty() && cod)
             deleteHexFile(st);

@@ -103,9 +103,9 @@ std::string valueAfterEquals(const std::string &token)
 // "/Dname" or "/Dname=value".
 bool defineOption(AsmState &st, std::string token)
 {
-    if (st.cDefines.cCount >= kMaxCommandDefines)
+    if (st.opt.cDefines.cCount >= kMaxCommandDefines)
         return false;
-    if (!st.cCaseSensitive)
+    if (!st.opt.cCaseSensitive)
         token = upperCaseUnquoted(token);
     std::string rest = token.substr(2);
     std::string::size_type equals = rest.find('=');
@@ -118,9 +118,9 @@ bool defineOption(AsmState &st, std::string token)
             return false;
         value = rest.substr(equals + 1);
     }
-    size_t slot = static_cast<size_t>(++st.cDefines.cCount);
-    st.cDefines.cNames[slot] = name.substr(0, kMaxSymbolName);
-    st.cDefines.cValues[slot] = value;
+    size_t slot = static_cast<size_t>(++st.opt.cDefines.cCount);
+    st.opt.cDefines.cNames[slot] = name.substr(0, kMaxSymbolName);
+    st.opt.cDefines.cValues[slot] = value;
     addDefine(st, name, {}, value);
     return true;
 }
@@ -134,57 +134,57 @@ bool applyOption(AsmState &st, const std::string &token, CommandLine &line)
     case 'A':
         if (!setHexFormatByName(st, upperCase(trimBlanks(valueAfterEquals(token)))))
             return false;
-        st.cHexFormatGiven = true;
-        st.cHexBaseName.clear();
+        st.opt.cHexFormatGiven = true;
+        st.opt.cHexBaseName.clear();
         return true;
     case 'C':
         if (!switchValue(token, on))
             return false;
-        st.cCaseSensitive = on;
+        st.opt.cCaseSensitive = on;
         return true;
     case 'D':
         return defineOption(st, token);
     case 'E':
         if (!fileValue(token, on, line.cError))
             return false;
-        st.cErrorSwitch = on;
+        st.opt.cErrorSwitch = on;
         return true;
     case 'L':
         if (!fileValue(token, on, line.cList))
             return false;
-        st.cListSwitch = on;
+        st.opt.cListSwitch = on;
         return true;
     case 'M':
         if (!switchValue(token, on))
             return false;
         st.list.cMacroExpansion = on;
-        st.cMacroExpansionGiven = true;
+        st.opt.cMacroExpansionGiven = true;
         return true;
     case 'O':
         if (!fileValue(token, on, line.cObject))
             return false;
-        st.cObjectSwitch = on;
+        st.opt.cObjectSwitch = on;
         return true;
     case 'P': {
         std::string name = valueAfterEquals(token);
         if (useProcessor(st, name) != 1)
             return false;
-        st.cProcessorGiven = true;
-        st.cDefines.cNames[0] = name.substr(0, kMaxSymbolName);
+        st.opt.cProcessorGiven = true;
+        st.opt.cDefines.cNames[0] = name.substr(0, kMaxSymbolName);
         return true;
     }
     case 'Q':
         if (!switchValue(token, on))
             return false;
-        st.cQuiet = on;
+        st.opt.cQuiet = on;
         return true;
     case 'R': {
         // No "=" is dropped here: "/R=HEX" names no radix.
         std::string word = token.substr(2);
         if (!setRadixByName(st, word))
             return false;
-        st.cRadixGiven = true;
-        st.cCommandRadix = st.src.cRadix;
+        st.opt.cRadixGiven = true;
+        st.opt.cCommandRadix = st.src.cRadix;
         return true;
     }
     case 'T': {
@@ -206,23 +206,23 @@ bool applyOption(AsmState &st, const std::string &token, CommandLine &line)
         std::string digit = valueAfterEquals(token);
         if (digit.size() != 1 || digit[0] < '0' || digit[0] > '2')
             return false;
-        st.cWarningLevelGiven = true;
-        st.cCommandWarningLevel = digit[0] - '0';
-        st.diag.cWarningLevel = st.cCommandWarningLevel;
+        st.opt.cWarningLevelGiven = true;
+        st.opt.cCommandWarningLevel = digit[0] - '0';
+        st.diag.cWarningLevel = st.opt.cCommandWarningLevel;
         return true;
     }
     case 'X':
         if (!fileValue(token, on, line.cXref))
             return false;
-        st.cXrefSwitch = on;
+        st.opt.cXrefSwitch = on;
         return true;
     case 'Y': {
         if (!switchValue(token, on))
             return false;
         int32_t state = on ? 1 : 2;
-        if (st.cExtendedMode != 0 && st.cExtendedMode != state)
-            st.cExtendedOverridden = true;
-        st.cExtendedMode = state;
+        if (st.opt.cExtendedMode != 0 && st.opt.cExtendedMode != state)
+            st.opt.cExtendedOverridden = true;
+        st.opt.cExtendedMode = state;
         st.proc.cExtendedOn = on;
         return true;
     }
@@ -245,16 +245,16 @@ void planOutputs(AsmState &st, const CommandLine &line, const std::string &sourc
     };
     std::vector<Output> outputs;
     // Object mode writes no COD file: one of that name stays as it was.
-    if (!st.cObjectSwitch)
+    if (!st.opt.cObjectSwitch)
         outputs.push_back({codName, nullptr, "code file"});
     // An error or list file named "CON" is no file, so it meets nothing.
-    if (st.cErrorSwitch && !isConName(st.diag.cErrorName))
+    if (st.opt.cErrorSwitch && !isConName(st.diag.cErrorName))
         outputs.push_back({st.diag.cErrorName, &line.cError, "error file"});
-    if (st.cListSwitch && !isConName(st.list.cListName))
+    if (st.opt.cListSwitch && !isConName(st.list.cListName))
         outputs.push_back({st.list.cListName, &line.cList, "list file"});
-    if (st.cXrefSwitch)
+    if (st.opt.cXrefSwitch)
         outputs.push_back({st.sym.cXrefName, &line.cXref, "cross reference file"});
-    if (st.cObjectSwitch)
+    if (st.opt.cObjectSwitch)
         outputs.push_back({st.obj.cObjectName, &line.cObject, "object file"});
     else
         for (const std::string &hex : hexFileNames(st))
@@ -300,7 +300,7 @@ void openFiles(AsmState &st, const std::string &given)
     errno = 0;
     std::string text;
     addSourceFile(st, 0, source);
-    st.cMainSourceName = source;
+    st.opt.cMainSourceName = source;
     if (!readTextFile(st, source, "source file", text))
         throw IoFault(ioFaultCode(errno != 0 ? errno : EISDIR, false));
     openMainSource(st, std::move(text));
@@ -313,7 +313,7 @@ void openFiles(AsmState &st, const std::string &given)
     if (!st.list.cListName.empty())
         openListFile(st, st.list.cListName);
     else
-        st.cListSwitch = false;
+        st.opt.cListSwitch = false;
     if (!st.obj.cObjectName.empty())
         openObjectSpools(st, st.obj.cObjectName);
     setCodSourceName(st, source);
@@ -365,7 +365,7 @@ bool quietRequested(const std::vector<std::string> &tokens)
 
 void parseCommandLine(AsmState &st, const std::vector<std::string> &tokens, const std::string &sourceName)
 {
-    if (sourceName.size() > kMaxWindowSourcePath && !st.cObjectSwitch) {
+    if (sourceName.size() > kMaxWindowSourcePath && !st.opt.cObjectSwitch) {
         showError(st, "Source file path may not exceed 62 characters");
         st.cExitCode = 1;
         st.cEndProgram = true;
@@ -390,14 +390,14 @@ void parseCommandLine(AsmState &st, const std::vector<std::string> &tokens, cons
     if (!source.empty() && source.back() == '"')
         source.pop_back();
 
-    if (st.cExtendedOverridden)
-        showWarning(st, st.cExtendedMode == 1 ? "Warning: extended mode is in effect -- previous setting overriden"
+    if (st.opt.cExtendedOverridden)
+        showWarning(st, st.opt.cExtendedMode == 1 ? "Warning: extended mode is in effect -- previous setting overriden"
                                               : "Warning: extended mode is not in effect -- previous setting overriden");
-    if (st.cExtendedMode == 1 && st.cProcessorGiven) {
+    if (st.opt.cExtendedMode == 1 && st.opt.cProcessorGiven) {
         if (!st.proc.cExtendedSupport) {
             showError(st, "Error: extended mode not available for this device");
             st.cStop = true;
-            st.cExtendedMode = 0;
+            st.opt.cExtendedMode = 0;
             st.proc.cExtendedOn = false;
         } else {
             // The processor may have been chosen before the switch was read.
@@ -412,19 +412,19 @@ void parseCommandLine(AsmState &st, const std::vector<std::string> &tokens, cons
     }
     PathParts parts = splitPath(source);
     if (!parts.cExtension.empty())
-        st.cSourceExtension = parts.cExtension;
+        st.opt.cSourceExtension = parts.cExtension;
     if (illegalSourceExtension(parts.cExtension)) {
         showError(st, "Illegal source file name \"" + source + "\".");
         st.cStop = true;
         return;
     }
     std::string stem = parts.cFolder + parts.cBase;
-    st.diag.cErrorName = st.cErrorSwitch ? (line.cError.cName.empty() ? stem + ".ERR" : line.cError.cName) : "";
-    st.sym.cXrefName = st.cXrefSwitch ? (line.cXref.cName.empty() ? stem + ".XRF" : line.cXref.cName) : "";
-    st.list.cListName = st.cListSwitch ? (line.cList.cName.empty() ? stem + ".LST" : line.cList.cName) : "";
-    if (st.image.cHexFormat != kHexNone && st.cHexBaseName.empty())
-        st.cHexBaseName = stem;
-    st.obj.cObjectName = st.cObjectSwitch ? (line.cObject.cName.empty() ? stem + ".O" : line.cObject.cName) : "";
+    st.diag.cErrorName = st.opt.cErrorSwitch ? (line.cError.cName.empty() ? stem + ".ERR" : line.cError.cName) : "";
+    st.sym.cXrefName = st.opt.cXrefSwitch ? (line.cXref.cName.empty() ? stem + ".XRF" : line.cXref.cName) : "";
+    st.list.cListName = st.opt.cListSwitch ? (line.cList.cName.empty() ? stem + ".LST" : line.cList.cName) : "";
+    if (st.image.cHexFormat != kHexNone && st.opt.cHexBaseName.empty())
+        st.opt.cHexBaseName = stem;
+    st.obj.cObjectName = st.opt.cObjectSwitch ? (line.cObject.cName.empty() ? stem + ".O" : line.cObject.cName) : "";
 
     std::string given = sourceWithExtension(source);
     if (parts.cBase.empty() && parts.cExtension.empty())

@@ -86,7 +86,7 @@ void markDigits(std::string &text, std::pair<int, int> range)
 void appendListWord(const AsmState &st, std::string &text, int32_t value)
 {
     appendHexDigits(text, static_cast<uint32_t>(value), 4);
-    if (!st.cObjectSwitch)
+    if (!st.opt.cObjectSwitch)
         return;
     bool core7 = st.proc.cCoreType == 7;
     if (st.image.cPackedWord) {
@@ -205,7 +205,7 @@ const WordFit kWordFits[] = {
 // or in a run without a list (setListLocation clears it then too).
 bool codeColumnRead(const AsmState &st)
 {
-    return !st.cPass1 && st.cListSwitch;
+    return !st.cPass1 && st.opt.cListSwitch;
 }
 
 } // namespace
@@ -230,7 +230,7 @@ void appendCodeColumn(AsmState &st, int32_t value)
 {
     if (st.proc.cCoreType != 5)
         appendListWord(st, st.list.cCodeText, value);
-    else if (st.cObjectSwitch && st.sym.cRelocatable)
+    else if (st.opt.cObjectSwitch && st.sym.cRelocatable)
         st.list.cCodeText += "??";
     else
         appendHexDigits(st.list.cCodeText, static_cast<uint32_t>(value), 2);
@@ -241,7 +241,7 @@ void appendCodeColumn(AsmState &st, int32_t value)
 
 void emitWord(AsmState &st, int32_t value)
 {
-    if (st.cObjectSwitch && !inCodeSection(st)) {
+    if (st.opt.cObjectSwitch && !inCodeSection(st)) {
         reportError(st, kErrCodeOutsideSection);
     } else {
         // A word that fits, as nearly all do, needs only its mask.
@@ -277,7 +277,7 @@ void emitDataWord(AsmState &st, int32_t value)
 
 void emitByte(AsmState &st, int32_t value)
 {
-    if (!st.cObjectSwitch && codeColumnRead(st)) {
+    if (!st.opt.cObjectSwitch && codeColumnRead(st)) {
         appendHexDigits(st.list.cCodeText, static_cast<uint32_t>(value) & 0xFF, 2);
         st.list.cCodeText += ' ';
     }

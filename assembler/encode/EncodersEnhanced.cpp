@@ -250,7 +250,7 @@ void encodeLfsr(AsmState &st, const OpcodeRow &row, std::string_view operand)
     }
     Operand k;
     uint16_t first = sectionEnd ? kRtScnendLfsr1 : kRtLfsr1;
-    if (section && !st.cObjectSwitch) {
+    if (section && !st.opt.cObjectSwitch) {
         // Only the linker knows where a section lies.
         reportError(st, kErrOnlyInObjectMode, row.cName);
     } else if (rest.empty()) {

@@ -104,7 +104,7 @@ void encodeJump(AsmState &st, uint32_t base, const std::string &operand)
 void encodeLongJump(AsmState &st, uint32_t base, const std::string &operand, bool call)
 {
     std::string text = literalText(operand);
-    if (!st.cObjectSwitch) {
+    if (!st.opt.cObjectSwitch) {
         Operand k = evalOperand(st, text, kRtNone);
         programCheck(st, k.cValue);
         reportMessage(st, kMsgSettingPageBits);

@@ -193,7 +193,7 @@ int32_t evaluateTree(AsmState &st, std::string_view text, bool relocationAllowed
     int32_t root = parser.parse(0, text.size());
     if (root == kNone)
         return 0;
-    if (!st.cObjectSwitch)
+    if (!st.opt.cObjectSwitch)
         return evaluateNode(st, root);
     if (fold(st, root))
         return at(root).cValue;

@@ -117,7 +117,7 @@ bool quickSymbol(const AsmState &st, const char *&p, const char *end, int32_t &v
     const Symbol *found = findSymbol(st, word);
     if (!found || (found->cKind >= kKindMacroS && found->cKind <= kKindMacroC) || uses.cCount == QuickUses::kMax)
         return false;
-    if (st.cObjectSwitch && relocatableKind(found->cKind))
+    if (st.opt.cObjectSwitch && relocatableKind(found->cKind))
         uses.cRelocatable = found;
     uses.cName[uses.cCount] = start;
     uses.cLength[uses.cCount] = static_cast<uint8_t>(word.size());

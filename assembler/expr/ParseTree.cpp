@@ -89,7 +89,7 @@ bool Parser::addUnary(int32_t &root, Op op, size_t &pos, size_t to)
     if (root != kNone && complete(root))
         return fail(kErrMissingArguments);
     bool section = isSectionOperator(op);
-    if (section && !cSt.cObjectSwitch)
+    if (section && !cSt.opt.cObjectSwitch)
         reportError(cSt, kErrOnlyInObjectMode, wordOf(op));
     bool saved = cSt.sym.cSectionOperand;
     if (section)
@@ -239,7 +239,7 @@ int32_t Parser::here()
 {
     bool words = cSt.proc.cCoreType >= 1 && cSt.proc.cCoreType <= 4;
     uint32_t address = words ? cSt.image.cLocation / 2 : cSt.image.cLocation;
-    if (!cSt.cObjectSwitch)
+    if (!cSt.opt.cObjectSwitch)
         return makeNumber(static_cast<int32_t>(address));
     if (cSt.obj.cCurrentSection < 0 || static_cast<size_t>(cSt.obj.cCurrentSection) >= cSt.obj.cSections.size()) {
         reportError(cSt, kErrLabelOutsideSection);

@@ -73,12 +73,12 @@ Symbol *defineResolved(AsmState &st, std::string_view name, Symbol *existing, ui
                        bool localMade)
 {
     int32_t objIndex = -1;
-    if (st.cObjectSwitch && st.cPass1) {
+    if (st.opt.cObjectSwitch && st.cPass1) {
         if (objectPass1Entry(kind) && !(st.sym.cSectionOperand && existing))
             objIndex = static_cast<int32_t>(addObjectSymbol(st, std::string(name), kind, static_cast<uint32_t>(value)));
         if (kind == kKindGlobal && (!existing || existing->cObjIndex < 0))
             reportError(st, kErrSymbolNotDefined, std::string(name));
-    } else if (st.cObjectSwitch && kind == kKindAddress && st.obj.cCurrentSection < 0) {
+    } else if (st.opt.cObjectSwitch && kind == kKindAddress && st.obj.cCurrentSection < 0) {
         reportError(st, kErrLabelOutsideSection);
     }
 
@@ -104,7 +104,7 @@ Symbol *defineResolved(AsmState &st, std::string_view name, Symbol *existing, ui
             existing->cValue = value;
         }
     } else if (kind == kKindGlobal) {
-        if (!(st.cObjectSwitch && st.cPass1)) // reported above in that case
+        if (!(st.opt.cObjectSwitch && st.cPass1)) // reported above in that case
             reportError(st, kErrSymbolNotDefined, std::string(name));
         return nullptr;
     } else {
@@ -112,7 +112,7 @@ Symbol *defineResolved(AsmState &st, std::string_view name, Symbol *existing, ui
         symbol.cKind = kind;
         symbol.cValue = value;
         symbol.cLocalMade = localMade;
-        if (st.cObjectSwitch && st.cPass1 && objectPass1Entry(kind)) {
+        if (st.opt.cObjectSwitch && st.cPass1 && objectPass1Entry(kind)) {
             symbol.cSection = st.obj.cCurrentSection >= 0 ? st.obj.cCurrentSection + 1 : 0;
             symbol.cObjIndex = objIndex;
         }

@@ -111,7 +111,7 @@ void storeIntoImage(AsmState &st, uint32_t location, uint8_t byte)
 void storeOneByte(AsmState &st, uint8_t byte)
 {
     if (!st.cPass1) {
-        if (st.cObjectSwitch)
+        if (st.opt.cObjectSwitch)
             objWriteByte(st, byte);
         else
             storeIntoImage(st, st.image.cLocation, byte);
@@ -124,12 +124,12 @@ void storeOneByte(AsmState &st, uint8_t byte)
 void storeTwoBytes(AsmState &st, uint8_t first, uint8_t second)
 {
     uint32_t location = st.image.cLocation;
-    if (st.cObjectSwitch && !st.cPass1) {
+    if (st.opt.cObjectSwitch && !st.cPass1) {
         objWriteTwoBytes(st, first, second);
         st.image.cLocation = location + 2;
         return;
     }
-    if (st.cPass1 || st.cObjectSwitch || (location & 0xFFFF) == 0xFFFF) {
+    if (st.cPass1 || st.opt.cObjectSwitch || (location & 0xFFFF) == 0xFFFF) {
         storeOneByte(st, first);
         storeOneByte(st, second);
         return;
@@ -180,7 +180,7 @@ std::vector<CodBlock> sourceNameBlocks(AsmState &st)
             if (!relative.empty() && relative.string().size() < name.size())
                 name = relative.string();
         }
-        if (name.size() > 62 && !st.cObjectSwitch)
+        if (name.size() > 62 && !st.opt.cObjectSwitch)
             reportError(st, kErrSourcePathTooLong, name);
         uint32_t slot = record.cNumber & 7u;
         if (i == 0 || slot == 0)
@@ -195,7 +195,7 @@ std::vector<CodBlock> sourceNameBlocks(AsmState &st)
 // entered in the first directory, as appendTable would.
 void appendLineInfo(const AsmState &st, std::vector<CodBlock> &blocks)
 {
-    if (!st.cListSwitch || st.list.cLineRecords.empty())
+    if (!st.opt.cListSwitch || st.list.cLineRecords.empty())
         return;
     put16(blocks[0], kLineTab, static_cast<uint32_t>(blocks.size()));
     for (size_t i = 0; i < st.list.cLineRecords.size(); ++i) {
@@ -249,7 +249,7 @@ void openCodFile(AsmState &st, const std::string &name)
 
 void setCodSourceName(AsmState &st, const std::string &path)
 {
-    if (!st.cObjectSwitch && path.size() > 62)
+    if (!st.opt.cObjectSwitch && path.size() > 62)
         reportError(st, kErrSourcePathTooLong, path);
     std::string source = path;
     if (source.size() >= 64) {
@@ -273,7 +273,7 @@ bool checkWordPlace(AsmState &st, uint32_t location)
 {
     bool words = st.proc.cAddrUnit == AddrUnit::Word;
     int64_t last = st.proc.cLastProgramAddress;
-    if (!st.cObjectSwitch) {
+    if (!st.opt.cObjectSwitch) {
         if (words) {
             if (location / 2 <= last)
                 checkRom(st, static_cast<int32_t>(location / 2));
@@ -291,7 +291,7 @@ bool checkWordPlace(AsmState &st, uint32_t location)
         || format == kHexInhx16 || format == kHexAscii;
     bool unlimited = format == kHexInhx32 || format == kHexAscii;
     if ((location >= 0x10000 && !below128k) || (location >= 0x20000 && !unlimited)) {
-        if (!st.cObjectSwitch) {
+        if (!st.opt.cObjectSwitch) {
             if (!storeCheckReported(st, false, kErrInhx32Required))
                 reportError(st, kErrInhx32Required);
             return false;
@@ -313,16 +313,16 @@ bool quietWordPlace(const AsmState &st, uint32_t location)
     uint32_t address = st.proc.cAddrUnit == AddrUnit::Word ? location / 2 : location;
     if (static_cast<int64_t>(address) > st.proc.cLastProgramAddress)
         return false;
-    if (!st.cObjectSwitch && (st.image.cMaxRom >= 0 || !st.image.cBadRom.empty()))
+    if (!st.opt.cObjectSwitch && (st.image.cMaxRom >= 0 || !st.image.cBadRom.empty()))
         return false;
     if (location < 0x10000)
         return true;
     uint8_t format = st.image.cHexFormat;
     bool unlimited = format == kHexInhx32 || format == kHexAscii;
     if (location >= 0x20000)
-        return (unlimited || st.cObjectSwitch) && (st.config.cConfigWord || st.proc.cCoreType == 7);
+        return (unlimited || st.opt.cObjectSwitch) && (st.config.cConfigWord || st.proc.cCoreType == 7);
     bool below128k = unlimited || format == kHexInhx8sLow || format == kHexInhx8sHigh || format == kHexInhx16;
-    return below128k || st.cObjectSwitch;
+    return below128k || st.opt.cObjectSwitch;
 }
 
 } // namespace
@@ -336,7 +336,7 @@ void storeImageWord(AsmState &st, uint32_t word)
         st.image.cLocation += st.proc.cCoreType == 5 ? 1 : 2;
         return;
     }
-    if (st.cObjectSwitch)
+    if (st.opt.cObjectSwitch)
         addLineNumber(st);
 
     uint8_t low = static_cast<uint8_t>(word);
@@ -353,11 +353,11 @@ void storeImageWord(AsmState &st, uint32_t word)
 
 void storeImageByte(AsmState &st, uint8_t byte)
 {
-    if (!st.cObjectSwitch && static_cast<int64_t>(st.image.cLocation) <= st.proc.cLastProgramAddress)
+    if (!st.opt.cObjectSwitch && static_cast<int64_t>(st.image.cLocation) <= st.proc.cLastProgramAddress)
         checkRom(st, static_cast<int32_t>(st.image.cLocation));
     if (st.cPass1)
         return;
-    if (st.cObjectSwitch) {
+    if (st.opt.cObjectSwitch) {
         addLineNumber(st);
         objWriteByte(st, byte);
     } else {
@@ -408,7 +408,7 @@ bool buildCodBlocks(AsmState &st, std::vector<CodBlock> &blocks)
     // Room for every block at once: a directory, the code blocks and a
     // memory map block or two for each page, and the tables.
     size_t expected = 1 + st.cod.cCodSymbolBlocks.size() + st.cod.cCodLongSymbolBlocks.size() + st.cod.cCodDebugBlocks.size()
-        + st.src.cSourceFiles.size() / 8 + 1 + (st.cListSwitch ? st.list.cLineRecords.size() / 85 + 1 : 0);
+        + st.src.cSourceFiles.size() / 8 + 1 + (st.opt.cListSwitch ? st.list.cLineRecords.size() / 85 + 1 : 0);
     for (const auto &entry : st.image.cImage)
         expected += 3 + static_cast<size_t>(std::count(entry.second.cStretches.begin(), entry.second.cStretches.end(), true));
     blocks.reserve(expected);
@@ -488,6 +488,6 @@ void deleteCodFile(AsmState &st)
 {
     // Object mode never writes the COD file: a file of that name belongs to
     // an earlier absolute run and stays.
-    if (!st.cod.cCodName.empty() && !st.cObjectSwitch)
+    if (!st.cod.cCodName.empty() && !st.opt.cObjectSwitch)
         removeOldOutput(st.cod.cCodName);
 }

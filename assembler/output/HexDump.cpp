@@ -147,13 +147,13 @@ void s1Record(std::string &line, const char *kind, uint32_t address, const uint8
 void asciiHeader(const AsmState &st, TextOut &out, uint32_t pageNumber)
 {
     std::string date = dateText(st);
-    int32_t hour = st.cRunHour;
+    int32_t hour = st.opt.cRunHour;
     // Noon keeps "a.m.": the dump has always read that way.
     const char *half = hour > 12 ? " p.m." : " a.m.";
     if (hour > 12)
         hour -= 12;
     char time[32];
-    std::snprintf(time, sizeof time, "%d:%02d%s", hour, st.cRunMinute, half);
+    std::snprintf(time, sizeof time, "%d:%02d%s", hour, st.opt.cRunMinute, half);
     std::string version = std::string(kVersionText).substr(0, 19);
     out.writeLine("");
     out.writeLine("Source File : " + st.cod.cCodSource);
@@ -317,7 +317,7 @@ bool setHexFormatByName(AsmState &st, const std::string &name)
 
 void setHexBaseName(AsmState &st, const std::string &base)
 {
-    st.cHexBaseName = base;
+    st.opt.cHexBaseName = base;
 }
 
 bool prepareHexFiles(AsmState &st, std::vector<std::unique_ptr<TextOut>> &files, HexFailure &failure)
@@ -330,7 +330,7 @@ bool prepareHexFiles(AsmState &st, std::vector<std::unique_ptr<TextOut>> &files,
         failure.cFormat = true;
         return false;
     }
-    std::string name = st.cHexBaseName;
+    std::string name = st.opt.cHexBaseName;
     if (hasNoExtension(name))
         name += extensionOf(format);
     for (;;) {
@@ -379,9 +379,9 @@ std::vector<std::string> hexFileNames(const AsmState &st)
 {
     std::vector<std::string> names;
     uint8_t format = st.image.cHexFormat;
-    if (format == kHexNone || st.cHexBaseName.empty())
+    if (format == kHexNone || st.opt.cHexBaseName.empty())
         return names;
-    std::string name = st.cHexBaseName;
+    std::string name = st.opt.cHexBaseName;
     if (!hasNoExtension(name)) {
         names.push_back(name);
         return names;

@@ -265,9 +265,9 @@ int32_t timeZoneOffset(const std::optional<std::string> &tz)
 
 uint32_t objectTimeStamp(AsmState &st)
 {
-    std::time_t when = static_cast<std::time_t>(st.cRunTime);
+    std::time_t when = static_cast<std::time_t>(st.opt.cRunTime);
     std::tm parts{};
-    int64_t local = st.cRunTime;
+    int64_t local = st.opt.cRunTime;
     if (localtime_r(&when, &parts))
         local += parts.tm_gmtoff;
     return static_cast<uint32_t>(local + timeZoneOffset(st.cEnv.variable("TZ")));

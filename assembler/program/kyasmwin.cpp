@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     int32_t exitCode;
     {
         AsmState st(boxes, status, abort, env);
-        st.cCommandLineMode = true;
+        st.opt.cCommandLineMode = true;
         runInStatusWindow(st, tokens, std::string());
         exitCode = st.cExitCode;
     }

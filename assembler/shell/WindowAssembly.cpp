@@ -10,7 +10,7 @@ AssemblyOutcome runWindowAssembly(const std::string &options, const std::string 
 {
     SystemEnv env;
     AsmState st(messages, status, abort, env);
-    st.cCommandLineMode = false;
+    st.opt.cCommandLineMode = false;
     runInStatusWindow(st, tokenizeOptionText(options), source);
     // A source name the window cannot take ends the program at once.
     return AssemblyOutcome{st.cExitCode, st.cEndProgram};

@@ -41,7 +41,7 @@ void closeInclude(AsmState &st)
     OpenSource &source = st.src.cOpenSources.back();
     SourceFileRecord &record = st.src.cSourceFiles[source.cRecord];
     record.cLineCount = record.cLinesRead;
-    if (st.cPass1 && st.cObjectSwitch)
+    if (st.cPass1 && st.opt.cObjectSwitch)
         addEofSymbol(st);
     st.src.cOpenSources.pop_back();
     for (auto it = st.src.cNesting.rbegin(); it != st.src.cNesting.rend(); ++it)
@@ -73,7 +73,7 @@ bool readRawLine(AsmState &st, std::string_view &line, Origin &origin, uint32_t 
             line = body->cText;
             origin = Origin::Macro;
             // An object file's line numbers name the file being read.
-            if (st.cObjectSwitch && !st.src.cOpenSources.empty())
+            if (st.opt.cObjectSwitch && !st.src.cOpenSources.empty())
                 fileNumber = st.src.cSourceFiles[st.src.cOpenSources.back().cRecord].cNumber;
             return true;
         }
@@ -438,7 +438,7 @@ bool prepareBodyLine(const AsmState &st, MacroBodyLine &body)
         bool hash = false;
         std::string::size_type lead = 0;
         body.cPrepared = MacroBodyLine::Prepared::Quoted;
-        if (takeRawCodePart(body.cText, false, st.src.cTabSize, !st.cCaseSensitive, body.cCode, full, lead, hash)) {
+        if (takeRawCodePart(body.cText, false, st.src.cTabSize, !st.opt.cCaseSensitive, body.cCode, full, lead, hash)) {
             std::string symbol;
             body.cPrepared = MacroBodyLine::Prepared::Yes;
             body.cLead = static_cast<uint16_t>(lead);
@@ -498,7 +498,7 @@ void prepareSourceLine(AsmState &st, const SourceLine &line, std::string &listLi
     // definition and a WHILE body; elsewhere the code part is taken from
     // the raw line directly.
     const bool suspended = st.macro.cDefiningMacro || st.macro.cCollectingWhile;
-    const bool listing = !st.cPass1 && st.cListSwitch;
+    const bool listing = !st.cPass1 && st.opt.cListSwitch;
     std::string &code = codeLine;
     std::string::size_type comment = std::string::npos;
     std::string::size_type lead = 0;
@@ -521,7 +521,7 @@ void prepareSourceLine(AsmState &st, const SourceLine &line, std::string &listLi
         code = body->cCode;
         lead = body->cLead;
         hash = body->cHash;
-    } else if (quick && takeRawCodePart(raw, fromFile, st.src.cTabSize, !st.cCaseSensitive, code, full, lead, hash)) {
+    } else if (quick && takeRawCodePart(raw, fromFile, st.src.cTabSize, !st.opt.cCaseSensitive, code, full, lead, hash)) {
         listLine.clear();
         st.src.cCodeTooLong = fromFile && full && codeTooLong(raw, st.src.cTabSize);
     } else {
@@ -532,7 +532,7 @@ void prepareSourceLine(AsmState &st, const SourceLine &line, std::string &listLi
         } else {
             listLine.assign(raw.substr(0, kMaxSourceLine));
         }
-        comment = takeCodePart(listLine, !st.cCaseSensitive, code);
+        comment = takeCodePart(listLine, !st.opt.cCaseSensitive, code);
         while (lead < code.size() && isBlankOrTab(code[lead]))
             ++lead;
         hash = std::memchr(code.data(), '#', code.size()) != nullptr;

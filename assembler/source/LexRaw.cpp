@@ -23,13 +23,13 @@ namespace {
 // CBLOCK). False, with nothing done, for any other line.
 bool assembleRawLine(AsmState &st, const SourceLine &line)
 {
-    if (line.cOrigin != Origin::File || !st.cRawLinesAllowed || st.macro.cDefiningMacro || st.macro.cCollectingWhile || st.sym.cInsideCblock
-        || (!st.cPass1 && st.cListSwitch) || !st.macro.cDefineTable.empty() || !st.macro.cMacroStack.empty())
+    if (line.cOrigin != Origin::File || !st.opt.cRawLinesAllowed || st.macro.cDefiningMacro || st.macro.cCollectingWhile || st.sym.cInsideCblock
+        || (!st.cPass1 && st.opt.cListSwitch) || !st.macro.cDefineTable.empty() || !st.macro.cMacroStack.empty())
         return false;
     RawCodeBuffer buffer;
     RawCode raw;
     const std::string::size_type end =
-        takeQuickCode(line.cText, st.src.cTabSize, !st.cCaseSensitive, buffer, raw.cLastTab);
+        takeQuickCode(line.cText, st.src.cTabSize, !st.opt.cCaseSensitive, buffer, raw.cLastTab);
     if (end == std::string::npos)
         return false;
     const std::string_view code(buffer.data(), end);

@@ -299,7 +299,7 @@ void followContiguity(AsmState &st)
         output = row.cOutput != 0;
     }
     if (config) {
-        if (st.cObjectSwitch && st.src.cConfigMark) {
+        if (st.opt.cObjectSwitch && st.src.cConfigMark) {
             reportError(st, kErrConfigNotContiguous);
             st.src.cConfigMark = false;
         } else {
@@ -309,7 +309,7 @@ void followContiguity(AsmState &st)
         st.src.cConfigMark = true;
     }
     if (idlocs) {
-        if (st.cObjectSwitch && st.src.cIdMark) {
+        if (st.opt.cObjectSwitch && st.src.cIdMark) {
             reportError(st, kErrIdlocNotContiguous);
             st.src.cIdMark = false;
         } else {

@@ -189,7 +189,7 @@ bool searchInclude(AsmState &st, const std::string &name, std::string &found)
         found = currentDirectory(st) + found;
         return true;
     }
-    std::string mainFolder = splitPath(st.cMainSourceName).cFolder;
+    std::string mainFolder = splitPath(st.opt.cMainSourceName).cFolder;
     if (!mainFolder.empty() && findWithExtension(mainFolder + name, found))
         return true;
     std::string own = programFolder();
@@ -825,7 +825,7 @@ void dirInclude(AsmState &st, const std::string &, const std::string &operand)
         text = std::make_shared<const std::string>(std::move(read));
         st.src.cSourceFiles[record].cText = text;
     }
-    if (st.cPass1 && st.cObjectSwitch) {
+    if (st.cPass1 && st.opt.cObjectSwitch) {
         uint16_t current = st.src.cCurrentFile;
         st.src.cCurrentFile = st.src.cSourceFiles[record].cNumber;
         addFileSymbol(st, path);

@@ -10,15 +10,15 @@ AsmState::AsmState(MessageSink &messages, StatusSink &status, AbortPoll &abort, 
     diag.cMessageEnabled.fill(true);
     image.cImage[0];
 
-    cRunTime = env.now();
-    std::time_t when = static_cast<std::time_t>(cRunTime);
+    opt.cRunTime = env.now();
+    std::time_t when = static_cast<std::time_t>(opt.cRunTime);
     std::tm parts{};
     if (localtime_r(&when, &parts)) {
-        cRunYear = parts.tm_year + 1900;
-        cRunMonth = parts.tm_mon + 1;
-        cRunDay = parts.tm_mday;
-        cRunHour = parts.tm_hour;
-        cRunMinute = parts.tm_min;
-        cRunSecond = parts.tm_sec;
+        opt.cRunYear = parts.tm_year + 1900;
+        opt.cRunMonth = parts.tm_mon + 1;
+        opt.cRunDay = parts.tm_mday;
+        opt.cRunHour = parts.tm_hour;
+        opt.cRunMinute = parts.tm_min;
+        opt.cRunSecond = parts.tm_sec;
     }
 }

@@ -317,40 +317,78 @@ public:
     AbortPoll &cAbortPoll;
     AsmEnv &cEnv;
 
-    // Outcome.
+    // The driver's own (driver/KYASM): the pass at hand and how the run
+    // ends.
     bool cStop = false;
     bool cPass1 = true;
     bool cUserAbort = false;
-    bool cCommandLineMode = false;
+    bool cPassesRan = false;
+    bool cEndProgram = false; // the driver refused to start at all
     int32_t cExitCode = 0;
-    DefineTable cDefines;
 
-    // When the run started, in local time, taken once.
-    uint32_t cRunTime = 0;
-    int32_t cRunYear = 1970;
-    int32_t cRunMonth = 1; // 1 to 12
-    int32_t cRunDay = 1;
-    int32_t cRunHour = 0;
-    int32_t cRunMinute = 0;
-    int32_t cRunSecond = 0;
+    // The run's outputs as the command line named them, with the option
+    // that named one (empty for a default name) and its role, so an input
+    // found later to be one of them is refused by the same words. A run
+    // refused that way leaves every file as it was.
+    struct PlannedOutput
+    {
+        std::string cName;
+        std::string cToken;
+        std::string cRole;
+    };
 
-    // Options and source settings.
-    bool cCaseSensitive = true;
-    bool cErrorSwitch = true;
-    bool cObjectSwitch = false;
-    bool cXrefSwitch = false;
-    int32_t cExtendedMode = 0;
-    int32_t cCommandRadix = kRadixHex;
-    int32_t cCommandWarningLevel = 0;
+    // What the command line fixes for the run, owned by driver/KYASMCmdLine,
+    // and the run's clock, read once when the state is made. No pass resets
+    // it: each pass starts from the radix, warning level, processor and /D
+    // names held here. An input found to be a planned output sets
+    // cOutputRefused (util/ToolBox).
+    struct Opt
+    {
+        bool cCommandLineMode = false;
+        DefineTable cDefines;
 
-    // What the command line settled; the source cannot change it.
-    bool cProcessorGiven = false;
-    bool cRadixGiven = false;
-    bool cWarningLevelGiven = false;
-    bool cMacroExpansionGiven = false;
-    bool cQuiet = false;
+        // When the run started, in local time, taken once.
+        uint32_t cRunTime = 0;
+        int32_t cRunYear = 1970;
+        int32_t cRunMonth = 1; // 1 to 12
+        int32_t cRunDay = 1;
+        int32_t cRunHour = 0;
+        int32_t cRunMinute = 0;
+        int32_t cRunSecond = 0;
 
-    std::string cSourceExtension = ".ASM";
+        // Options.
+        bool cCaseSensitive = true;
+        bool cErrorSwitch = true;
+        bool cObjectSwitch = false;
+        bool cXrefSwitch = false;
+        bool cListSwitch = true;
+        int32_t cCommandRadix = kRadixHex;
+        int32_t cCommandWarningLevel = 0;
+        bool cQuiet = false;
+        std::string cSourceExtension = ".ASM";
+        std::string cMainSourceName;
+        std::string cHexBaseName;
+        // The extended-mode switch (0 not given, 1 on, 2 off), and whether
+        // a later switch overrode an earlier one.
+        int32_t cExtendedMode = 0;
+        bool cExtendedOverridden = false;
+
+        // What the command line settled; the source cannot change it.
+        bool cProcessorGiven = false;
+        bool cRadixGiven = false;
+        bool cWarningLevelGiven = false;
+        bool cMacroExpansionGiven = false;
+        bool cHexFormatGiven = false;
+
+        // File lines that need no preparation are assembled straight from their
+        // raw text; the tests and the fuzzing that hold this way against the
+        // general one turn it off.
+        bool cRawLinesAllowed = true;
+
+        std::vector<PlannedOutput> cPlannedOutputs;
+        bool cOutputRefused = false;
+    };
+    Opt opt;
 
     // The source and the line at hand, owned by the line engine
     // (source/Lex; INCLUDE in source/Macro opens files, END and RADIX set
@@ -461,29 +499,6 @@ public:
     };
     Macro macro;
 
-    // File lines that need no preparation are assembled straight from their
-    // raw text; the tests and the fuzzing that hold this way against the
-    // general one turn it off.
-    bool cRawLinesAllowed = true;
-
-    // The command line's outcome and the extended-mode switch (0 not
-    // given, 1 on, 2 off).
-    bool cExtendedOverridden = false;
-    bool cPassesRan = false;
-    bool cEndProgram = false; // the driver refused to start at all
-    // The run's outputs as the command line named them, with the option
-    // that named one (empty for a default name) and its role, so an input
-    // found later to be one of them is refused by the same words. A run
-    // refused that way leaves every file as it was.
-    struct PlannedOutput
-    {
-        std::string cName;
-        std::string cToken;
-        std::string cRole;
-    };
-    std::vector<PlannedOutput> cPlannedOutputs;
-    bool cOutputRefused = false;
-
     // Conditional assembly, owned by IF, ELSE and ENDIF (source/Macro): the
     // open IF blocks. Each pass starts with none (resetPass).
     struct Cond
@@ -524,10 +539,6 @@ public:
         std::unique_ptr<TextOut> cErrorFile;
     };
     Diag diag;
-
-    std::string cMainSourceName;
-
-    bool cListSwitch = true;
 
     // The listing and the status window, owned by diag/Lister (LIST, TITLE,
     // EXPAND and the page directives set some of it): the list file, its
@@ -659,10 +670,6 @@ public:
         uint32_t cCodDebugPos = 0;
     };
     Cod cod;
-
-    // Hex output.
-    bool cHexFormatGiven = false;
-    std::string cHexBaseName;
 
     // The object file, owned by its writer (output/ObjFile): its name,
     // headers, sections and in-memory spools. Each pass starts with no

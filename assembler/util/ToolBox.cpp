@@ -85,7 +85,7 @@ bool planRunOutput(AsmState &st, const std::string &name, const std::string &tok
 {
     RunFiles::Verdict verdict = RunFiles::planOutput(name);
     if (verdict) {
-        st.cPlannedOutputs.push_back({name, token, role});
+        st.opt.cPlannedOutputs.push_back({name, token, role});
         return true;
     }
     // A device, a FIFO or a folder in an output's place cannot be opened
@@ -109,13 +109,13 @@ bool readTextFile(AsmState &st, const std::string &name, const std::string &role
     // may be written.
     std::string output = RunFiles::plannedOutputFor(name);
     if (!output.empty()) {
-        for (const AsmState::PlannedOutput &planned : st.cPlannedOutputs)
+        for (const AsmState::PlannedOutput &planned : st.opt.cPlannedOutputs)
             if (planned.cName == output) {
                 refuseOutput(st, planned.cName, planned.cToken, planned.cRole);
                 break;
             }
         st.cStop = true;
-        st.cOutputRefused = true;
+        st.opt.cOutputRefused = true;
         return false;
     }
     // Only regular files, opened without waiting: a folder, a pipe or a
@@ -167,14 +167,14 @@ std::string radixText(const AsmState &st, int32_t value)
 std::string dateText(const AsmState &st)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "%02d%s%02d", st.cRunDay % 100, kMonths[(st.cRunMonth + 11) % 12],
-                  st.cRunYear % 100);
+    std::snprintf(text, sizeof text, "%02d%s%02d", st.opt.cRunDay % 100, kMonths[(st.opt.cRunMonth + 11) % 12],
+                  st.opt.cRunYear % 100);
     return text;
 }
 
 int32_t timeText(const AsmState &st)
 {
-    return st.cRunHour * 100 + st.cRunMinute;
+    return st.opt.cRunHour * 100 + st.opt.cRunMinute;
 }
 
 std::string currentDirectory(AsmState &st)

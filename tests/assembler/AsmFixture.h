@@ -26,8 +26,8 @@ protected:
         if (!cState) {
             cState = std::make_unique<AsmState>(cBoxes, cStatus, cAbort, cEnv);
             cState->cPass1 = false;
-            cState->cMainSourceName = cDir.file("prog.asm");
-            addSourceFile(*cState, 0, cState->cMainSourceName);
+            cState->opt.cMainSourceName = cDir.file("prog.asm");
+            addSourceFile(*cState, 0, cState->opt.cMainSourceName);
         }
         return *cState;
     }

@@ -182,7 +182,7 @@ TEST_F(AsmInitTest, CoreTypesOfTheTestParts)
 
 TEST_F(AsmInitTest, GenericEnharInExtendedModeWritesItsOwnCode)
 {
-    st().cObjectSwitch = true;
+    st().opt.cObjectSwitch = true;
     st().proc.cExtendedOn = true;
     openObjectSpools(st(), cDir.file("x.O"));
     ASSERT_EQ(useProcessor(st(), "ENHAR"), 1);

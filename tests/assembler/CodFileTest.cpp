@@ -59,7 +59,7 @@ TEST_F(CodFileTest, OnePageProgram)
     EXPECT_EQ(field(2, 0), 0);
     EXPECT_EQ(field(2, 2), 3);
     EXPECT_EQ(field(0, 430), 3);     // NamTab
-    EXPECT_EQ(counted(3, 0), st().cMainSourceName);
+    EXPECT_EQ(counted(3, 0), st().opt.cMainSourceName);
     for (size_t table : {426, 434, 462, 466}) // no symbols, lines or messages yet
         EXPECT_EQ(field(0, table), 0) << table;
 }
@@ -111,7 +111,7 @@ TEST_F(CodFileTest, LineRecordsOnlyWithAListFile)
     EXPECT_EQ(cBlocks[first].substr(510), std::string(2, '\0'));
     EXPECT_EQ(cBlocks[first + 1].substr(0, 6), std::string("\x00\x80\x54\x00\x45\x23", 6));
 
-    st().cListSwitch = false;
+    st().opt.cListSwitch = false;
     write();
     EXPECT_EQ(field(0, 434), 0);
     EXPECT_EQ(field(0, 436), 0);
@@ -128,7 +128,7 @@ TEST_F(CodFileTest, SourceNames)
     write();
     uint16_t first = field(0, 430);
     EXPECT_EQ(field(0, 432), first + 1);
-    EXPECT_EQ(counted(first, 0), st().cMainSourceName);
+    EXPECT_EQ(counted(first, 0), st().opt.cMainSourceName);
     EXPECT_EQ(counted(first, 7 * 64), "/i/7.inc");
     // Beyond 62 characters the name is kept relative to the COD file's folder.
     EXPECT_EQ(counted(first + 1, 0), "sub/" + std::string(45, 'n') + ".inc");
@@ -201,7 +201,7 @@ TEST_F(CodFileTest, StoreChecks)
     st().image.cHexFormat = kHexInhx32;
     words(0x10000, {0x34}); // byte address 0x20000 wraps to 0
     EXPECT_EQ(st().image.cLocation, 2u);
-    std::string path = st().cMainSourceName;
+    std::string path = st().opt.cMainSourceName;
     EXPECT_EQ(errText(), "Warning[220] " + path + " 0 : Address exceeds maximum range for this processor.\r\n"
                          "Error[133]   " + path + " 0 : Hex file format INHX32 required\r\n"
                          "Warning[220] " + path + " 0 : Address exceeds maximum range for this processor.\r\n"
@@ -290,7 +290,7 @@ TEST_F(CodFileTest, OverwritingAndPageMoves)
     storeImageWord(s, 0x8899);
     s.image.cLocation = 0x10003;
     storeImageWord(s, 0xAABB);
-    EXPECT_EQ(errText(), "Error[118]   " + s.cMainSourceName + " 0 : Overwriting previous address contents (0101)\r\n");
+    EXPECT_EQ(errText(), "Error[118]   " + s.opt.cMainSourceName + " 0 : Overwriting previous address contents (0101)\r\n");
     const ImagePage &low = s.image.cImage.at(0);
     const ImagePage &high = s.image.cImage.at(1);
     EXPECT_EQ(low.cBytes[0x100], 0x33);

@@ -206,7 +206,7 @@ TEST_F(ConfigTest, EnhancedConfigBytesArePairedInPass2)
 TEST_F(ConfigTest, EnhancedConfigSectionsInObjectMode)
 {
     use("ENHAR");
-    st().cObjectSwitch = true;
+    st().opt.cObjectSwitch = true;
     openObjectSpools(st(), cDir.file("prog.O"));
     std::vector<Outcome> out = twoPasses({{"__CONFIG", "0x300000, 0x01"}, {"__CONFIG", "0x300005, 0x33"},
                                           {"__CONFIG", "0x300000, 0x01"}, {"CODE", ""}, {"NOP", ""}});
@@ -271,7 +271,7 @@ TEST_F(ConfigTest, ConfigSettings)
 TEST_F(ConfigTest, ConfigSettingSectionsInObjectMode)
 {
     use("6N1020");
-    st().cObjectSwitch = true;
+    st().opt.cObjectSwitch = true;
     openObjectSpools(st(), cDir.file("prog.O"));
     std::vector<Outcome> out = twoPasses({{"CONFIG", "OSC=HS"}, {"CONFIG", "IESO=ON, WDT=OFF"}, {"CODE", ""},
                                           {"NOP", ""}});

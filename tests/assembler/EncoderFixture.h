@@ -66,7 +66,7 @@ protected:
     {
         use(processor, extended);
         AsmState &s = st();
-        s.cObjectSwitch = true;
+        s.opt.cObjectSwitch = true;
         openObjectSpools(s, cDir.file("prog.O"));
         s.cPass1 = true;
         openSection(s, ".code", "", 0x20, false);

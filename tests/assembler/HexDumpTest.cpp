@@ -144,10 +144,10 @@ TEST_F(HexDumpTest, AsciiDumpPages)
     EXPECT_EQ(text[66].substr(0, 13), "0000 0620  72");
     EXPECT_EQ(text[67], "");
 
-    st().cRunHour = 12;
-    st().cRunMinute = 0;
+    st().opt.cRunHour = 12;
+    st().opt.cRunMinute = 0;
     EXPECT_EQ(kytest::crlfLines(hexOf(kHexAscii, ".ASC"))[3], "Time        : 12:00 a.m.");
-    st().cRunHour = 13;
+    st().opt.cRunHour = 13;
     EXPECT_EQ(kytest::crlfLines(hexOf(kHexAscii, ".ASC"))[3], "Time        : 1:00 p.m.");
 }
 

@@ -148,7 +148,7 @@ TEST_F(KyasmTest, ExtendedModeSwitchBoxes)
     EXPECT_EQ(cBoxes.cWarnings, std::vector<std::string>{"Warning: extended mode is in effect -- previous setting overriden"});
     EXPECT_EQ(cBoxes.cErrors, std::vector<std::string>{"Error: extended mode not available for this device"});
     EXPECT_EQ(s.cExitCode, 1);
-    EXPECT_EQ(s.cExtendedMode, 0);
+    EXPECT_EQ(s.opt.cExtendedMode, 0);
     EXPECT_FALSE(kytest::fileExists(cDir.file("prog.ERR")));
 }
 

@@ -215,7 +215,7 @@ TEST_F(LexTest, LinesAreReadPreparedAndCut)
     std::string text = "\tnop\t; a comment\r\nlbl movlw 'a;b' ; c\n" + std::string(10, ' ') + "; " + std::string(300, 'c')
         + "\n\t\t" + longCode + "\nlast";
     openMainSource(st(), text);
-    st().cCaseSensitive = false;
+    st().opt.cCaseSensitive = false;
     std::string list;
     std::string code;
 
@@ -268,7 +268,7 @@ TEST_F(LexTest, CodePartAndCaseFollowTheQuotes)
         cState.reset();
         openFiles();
         openMainSource(st(), c.cLine);
-        st().cCaseSensitive = c.cCaseSensitive;
+        st().opt.cCaseSensitive = c.cCaseSensitive;
         std::string list;
         std::string code;
         nextSourceLine(st(), list, code);
@@ -330,7 +330,7 @@ TEST_F(LexTest, ObjectWordsShowThePatchedDigits)
     };
     for (const Case &c : cases) {
         cState.reset();
-        st().cObjectSwitch = true;
+        st().opt.cObjectSwitch = true;
         st().proc.cCoreType = c.cCore;
         st().proc.cAddrUnit = c.cCore == 7 ? AddrUnit::Byte : AddrUnit::Word;
         st().proc.cLastProgramAddress = 0xFFFF;
@@ -345,7 +345,7 @@ TEST_F(LexTest, ObjectWordsShowThePatchedDigits)
 
     // Packed data bytes: the relocatable byte's two digits.
     cState.reset();
-    st().cObjectSwitch = true;
+    st().opt.cObjectSwitch = true;
     st().proc.cCoreType = 2;
     st().proc.cLastProgramAddress = 0xFFFF;
     switchSection(st(), ".code", 0, 0x20, 0);
@@ -359,7 +359,7 @@ TEST_F(LexTest, ObjectWordsShowThePatchedDigits)
 TEST_F(LexTest, ObjectCodeOutsideACodeSectionIsRefused)
 {
     openFiles();
-    st().cObjectSwitch = true;
+    st().opt.cObjectSwitch = true;
     st().proc.cCoreType = 2;
     switchSection(st(), ".udata", 0x20, 0x80, 0);
     st().image.cLocation = 0x40;

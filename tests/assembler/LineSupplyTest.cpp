@@ -33,9 +33,9 @@ protected:
     {
         cState.reset();
         openFiles();
-        st().cListSwitch = listed;
+        st().opt.cListSwitch = listed;
         st().list.cListingOn = listed;
-        st().cCaseSensitive = caseSensitive;
+        st().opt.cCaseSensitive = caseSensitive;
         useProcessor(st(), testparts::P14);
         openMainSource(st(), text);
         std::vector<std::string> seen;
@@ -109,9 +109,9 @@ std::vector<std::string> assembleText(LineSupplyTest &test, bool raw, bool caseS
     std::string list;
     std::string code;
     AsmState &st = test.state();
-    st.cListSwitch = false;
+    st.opt.cListSwitch = false;
     st.list.cListingOn = false;
-    st.cCaseSensitive = caseSensitive;
+    st.opt.cCaseSensitive = caseSensitive;
     st.src.cTabSize = tabSize;
     for (int32_t guard = 0; guard < 5000; ++guard) {
         if (raw) {

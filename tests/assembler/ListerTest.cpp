@@ -29,7 +29,7 @@ TEST_F(ListerTest, ReportLinesInTheErrorAndListFiles)
     reportError(st(), static_cast<ErrorId>(99)); // beyond the table: its last entry
     reportMessage(st(), static_cast<MessageId>(0));
 
-    std::string path = st().cMainSourceName;
+    std::string path = st().opt.cMainSourceName;
     EXPECT_EQ(errText(), "Error[113]   " + path + " 4 : Symbol not previously defined (FOO)\r\n"
                          "Warning[207] " + path + " 3 : Found label after column 1. (lbl)\r\n"
                          "Message[305] " + path + " 3 : Using default destination of 1 (file). (quoted)\r\n"
@@ -131,7 +131,7 @@ TEST_F(ListerTest, ErrorLevelNumbers)
     reportWarning(st(), kWarnFoundLabelAfterColumn1);
     enableAllMessages(st());
     reportMessage(st(), kMsgRegisterNotInBank0);
-    std::string path = st().cMainSourceName;
+    std::string path = st().opt.cMainSourceName;
     EXPECT_EQ(errText(), "Warning[222] " + path + " 0 : Error messages cannot be disabled.\r\n"
                          "Warning[221] " + path + " 0 : Invalid message number (230)\r\n"
                          "Warning[221] " + path + " 0 : Invalid message number (178)\r\n"
@@ -256,13 +256,13 @@ TEST_F(ListerTest, PageHeadersFollowTheRunAndAreCutAtTheirLength)
 {
     openFiles();
     newListPage(st(), 0);
-    st().cMainSourceName = cDir.file("other.asm");
-    st().cRunDay = 18;
+    st().opt.cMainSourceName = cDir.file("other.asm");
+    st().opt.cRunDay = 18;
     newListPage(st(), 0);
     // The longest numbers the fields can hold: the line just fits with a
     // page of nine digits and is cut with ten.
-    st().cRunMonth = st().cRunDay = st().cRunYear = -2000000000;
-    st().cRunHour = st().cRunMinute = st().cRunSecond = -2000000000;
+    st().opt.cRunMonth = st().opt.cRunDay = st().opt.cRunYear = -2000000000;
+    st().opt.cRunHour = st().opt.cRunMinute = st().opt.cRunSecond = -2000000000;
     st().list.cPageNumber = 999999998;
     newListPage(st(), 0);
     std::string longest = pageHeaderLine(st());
@@ -510,7 +510,7 @@ TEST_F(ListerTest, SourceFiles)
 
 TEST_F(ListerTest, ProgressShowsChangesOnly)
 {
-    st().cListSwitch = false;
+    st().opt.cListSwitch = false;
     SourceFileRecord &main = st().src.cSourceFiles[0];
     main.cLineCount = 4;
     for (uint32_t i = 1; i <= 4; ++i) {

@@ -106,7 +106,7 @@ TEST_F(MapperTest, RamAndRomChecks)
     checkRomAddress(st(), 0x40);
     resetRomMap(st());
     checkRomAddress(st(), 0x19);
-    std::string path = st().cMainSourceName;
+    std::string path = st().opt.cMainSourceName;
     EXPECT_EQ(errText(), "Warning[219] " + path + " 0 : Invalid RAM location specified.\r\n"
                          "Warning[219] " + path + " 0 : Invalid RAM location specified.\r\n"
                          "Warning[228] " + path + " 0 : Invalid ROM location specified.\r\n"

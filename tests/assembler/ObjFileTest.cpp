@@ -17,7 +17,7 @@ protected:
     AsmState &objectMode()
     {
         AsmState &s = st();
-        s.cObjectSwitch = true;
+        s.opt.cObjectSwitch = true;
         s.proc.cCoreType = 2;
         s.proc.cAddrUnit = AddrUnit::Word;
         s.proc.cLastProgramAddress = 0x3FF;
@@ -132,7 +132,7 @@ TEST_F(ObjFileTest, ASmallProgramReadsBack)
     ASSERT_EQ(symbols.size(), 10u);
     EXPECT_EQ(Coff::getName(symbols[0], coff->cStringTbl), ".file");
     EXPECT_EQ(symbols[0].n_sclass, 103);
-    EXPECT_EQ(Coff::getName(auxOf<aux_file>(symbols[1]), coff->cStringTbl), st().cMainSourceName);
+    EXPECT_EQ(Coff::getName(auxOf<aux_file>(symbols[1]), coff->cStringTbl), st().opt.cMainSourceName);
     EXPECT_EQ(symbols[2].n_sclass, 109);
     EXPECT_EQ(auxOf<aux_scn>(symbols[3]).x_scnlen, 4u);
     EXPECT_EQ(auxOf<aux_scn>(symbols[3]).x_nreloc, 1);
@@ -185,7 +185,7 @@ TEST_F(ObjFileTest, SectionsMustBeContiguousAndOverlaysAgree)
         switchSection(st(), "ovr", 0x30, 0x4040, 0);
     }
     EXPECT_EQ(st().obj.cSections.size(), 3u);
-    std::string path = st().cMainSourceName;
+    std::string path = st().opt.cMainSourceName;
     EXPECT_EQ(errText(), "Error[154]   " + path + " 0 : Each object file section must be contiguous (section A)\r\n"
                          "Error[155]   " + path
                              + " 0 : All overlayed sections of the same name must have the same starting address\r\n"

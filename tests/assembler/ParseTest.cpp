@@ -124,7 +124,7 @@ TEST_F(ParseTest, WarningsAndMessagesOfOperands)
     EXPECT_EQ(evaluate(st(), "'A", false), 'A');
     defineSymbol(st(), "MAC", kKindMacroC, 0);
     evaluate(st(), "MAC", false);
-    std::string path = st().cMainSourceName;
+    std::string path = st().opt.cMainSourceName;
     EXPECT_EQ(errText(), "Message[311] " + path + " 0 : Operand of HIGH operator was larger than H'FFFF'.\r\n"
                          "Warning[209] " + path + " 0 : Missing quote\r\n"
                          "Warning[225] " + path + " 0 : Invalid label in operand (MAC)\r\n");
@@ -163,7 +163,7 @@ protected:
     void SetUp() override
     {
         openFiles();
-        st().cObjectSwitch = true;
+        st().opt.cObjectSwitch = true;
         openObjectSpools(st(), cDir.file("p.O"));
         useProcessor(st(), testparts::P14);
         for (bool first : {true, false}) {
@@ -313,7 +313,7 @@ protected:
         AsmState &s = *made;
         addSourceFile(s, 0, cDir.file("t.asm"));
         s.sym.cXrefName = cDir.file(tag + ".XRF"); // references are recorded
-        s.cObjectSwitch = mode.object;
+        s.opt.cObjectSwitch = mode.object;
         if (mode.object)
             openObjectSpools(s, cDir.file(tag + ".O"));
         useProcessor(s, mode.part);

@@ -76,7 +76,7 @@ TEST_F(SymTabTest, ReportTexts)
     defineSymbol(st(), "high", kKindMacroC, 0);
     std::string name = "nothing";
     EXPECT_EQ(lookupSymbolValue(st(), name), 0);
-    std::string path = st().cMainSourceName;
+    std::string path = st().opt.cMainSourceName;
     EXPECT_EQ(errText(), "Error[115]   " + path
                              + " 0 : Duplicate label (\"X\" or redefining symbol that cannot be redefined)\r\n"
                                "Error[113]   " + path + " 0 : Symbol not previously defined (undefined)\r\n"
@@ -103,7 +103,7 @@ TEST_F(SymTabTest, ALabelIsCheckedAgainWhenTheInstructionsChange)
     defineAddressLabel(st(), "pushl");
     st().proc.cExtendedOn = false;
     defineAddressLabel(st(), "pushl");
-    std::string path = st().cMainSourceName;
+    std::string path = st().opt.cMainSourceName;
     EXPECT_EQ(errText(), "Error[121]   " + path + " 0 : Illegal label (movlw)\r\n"
                          "Error[121]   " + path + " 0 : Illegal label (pushl)\r\n");
 }
@@ -153,7 +153,7 @@ TEST_F(SymTabTest, LocalNames)
 TEST_F(SymTabTest, ObjectModeSymbols)
 {
     openFiles();
-    st().cObjectSwitch = true;
+    st().opt.cObjectSwitch = true;
     openObjectSpools(st(), cDir.file("p.O"));
     for (bool first : {true, false}) {
         st().cPass1 = first;
@@ -175,7 +175,7 @@ TEST_F(SymTabTest, ObjectModeSymbols)
     name = "ext";
     getSymbolSection(st(), name, section, index);
     EXPECT_EQ(section, 0);
-    std::string path = st().cMainSourceName;
+    std::string path = st().opt.cMainSourceName;
     EXPECT_EQ(errText(), "Error[150]   " + path
                              + " 0 : Labels must be defined in a code or data section when making an object file\r\n"
                                "Error[156]   " + path + " 0 : Operand must be an address label\r\n");

@@ -77,7 +77,7 @@ TEST_F(ToolBoxTest, RangeChecksMaskAndReport)
     EXPECT_EQ(value, 0);
 
     std::string err = errText();
-    std::string path = st().cMainSourceName;
+    std::string path = st().opt.cMainSourceName;
     EXPECT_EQ(err, "Error[126]   " + path + " 0 : Argument out of range (000777 not between 000000 and 000377)\r\n"
                    "Error[126]   " + path + " 0 : Argument out of range (300 not between 0 and 255)\r\n"
                    "Error[126]   " + path + " 0 : Argument out of range (012C not between 0000 and 00C8)\r\n"
@@ -308,7 +308,7 @@ TEST_F(ToolBoxTest, LiteralValues)
     for (const Case &c : escapes)
         EXPECT_EQ(escapeValue(st(), c.c), c.value) << c.c;
 
-    std::string path = st().cMainSourceName;
+    std::string path = st().opt.cMainSourceName;
     EXPECT_EQ(errText(), "Error[107]   " + path + " 0 : Illegal digit (G in hexidecimal)\r\n"
                          "Error[107]   " + path + " 0 : Illegal digit (2 in binary)\r\n"
                          "Error[107]   " + path + " 0 : Illegal digit (8 in octal)\r\n"
@@ -366,7 +366,7 @@ TEST_F(ToolBoxTest, FileFailures)
     std::unique_ptr<TextOut> out;
     EXPECT_FALSE(openTextFile(st(), out, cDir.file("no/such/x.XRF"), "cross reference file"));
     EXPECT_EQ(out, nullptr);
-    std::string path = st().cMainSourceName;
+    std::string path = st().opt.cMainSourceName;
     EXPECT_EQ(errText(), "Error[105]   " + path + " 0 : Cannot open file (source file \"" + cDir.path() + "\")\r\n"
                          "Error[105]   " + path + " 0 : Cannot open file (source file \"" + cDir.file("none.asm")
                              + "\")\r\n"

@@ -23,7 +23,7 @@ struct AsmFuzzRig
 
     void useSource(const std::string &path, const std::string &text)
     {
-        cState.cMainSourceName = path;
+        cState.opt.cMainSourceName = path;
         addSourceFile(cState, 0, path);
         openMainSource(cState, text);
     }

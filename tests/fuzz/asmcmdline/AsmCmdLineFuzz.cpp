@@ -278,21 +278,21 @@ void runOne(const std::vector<std::string> &tokens, const std::string &include)
     writeFile("defs.inc", include);
     AsmFuzzRig rig(kLineLimit, gFolder);
     AsmState &st = rig.cState;
-    st.cCommandLineMode = true;
+    st.opt.cCommandLineMode = true;
     runInStatusWindow(st, tokens, std::string());
 
     // Motorola and plain text dumps are no Intel HEX.
     bool intel = st.image.cHexFormat != kHexS1 && st.image.cHexFormat != kHexAscii;
-    std::vector<std::string> hexNames = st.cObjectSwitch || !intel ? std::vector<std::string>() : hexFileNames(st);
+    std::vector<std::string> hexNames = st.opt.cObjectSwitch || !intel ? std::vector<std::string>() : hexFileNames(st);
     for (const std::string &name : hexNames) {
         checkInside(name);
         checkHex(name, st.image.cHexFormat == kHexInhx16);
     }
-    if (!st.cObjectSwitch && !st.cod.cCodName.empty()) {
+    if (!st.opt.cObjectSwitch && !st.cod.cCodName.empty()) {
         checkInside(st.cod.cCodName);
         checkCod(st.cod.cCodName);
     }
-    if (st.cObjectSwitch) {
+    if (st.opt.cObjectSwitch) {
         checkInside(st.obj.cObjectName);
         checkObject(st.obj.cObjectName);
     }

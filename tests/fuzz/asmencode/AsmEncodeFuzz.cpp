@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     uint8_t mode = data[0];
     useProcessor(st, kProcessors[data[1] % (sizeof kProcessors / sizeof kProcessors[0])]);
     st.proc.cExtendedOn = (mode & 0x01) != 0;
-    st.cObjectSwitch = (mode & 0x02) != 0;
-    if (st.cObjectSwitch)
+    st.opt.cObjectSwitch = (mode & 0x02) != 0;
+    if (st.opt.cObjectSwitch)
         openObjectSpools(st, "fuzz.O");
     std::string text(reinterpret_cast<const char *>(data + 2), size - 2);
     for (bool first : {true, false}) {
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         st.image.cMaxRam = -1;
         st.image.cMaxRom = -1;
         st.sym.cInsideCblock = false;
-        if (st.cObjectSwitch && (mode & 0x04))
+        if (st.opt.cObjectSwitch && (mode & 0x04))
             switchSection(st, "code", 0, 0x20, 0);
         defineSymbol(st, "EXT", kKindExtern, 0);
         defineAddressLabel(st, "lbl");

@@ -39,11 +39,11 @@ std::string run(uint8_t mode, const std::string &text, bool quick)
     FixedEnv env;
     AsmState st(boxes, status, abort, env);
     st.src.cRadix = mode % 3;
-    st.cObjectSwitch = (mode & 0x10) != 0;
+    st.opt.cObjectSwitch = (mode & 0x10) != 0;
     st.sym.cXrefName = "fuzz.XRF"; // never written: references are only recorded
     useProcessor(st, mode & 0x20 ? "ENHAR" : "3D1039LV");
     st.proc.cExtendedOn = (mode & 0x40) != 0;
-    if (st.cObjectSwitch)
+    if (st.opt.cObjectSwitch)
         openObjectSpools(st, "fuzz.O");
     std::string result;
     for (bool first : {true, false}) {

@@ -80,10 +80,10 @@ void assemble(const std::string &text, const std::string &include, const char *p
     // of it written.
     if (useProcessor(st, processor) != 1)
         std::abort();
-    st.cProcessorGiven = true;
-    st.cDefines.cNames[0] = processor;
-    st.cObjectSwitch = objectMode;
-    st.cXrefSwitch = true;
+    st.opt.cProcessorGiven = true;
+    st.opt.cDefines.cNames[0] = processor;
+    st.opt.cObjectSwitch = objectMode;
+    st.opt.cXrefSwitch = true;
     std::string base = folder + "fuzz";
     rig.useSource(base + ".asm", text);
     openCodFile(st, base + ".COD");

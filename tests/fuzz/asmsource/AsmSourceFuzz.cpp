@@ -26,17 +26,17 @@ std::vector<std::string> assemble(uint8_t mode, const std::string &text, bool ra
 {
     AsmFuzzRig rig(kLineLimit);
     AsmState &st = rig.cState;
-    st.cRawLinesAllowed = rawLines;
-    st.cListSwitch = false;
-    st.cCaseSensitive = (mode & 0x01) == 0;
+    st.opt.cRawLinesAllowed = rawLines;
+    st.opt.cListSwitch = false;
+    st.opt.cCaseSensitive = (mode & 0x01) == 0;
     st.src.cTabSize = 1 + (mode >> 4);
-    st.cObjectSwitch = (mode & 0x02) != 0;
+    st.opt.cObjectSwitch = (mode & 0x02) != 0;
     if (mode & 0x04) {
         useProcessor(st, mode & 0x08 ? "ENHAR" : "3D1039LV");
-        st.cProcessorGiven = true;
+        st.opt.cProcessorGiven = true;
     }
     rig.useSource("fuzz.asm", text);
-    if (st.cObjectSwitch)
+    if (st.opt.cObjectSwitch)
         openObjectSpools(st, "fuzz.O");
     tokenizeOptionText(text);
     runPass1(st);
