@@ -224,17 +224,17 @@ void lookupPlainSymbol(AsmState &st, std::string_view &name, int32_t &value, uin
     objIndex = symbol ? symbol->cObjIndex : -1;
 }
 
-uint8_t symbolTypeOf(AsmState &st, std::string &name)
+uint8_t symbolTypeOf(const AsmState &st, std::string &name)
 {
     name = resolve(st, name);
-    const Symbol *symbol = find(st, name);
+    const Symbol *symbol = findSymbol(st, name);
     return symbol ? symbol->cKind : static_cast<uint8_t>(kKindUnknown);
 }
 
-void getSymbolSection(AsmState &st, std::string &name, int32_t &section, int32_t &objIndex)
+void getSymbolSection(const AsmState &st, std::string &name, int32_t &section, int32_t &objIndex)
 {
     name = resolve(st, name);
-    const Symbol *symbol = find(st, name);
+    const Symbol *symbol = findSymbol(st, name);
     section = symbol ? symbol->cSection : -1;
     objIndex = symbol ? symbol->cObjIndex : -1;
 }

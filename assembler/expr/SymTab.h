@@ -34,7 +34,7 @@ void defineLocalSymbol(AsmState &st, const std::string &name, int32_t value);
 void defineAddressLabel(AsmState &st, const std::string &name);
 // The value, or 0 after Error[113]; name becomes the name found.
 int32_t lookupSymbolValue(AsmState &st, std::string &name);
-uint8_t symbolTypeOf(AsmState &st, std::string &name);
+uint8_t symbolTypeOf(const AsmState &st, std::string &name);
 // lookupSymbolValue, symbolTypeOf and getSymbolSection with one search;
 // only while no name has the LOCAL prefix form (cPrefixedNames), since
 // then every name resolves to itself.
@@ -43,7 +43,7 @@ void lookupPlainSymbol(AsmState &st, std::string &name, int32_t &value, uint8_t 
 // The same over a view, which is cut to the longest name as the string is.
 void lookupPlainSymbol(AsmState &st, std::string_view &name, int32_t &value, uint8_t &kind, int32_t &section,
                        int32_t &objIndex);
-void getSymbolSection(AsmState &st, std::string &name, int32_t &section, int32_t &objIndex);
+void getSymbolSection(const AsmState &st, std::string &name, int32_t &section, int32_t &objIndex);
 // The entry of exactly that name, or null; records no reference and reports
 // nothing, so a caller may look before it commits to a use.
 const Symbol *findSymbol(const AsmState &st, std::string_view name);

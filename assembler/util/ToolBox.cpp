@@ -177,7 +177,7 @@ int32_t timeText(const AsmState &st)
     return st.opt.cRunHour * 100 + st.opt.cRunMinute;
 }
 
-std::string currentDirectory(AsmState &st)
+std::string currentDirectory(const AsmState &st)
 {
     std::string folder = st.cEnv.currentDirectory();
     if (folder.empty() || folder.back() != '/')

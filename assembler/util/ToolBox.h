@@ -38,7 +38,7 @@ std::string radixText(const AsmState &st, int32_t value);
 std::string dateText(const AsmState &st);
 int32_t timeText(const AsmState &st);
 // The current folder, ending in "/".
-std::string currentDirectory(AsmState &st);
+std::string currentDirectory(const AsmState &st);
 
 // ---- Scanning source text ----
 // The text inside the parentheses that open at open, with pos set past
