@@ -180,6 +180,12 @@ one_side() { # side, inputs folder, case name, kind, detail
     else
         captured_case "$bin" "$out/record.txt" "$detail"
     fi
+    # A file of more than 16 MiB (the listing of loops that multiply runs
+    # to gigabytes) is kept as its checksum and size, so that the two
+    # sides' copies of it do not fill the disk.
+    find "$stage" -type f -size +16M -exec sh -c \
+        'for f; do sum=$(sha256sum <"$f"); size=$(stat -c %s "$f"); printf "sha256 %s size %s\n" "${sum%% *}" "$size" >"$f"; done' \
+        sh {} +
     cp -r "$stage"/. "$out/"
 }
 
