@@ -4,20 +4,19 @@
 #include "Config.h"
 #include "DirectivData.h"
 #include "DirectivList.h"
-#include "Macro.h"
 #include "Lister.h"
 #include "SymTab.h"
 
-void dispatchDirective(AsmState &st, int32_t row, const std::string &label, const std::string &operand)
+bool dispatchDirective(AsmState &st, int32_t row, const std::string &label, const std::string &operand)
 {
     if (row < 1 || row > kDirectiveCount)
-        return;
+        return true;
     const DirectiveRow &entry = kDirectives[row - 1];
     if (!label.empty() && !entry.cLabelAllowed)
         reportError(st, kErrIllegalLabel, label);
     if (entry.cOperand == kOperandRequired && operand.empty()) {
         reportError(st, kErrMissingArguments);
-        return;
+        return true;
     }
     using D = DirHandler;
     switch (entry.cHandler) {
@@ -122,47 +121,8 @@ void dispatchDirective(AsmState &st, int32_t row, const std::string &label, cons
     case D::Badrom:
         dirBadrom(st, label, operand);
         break;
-    case D::If:
-        dirIf(st, label, operand);
-        break;
-    case D::Ifdef:
-        dirIfdef(st, true, label, operand);
-        break;
-    case D::Ifndef:
-        dirIfdef(st, false, label, operand);
-        break;
-    case D::Else:
-        dirElse(st, label, operand);
-        break;
-    case D::Endif:
-        dirEndif(st, label, operand);
-        break;
-    case D::Define:
-        dirDefine(st, label, operand);
-        break;
-    case D::Undefine:
-        dirUndefine(st, label, operand);
-        break;
-    case D::Macro:
-        dirMacro(st, label, operand);
-        break;
-    case D::Endm:
-        dirEndm(st, label, operand);
-        break;
-    case D::Exitm:
-        dirExitm(st, label, operand);
-        break;
     case D::Local:
         dirSymbolList(st, kKindLocal, label, operand);
-        break;
-    case D::While:
-        dirWhile(st, label, operand);
-        break;
-    case D::Endw:
-        dirEndw(st, label, operand);
-        break;
-    case D::Include:
-        dirInclude(st, label, operand);
         break;
     case D::Error:
         dirError(st, label, operand);
@@ -200,7 +160,24 @@ void dispatchDirective(AsmState &st, int32_t row, const std::string &label, cons
     case D::Bcdirect:
         dirBcdirect(st, label, operand);
         break;
+    // The line supply's own: they steer where lines come from and which
+    // are assembled, and run beside that engine.
+    case D::If:
+    case D::Ifdef:
+    case D::Ifndef:
+    case D::Else:
+    case D::Endif:
+    case D::Define:
+    case D::Undefine:
+    case D::Macro:
+    case D::Endm:
+    case D::Exitm:
+    case D::While:
+    case D::Endw:
+    case D::Include:
+        return false;
     }
+    return true;
 }
 
 void dispatchCblockLine(AsmState &st, const std::string &line)

@@ -10,8 +10,11 @@
 // characters) and operand (up to 200); dispatchDirective has already
 // applied the row's label and operand rules.
 
-// Runs the handler of directive row (from 1, as findDirective gives it).
-void dispatchDirective(AsmState &st, int32_t row, const std::string &label, const std::string &operand);
+// Applies the label and operand rules of directive row (from 1, as
+// findDirective gives it) and runs its handler. False, with the rules
+// applied, for the line supply's own directives (IF and its kin, #define,
+// MACRO, ENDM, EXITM, WHILE, ENDW, INCLUDE): runDirective runs those.
+[[nodiscard]] bool dispatchDirective(AsmState &st, int32_t row, const std::string &label, const std::string &operand);
 
 // A line inside a CBLOCK block.
 void dispatchCblockLine(AsmState &st, const std::string &line);

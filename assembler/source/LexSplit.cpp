@@ -325,7 +325,7 @@ void dispatchLine(AsmState &st)
 {
     switch (st.src.cLineKind) {
     case kLineDirective:
-        dispatchDirective(st, st.src.cRow, st.src.cLabel, st.src.cOperand);
+        runDirective(st, st.src.cRow, st.src.cLabel, st.src.cOperand);
         break;
     case kLineInstruction:
         setListLocation(st);

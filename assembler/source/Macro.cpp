@@ -1,5 +1,7 @@
 #include "Macro.h"
 
+#include "AsmInit.h"
+#include "Directiv.h"
 #include "Lex.h"
 #include "Lister.h"
 #include "ObjFile.h"
@@ -837,4 +839,56 @@ void dirInclude(AsmState &st, const std::string &, const std::string &operand)
     source.cText = std::move(text);
     st.src.cOpenSources.push_back(std::move(source));
     st.src.cNesting.push_back(kNestInclude);
+}
+
+// ---- Directives ----
+
+void runDirective(AsmState &st, int32_t row, const std::string &label, const std::string &operand)
+{
+    if (dispatchDirective(st, row, label, operand))
+        return;
+    using D = DirHandler;
+    switch (kDirectives[row - 1].cHandler) {
+    case D::If:
+        dirIf(st, label, operand);
+        break;
+    case D::Ifdef:
+        dirIfdef(st, true, label, operand);
+        break;
+    case D::Ifndef:
+        dirIfdef(st, false, label, operand);
+        break;
+    case D::Else:
+        dirElse(st, label, operand);
+        break;
+    case D::Endif:
+        dirEndif(st, label, operand);
+        break;
+    case D::Define:
+        dirDefine(st, label, operand);
+        break;
+    case D::Undefine:
+        dirUndefine(st, label, operand);
+        break;
+    case D::Macro:
+        dirMacro(st, label, operand);
+        break;
+    case D::Endm:
+        dirEndm(st, label, operand);
+        break;
+    case D::Exitm:
+        dirExitm(st, label, operand);
+        break;
+    case D::While:
+        dirWhile(st, label, operand);
+        break;
+    case D::Endw:
+        dirEndw(st, label, operand);
+        break;
+    case D::Include:
+        dirInclude(st, label, operand);
+        break;
+    default:
+        break;
+    }
 }

@@ -54,7 +54,12 @@ void nextWhileLine(AsmState &st, std::string &line, uint32_t &lineNumber, uint16
 // level.
 void unwindNesting(AsmState &st, uint8_t kind);
 
-// ---- Directive handlers ----
+// ---- Directives ----
+// Runs directive row (from 1, as findDirective gives it): through the
+// directive table's handlers, and the ones that steer the line supply
+// (conditionals, #define, macros, WHILE, INCLUDE) here, beside it.
+void runDirective(AsmState &st, int32_t row, const std::string &label, const std::string &operand);
+// Their handlers.
 void dirIf(AsmState &st, const std::string &label, const std::string &operand);
 void dirIfdef(AsmState &st, bool defined, const std::string &label, const std::string &operand);
 void dirElse(AsmState &st, const std::string &label, const std::string &operand);

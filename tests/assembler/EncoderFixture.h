@@ -6,6 +6,7 @@
 #include "AsmInit.h"
 #include "CodeGen.h"
 #include "Directiv.h"
+#include "Macro.h"
 #include "Encoders.h"
 #include "ObjFile.h"
 #include "SymTab.h"
@@ -129,7 +130,7 @@ protected:
                 emitWord(s, pseudo[row - 1].cPrefix);
             runPseudoOpHandler(s, row, operand);
         } else if ((row = findDirective(opcode, rule)) != 0) {
-            dispatchDirective(s, row, label, operand);
+            runDirective(s, row, label, operand);
         } else {
             ADD_FAILURE() << "no such opcode: " << opcode;
         }

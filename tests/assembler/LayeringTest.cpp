@@ -1,5 +1,8 @@
 // The assembler's folders form layers: an include from one folder to another
-// never closes a cycle between folders. Read from the sources themselves.
+// never closes a cycle between folders. Read from the sources themselves. A
+// call between files follows an include (no source declares another file's
+// function itself, and the one port a report lists through is set by the
+// lister beside it), so the include graph is the call graph.
 
 #include "support/RunProgram.h"
 
@@ -7,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -22,13 +24,6 @@ struct Include
 {
     std::string cFrom;  // the including file's name
     std::string cNamed; // the included file's name
-};
-
-// The includes that still close a cycle, each until its module is split:
-// the macro directives call the engine that the line supply drives. Each entry must still exist,
-// so the list only shrinks.
-const std::set<std::pair<std::string, std::string>> kKnownCycleIncludes = {
-    {"Directiv.cpp", "Macro.h"},
 };
 
 class FolderGraph
@@ -62,23 +57,6 @@ public:
                 cIncludes[folder][target->second].push_back({path.filename().string(), named});
             }
         }
-    }
-
-    // Removes one include; false when there is no such include between
-    // folders.
-    bool drop(const std::string &from, const std::string &named)
-    {
-        bool found = false;
-        for (auto &[folder, targets] : cIncludes)
-            for (auto &[target, includes] : targets)
-                for (auto it = includes.begin(); it != includes.end();)
-                    if (it->cFrom == from && it->cNamed == named) {
-                        it = includes.erase(it);
-                        found = true;
-                    } else {
-                        ++it;
-                    }
-        return found;
     }
 
     // Every group of two or more folders that reach each other, with the
@@ -146,8 +124,6 @@ private:
 TEST(AssemblerLayering, NoIncludeClosesACycleBetweenFolders)
 {
     FolderGraph graph(KY_ASM_SOURCE_DIR);
-    for (const auto &[from, named] : kKnownCycleIncludes)
-        EXPECT_TRUE(graph.drop(from, named)) << from << " no longer includes " << named << ": drop it from the list";
     for (const std::string &cycle : graph.cycles())
         ADD_FAILURE() << "folders that include each other:\n" << cycle;
 }
@@ -173,8 +149,6 @@ TEST(AssemblerLayering, ACycleIsFound)
     ASSERT_EQ(cycles.size(), 1u);
     EXPECT_NE(cycles[0].find("low/Low.cpp -> high/High.h"), std::string::npos) << cycles[0];
     EXPECT_NE(cycles[0].find("high/High.cpp -> low/Low.h"), std::string::npos) << cycles[0];
-    EXPECT_TRUE(graph.drop("Low.cpp", "High.h"));
-    EXPECT_TRUE(graph.cycles().empty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "AsmInit.h"
 #include "CodeGen.h"
 #include "Directiv.h"
+#include "Macro.h"
 #include "DirectivData.h"
 #include "Encoders.h"
 #include "Lister.h"
@@ -56,7 +57,7 @@ void runLine(AsmState &st, const std::string &line)
             emitWord(st, pseudo[row - 1].cPrefix);
         runPseudoOpHandler(st, row, operand);
     } else if ((row = findDirective(opcode, rule)) != 0) {
-        dispatchDirective(st, row, "", operand);
+        runDirective(st, row, "", operand);
     }
 }
 
