@@ -2,9 +2,6 @@
 #define KY_LISTER_H
 
 #include "NewTypes.h"
-// Until their users include them by name.
-#include "Report.h"
-#include "SourceFiles.h"
 
 #include <cstdint>
 #include <string>

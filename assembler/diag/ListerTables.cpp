@@ -2,6 +2,7 @@
 // run-time error codes. Their spacing is the users' own: keep every
 // character.
 #include "Lister.h"
+#include "Report.h"
 
 #define KY_REPORT_TEXT(name, number, text) text,
 const char *const kErrorTexts[kErrorTextCount] = {KY_ERROR_REPORTS(KY_REPORT_TEXT)};

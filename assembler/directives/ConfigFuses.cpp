@@ -7,6 +7,7 @@
 #include "Lister.h"
 #include "ObjFile.h"
 #include "Parse.h"
+#include "Report.h"
 #include "ToolBox.h"
 
 namespace {

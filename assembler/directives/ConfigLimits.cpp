@@ -4,9 +4,9 @@
 #include "Config.h"
 
 #include "DirectivData.h"
-#include "Lister.h"
 #include "Mapper.h"
 #include "Parse.h"
+#include "Report.h"
 #include "ToolBox.h"
 
 namespace {

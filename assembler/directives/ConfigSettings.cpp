@@ -4,8 +4,8 @@
 #include "Config.h"
 
 #include "CodeGen.h"
-#include "Lister.h"
 #include "ObjFile.h"
+#include "Report.h"
 #include "ToolBox.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "Config.h"
 #include "DirectivData.h"
 #include "DirectivList.h"
-#include "Lister.h"
+#include "Report.h"
 #include "SymTab.h"
 
 bool dispatchDirective(AsmState &st, int32_t row, const std::string &label, const std::string &operand)

@@ -6,6 +6,7 @@
 #include "CodeGen.h"
 #include "EncoderKit.h"
 #include "Lister.h"
+#include "Report.h"
 #include "SymTab.h"
 #include "ToolBox.h"
 

@@ -9,6 +9,7 @@
 #include "Mapper.h"
 #include "ObjFile.h"
 #include "Parse.h"
+#include "Report.h"
 #include "ToolBox.h"
 
 #include <vector>

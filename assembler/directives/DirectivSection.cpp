@@ -1,9 +1,9 @@
 #include "Directiv.h"
 
 #include "AsmInit.h"
-#include "Lister.h"
 #include "ObjFile.h"
 #include "Parse.h"
+#include "Report.h"
 #include "ToolBox.h"
 
 namespace {

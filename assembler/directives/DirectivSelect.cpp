@@ -9,6 +9,7 @@
 #include "EncoderKit.h"
 #include "Lister.h"
 #include "Mapper.h"
+#include "Report.h"
 #include "ToolBox.h"
 
 namespace {

@@ -4,13 +4,14 @@
 #include "DirectivData.h"
 
 #include "AsmInit.h"
-#include "CodFile.h"
 #include "CodeGen.h"
+#include "CodFile.h"
 #include "Directiv.h"
 #include "EncoderKit.h"
 #include "Encoders.h"
 #include "Lister.h"
 #include "Parse.h"
+#include "Report.h"
 #include "SymTab.h"
 #include "ToolBox.h"
 

@@ -5,6 +5,7 @@
 
 #include "Lister.h"
 #include "Parse.h"
+#include "Report.h"
 #include "SymTab.h"
 #include "ToolBox.h"
 

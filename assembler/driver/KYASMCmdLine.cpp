@@ -10,7 +10,9 @@
 #include "Lister.h"
 #include "Macro.h"
 #include "ObjFile.h"
+#include "Report.h"
 #include "RunFiles.h"
+#include "SourceFiles.h"
 #include "SymTab.h"
 #include "ToolBox.h"
 

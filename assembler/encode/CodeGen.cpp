@@ -4,6 +4,7 @@
 #include "Lister.h"
 #include "ObjFile.h"
 #include "Parse.h"
+#include "Report.h"
 #include "ToolBox.h"
 
 #include <cstring>

@@ -2,9 +2,9 @@
 
 #include "CodeGen.h"
 #include "EncoderKit.h"
-#include "Lister.h"
 #include "Mapper.h"
 #include "Parse.h"
+#include "Report.h"
 #include "ToolBox.h"
 
 void runInstructionHandler(AsmState &st, int32_t row, const std::string &operand)

@@ -3,8 +3,8 @@
 
 #include "CodeGen.h"
 #include "EncoderKit.h"
-#include "Lister.h"
 #include "Mapper.h"
+#include "Report.h"
 #include "ToolBox.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 
 #include "CodeGen.h"
 #include "EncoderKit.h"
-#include "Lister.h"
+#include "Report.h"
 #include "ToolBox.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "Parse.h"
 
-#include "Lister.h"
 #include "ObjFile.h"
 #include "ParseInline.h"
+#include "Report.h"
 #include "SymTab.h"
 
 #include <string_view>

@@ -6,8 +6,8 @@
 // Private to them; the helpers every operand meets are inline here, so the
 // files cost no call on the hot path.
 
-#include "Lister.h"
 #include "NewTypes.h"
+#include "Report.h"
 #include "SymTab.h"
 #include "ToolBox.h"
 

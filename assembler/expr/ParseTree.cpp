@@ -1,7 +1,7 @@
 #include "Parse.h"
 
-#include "Lister.h"
 #include "ParseInline.h"
+#include "Report.h"
 #include "SymTab.h"
 #include "ToolBox.h"
 

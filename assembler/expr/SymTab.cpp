@@ -4,6 +4,7 @@
 #include "CodFile.h"
 #include "Lister.h"
 #include "ObjFile.h"
+#include "Report.h"
 #include "ToolBox.h"
 #include "UtAssert.h"
 

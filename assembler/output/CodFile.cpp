@@ -6,6 +6,7 @@
 #include "Mapper.h"
 #include "ObjFile.h"
 #include "OutputFile.h"
+#include "Report.h"
 #include "ToolBox.h"
 
 #include <algorithm>

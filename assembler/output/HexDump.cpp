@@ -4,6 +4,7 @@
 #include "IoFault.h"
 #include "Lister.h"
 #include "Mapper.h"
+#include "Report.h"
 #include "ToolBox.h"
 #include "UtAssert.h"
 

@@ -1,6 +1,7 @@
 #include "Mapper.h"
 
 #include "Lister.h"
+#include "Report.h"
 #include "ToolBox.h"
 
 #include <algorithm>

@@ -2,8 +2,9 @@
 
 #include "ByteCodec.h"
 #include "IoFault.h"
-#include "Lister.h"
 #include "OutputFile.h"
+#include "Report.h"
+#include "SourceFiles.h"
 #include "ToolBox.h"
 
 #include <array>

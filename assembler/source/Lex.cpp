@@ -6,6 +6,7 @@
 #include "Lister.h"
 #include "Macro.h"
 #include "ObjFile.h"
+#include "Report.h"
 #include "ToolBox.h"
 
 #include <bit>

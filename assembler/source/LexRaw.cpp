@@ -3,6 +3,7 @@
 #include "LexInline.h"
 #include "LexScan.h"
 #include "Lister.h"
+#include "Report.h"
 #include "ToolBox.h"
 
 #include <array>

@@ -8,6 +8,7 @@
 #include "Lister.h"
 #include "Macro.h"
 #include "Parse.h"
+#include "Report.h"
 #include "SymTab.h"
 #include "ToolBox.h"
 

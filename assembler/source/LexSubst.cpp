@@ -1,9 +1,9 @@
 #include "Lex.h"
 
 #include "LexInline.h"
-#include "Lister.h"
 #include "Macro.h"
 #include "Parse.h"
+#include "Report.h"
 #include "ToolBox.h"
 
 #include <cstring>

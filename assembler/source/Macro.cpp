@@ -6,6 +6,8 @@
 #include "Lister.h"
 #include "ObjFile.h"
 #include "Parse.h"
+#include "Report.h"
+#include "SourceFiles.h"
 #include "SymTab.h"
 #include "ToolBox.h"
 

@@ -3,6 +3,8 @@
 
 #include "Lister.h"
 #include "NewTypes.h"
+#include "Report.h"
+#include "SourceFiles.h"
 #include "support/RunProgram.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "TestParts.h"
 
 #include "AsmInit.h"
-#include "Directiv.h"
 #include "CodeGen.h"
+#include "Directiv.h"
 #include "Lex.h"
 #include "ObjFile.h"
 #include "SymTab.h"

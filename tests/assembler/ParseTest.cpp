@@ -1,8 +1,8 @@
 #include "AsmFixture.h"
 
 #include "AsmInit.h"
-#include "Directiv.h"
 #include "ByteCodec.h"
+#include "Directiv.h"
 #include "ObjFile.h"
 #include "Parse.h"
 #include "SymTab.h"

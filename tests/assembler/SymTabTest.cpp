@@ -2,8 +2,8 @@
 #include "support/TextLines.h"
 
 #include "AsmInit.h"
-#include "Directiv.h"
 #include "CodFile.h"
+#include "Directiv.h"
 #include "ObjFile.h"
 #include "SymTab.h"
 #include "TestParts.h"

@@ -6,8 +6,8 @@
 // stands in memory as the main file.
 #include "AsmPorts.h"
 #include "Lex.h"
-#include "Lister.h"
 #include "NewTypes.h"
+#include "SourceFiles.h"
 
 #include <cstdint>
 #include <string>

@@ -7,12 +7,14 @@
 // assembly after 200,000 lines, so no input runs long.
 #include "fuzz/AsmFuzzRig.h"
 #include "AsmInit.h"
-#include "Directiv.h"
 #include "CodFile.h"
+#include "Directiv.h"
 #include "HexDump.h"
 #include "IoFault.h"
 #include "KYASM.h"
+#include "Lister.h"
 #include "ObjFile.h"
+#include "Report.h"
 #include "RunFiles.h"
 #include "SymTab.h"
 

@@ -3,6 +3,7 @@
 #include "DirectivData.h"
 #include "EncoderKit.h"
 #include "Lister.h"
+#include "Report.h"
 #include "ToolBox.h"
 #include "UtAssert.h"
 
