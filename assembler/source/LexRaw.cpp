@@ -6,9 +6,6 @@
 #include "Report.h"
 #include "ToolBox.h"
 
-#include <array>
-#include <bit>
-#include <cstring>
 #include <string_view>
 
 // The raw route: a plain file line split and dispatched from its text.
