@@ -19,4 +19,31 @@ void prepareFill(void *start, size_t bytes);
 // the process ends; nothing is touched up front. Call it first thing in main.
 void reserveHeap(size_t reserve);
 
+// One block of fresh memory for records about to be decoded into it in one
+// sweep. A large block is mapped on its own, aligned to and rounded up to
+// huge pages, advised for them and faulted in by one call, so filling it
+// costs a few faults where 4 KiB pages would cost thousands; a small one
+// comes from the heap. Only the speed depends on the system: where huge
+// pages, the advice or mappings are not available the block is plain memory.
+// Not zeroed (a mapped one is).
+class FreshBlock
+{
+public:
+    explicit FreshBlock(size_t bytes);
+    FreshBlock(const FreshBlock &) = delete;
+    FreshBlock &operator=(const FreshBlock &) = delete;
+    ~FreshBlock();
+
+    unsigned char *data() const { return cStart; }
+    // At least the size asked for.
+    size_t size() const { return cSize; }
+    // True when the block is a mapping of its own rather than heap memory.
+    bool mapped() const { return cMapped; }
+
+private:
+    unsigned char *cStart = nullptr;
+    size_t cSize = 0;
+    bool cMapped = false;
+};
+
 #endif
