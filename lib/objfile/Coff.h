@@ -21,6 +21,7 @@
 #include "CoffFile.h"
 #include "Data.h"
 #include "StringTbl.h"
+#include "TableAlloc.h"
 
 class FileImage;
 
@@ -36,16 +37,24 @@ public:
     // strings until one of them changes.
     using StringTbl = ::StringTbl;
 
+    // The decoded tables. A reader places them in one block of its own (see
+    // TableAlloc.h); they are vectors all the same, and a copy lives on the
+    // heap.
+    using SymbolTbl = Table<syment>;
+    using AuxKindTbl = Table<int>;
+    using RelocList = Table<reloc>;
+    using LineList = Table<coff_lineno>;
+
     std::string cName;                                           // file name; every message names it
     filehdr cFileHdr;                                            // all zero until someone sets it
     opthdr cOptHdr;                                              // all zero until someone sets it
     std::map<int, std::string> cScnNum;                          // section number (1 to S) to name
     std::map<std::string, scnhdr> cScnHdr;                       // section headers by name
     std::map<std::string, Data> cRawData;                        // contents by section name
-    std::map<std::string, std::vector<reloc>> cRelocInfo;        // relocations by section name, file order
-    std::map<std::string, std::vector<coff_lineno>> cLineInfo;   // line numbers by section name, file order
-    std::vector<syment> cSymbolTbl;                              // every 18-byte entry, aux entries in place
-    std::vector<int> cAuxKind;                                   // AuxKind of each entry of cSymbolTbl
+    std::map<std::string, RelocList> cRelocInfo;                 // relocations by section name, file order
+    std::map<std::string, LineList> cLineInfo;                   // line numbers by section name, file order
+    SymbolTbl cSymbolTbl;                                        // every 18-byte entry, aux entries in place
+    AuxKindTbl cAuxKind;                                         // AuxKind of each entry of cSymbolTbl
     StringTbl cStringTbl;
 
     // One numbered section and where its parts are held: null where the
@@ -56,8 +65,8 @@ public:
         const std::string *name = nullptr;
         scnhdr *header = nullptr;
         Data *contents = nullptr;
-        std::vector<reloc> *relocs = nullptr;
-        std::vector<coff_lineno> *lines = nullptr;
+        RelocList *relocs = nullptr;
+        LineList *lines = nullptr;
     };
     // The sections in number order, so no lookup walks number to name to
     // map. Rebuilt by the reader, by preWrite, by copying and by reindex();

@@ -61,12 +61,12 @@ void Coff::print(std::ostream &out)
         // gains an empty one: printing again then gives the same text.
         ::print(cScnHdr[name], out);
         out << '\n';
-        const std::vector<coff_lineno> &lines = cLineInfo[name];
+        const LineList &lines = cLineInfo[name];
         for (const coff_lineno &line : lines)
             ::print(line, out);
         if (!lines.empty())
             out << '\n';
-        const std::vector<reloc> &relocs = cRelocInfo[name];
+        const RelocList &relocs = cRelocInfo[name];
         for (const reloc &entry : relocs)
             ::print(entry, out);
         if (!relocs.empty())

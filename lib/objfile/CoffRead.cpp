@@ -10,7 +10,6 @@
 #include "ByteCodec.h"
 #include "Coff.h"
 #include "FileImage.h"
-#include "FreshMemory.h"
 #include "InputFile.h"
 #include "UtAssert.h"
 #include "UtError.h"
@@ -45,6 +44,9 @@ public:
 
     // The bytes at `pos`; only after fits() said yes.
     const unsigned char *at(uint64_t pos) const { return cImage->data() + cBase + pos; }
+
+    // The bytes the image holds from the object's start.
+    uint64_t length() const { return cLength; }
 
     // A view of `count` bytes at `pos` that keeps the image alive.
     Data share(uint64_t pos, uint32_t count) const { return Data(count, at(pos), cImage); }
@@ -104,7 +106,7 @@ public:
 
     std::unique_ptr<Coff> read()
     {
-        if (readHeaders() && readStringTable() && readSymbolTable() && readSections()) {
+        if (readHeaders() && readStringTable() && sizeTables() && readSymbolTable() && readSections()) {
             cCoff->reindex();
             return std::move(cCoff);
         }
@@ -114,6 +116,7 @@ public:
 private:
     bool readHeaders();
     bool endOfLocatedParts(uint64_t &end);
+    bool sizeTables();
     bool readStringTable();
     bool readSymbolTable();
     void convertOldAuxFile(syment &entry);
@@ -138,6 +141,7 @@ private:
 
     ImageReader cIn;
     std::unique_ptr<Coff> cCoff;
+    std::shared_ptr<TableArena> cArena;  // the decoded tables' block; null when they need none
     Span cLists;
     bool cOlder = false;
     uint64_t cZeroFilled = 0;  // bytes of zero-filled contents so far
@@ -186,6 +190,44 @@ bool CoffReader::endOfLocatedParts(uint64_t &end)
         if (h.s_lnnoptr && h.s_nlnno)
             end = std::max(end, h.s_lnnoptr + lineSize * h.s_nlnno);
     }
+    return true;
+}
+
+// Takes one block for every table the reader decodes, sized from the
+// headers' counts. Only records that lie inside the image are counted, and
+// the sections' lists together at most once over (as take() will insist),
+// so a corrupt count can make the block no larger than the file's records
+// decoded; the reader's own checks then report the fault. Always true.
+bool CoffReader::sizeTables()
+{
+    const filehdr &header = cCoff->cFileHdr;
+    // Each table is aligned on its own: a little slack for each.
+    constexpr uint64_t slack = 8;
+    uint64_t bytes = 0;
+    if (header.f_nsyms && cIn.fits(header.f_symptr, uint64_t(SYMESZ) * header.f_nsyms))
+        bytes += uint64_t(header.f_nsyms) * (sizeof(syment) + sizeof(int)) + 2 * slack;
+    const uint64_t relSize = cOlder ? GNU_RELSZ : RELSZ;
+    const uint64_t lineSize = cOlder ? GNU_LINESZ : LINESZ;
+    uint64_t listed = 0;  // bytes of the image the lists counted so far cover
+    auto count = [&](uint32_t pos, uint64_t entries, uint64_t entrySize, uint64_t decodedSize) {
+        const uint64_t size = entries * entrySize;
+        if (entries == 0 || !cIn.fits(pos, size) || size > cIn.length() - listed)
+            return;
+        listed += size;
+        bytes += entries * decodedSize + slack;
+    };
+    for (uint32_t j = 0; j < header.f_nscns; ++j) {
+        scnhdr h;
+        if (!cIn.readRecord(scnhdrPos(j), SCNHSZ, h))
+            break;
+        // The lists of a section without contents are not read.
+        if (h.s_size == 0)
+            continue;
+        count(h.s_relptr, h.s_nreloc, relSize, sizeof(reloc));
+        count(h.s_lnnoptr, h.s_nlnno, lineSize, sizeof(coff_lineno));
+    }
+    if (bytes > 0)
+        cArena = std::make_shared<TableArena>(size_t(bytes));
     return true;
 }
 
@@ -254,12 +296,12 @@ bool CoffReader::readSymbolTable()
     }
     cIn.prefetch(header.f_symptr, tableSize);
     const unsigned char *table = cIn.at(header.f_symptr);
-    std::vector<syment> &symbols = cCoff->cSymbolTbl;
-    std::vector<int> &kinds = cCoff->cAuxKind;
+    Coff::SymbolTbl &symbols = cCoff->cSymbolTbl;
+    Coff::AuxKindTbl &kinds = cCoff->cAuxKind;
+    symbols = Coff::SymbolTbl(TableAlloc<syment>(cArena));
+    kinds = Coff::AuxKindTbl(TableAlloc<int>(cArena));
     symbols.reserve(header.f_nsyms);
     kinds.reserve(header.f_nsyms);
-    prepareFill(symbols.data(), symbols.capacity() * sizeof(syment));
-    prepareFill(kinds.data(), kinds.capacity() * sizeof(int));
     const uint32_t count = header.f_nsyms;
     for (uint32_t i = 0; i < count; ++i) {
         syment entry;
@@ -357,10 +399,10 @@ bool CoffReader::readLineNumbers(const std::string &name, const scnhdr &header)
         return false;
     }
     const unsigned char *block = cIn.at(header.s_lnnoptr);
-    std::vector<coff_lineno> *lines = nullptr;
+    Coff::LineList *lines = nullptr;
     auto append = [&](const coff_lineno &line) {
         if (!lines) {
-            lines = &cCoff->cLineInfo[name];
+            lines = &cCoff->cLineInfo.try_emplace(name, TableAlloc<coff_lineno>(cArena)).first->second;
             lines->reserve(lines->size() + count);
         }
         lines->push_back(line);
@@ -408,7 +450,7 @@ bool CoffReader::readRelocations(const std::string &name, const scnhdr &header)
         return false;
     }
     const unsigned char *block = cIn.at(header.s_relptr);
-    std::vector<reloc> &relocs = cCoff->cRelocInfo[name];
+    Coff::RelocList &relocs = cCoff->cRelocInfo.try_emplace(name, TableAlloc<reloc>(cArena)).first->second;
     relocs.reserve(relocs.size() + count);
     for (uint32_t k = 0; k < count; ++k) {
         const unsigned char *image = block + uint64_t(entrySize) * k;

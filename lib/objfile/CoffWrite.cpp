@@ -265,7 +265,7 @@ namespace {
 
 // Points the aux_fcn entry of function `symbol` at line entry `pos` of the
 // section that `header` heads.
-void setLinePointer(std::vector<syment> &table, size_t symbol, const scnhdr &header, uint32_t pos)
+void setLinePointer(Coff::SymbolTbl &table, size_t symbol, const scnhdr &header, uint32_t pos)
 {
     aux_fcn fcn = asAux<aux_fcn>(table[symbol + 1]);
     fcn.x_lnnoptr = header.s_lnnoptr + LINESZ * pos;
@@ -292,7 +292,7 @@ void Coff::fixupAuxFcns()
     for (const ScnRef &scn : cScnIndex) {
         if (!scn.header || !scn.lines)
             continue;
-        const std::vector<coff_lineno> &lines = *scn.lines;
+        const Coff::LineList &lines = *scn.lines;
         for (uint32_t pos = 0; pos < lines.size(); ++pos) {
             const coff_lineno &line = lines[pos];
             if (!hasFcnIndex(line) || line.l_fcnndx >= count || !isFunction[line.l_fcnndx])
@@ -319,7 +319,7 @@ void Coff::fixupAuxFcnsTraced()
         Entries &entries = byFunction[place];
         if (!built[place] && scn.lines) {
             built[place] = true;
-            const std::vector<coff_lineno> &lines = *scn.lines;
+            const Coff::LineList &lines = *scn.lines;
             for (uint32_t pos = 0; pos < lines.size(); ++pos)
                 if (hasFcnIndex(lines[pos]))
                     entries.emplace_back(lines[pos].l_fcnndx, pos);

@@ -115,20 +115,20 @@ TEST_F(ObjFileTest, ASmallProgramReadsBack)
     EXPECT_EQ(vars.s_relptr, 0u);
     EXPECT_EQ(vars.s_lnnoptr, 0u);
 
-    const std::vector<reloc> &relocs = coff->cRelocInfo["main_code"];
+    const Coff::RelocList &relocs = coff->cRelocInfo["main_code"];
     ASSERT_EQ(relocs.size(), 1u);
     EXPECT_EQ(relocs[0].r_vaddr, 0u);
     EXPECT_EQ(relocs[0].r_symndx, cExtern);
     EXPECT_EQ(relocs[0].r_offset, 4);
     EXPECT_EQ(relocs[0].r_type, 2);
-    const std::vector<coff_lineno> &lines = coff->cLineInfo["main_code"];
+    const Coff::LineList &lines = coff->cLineInfo["main_code"];
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].l_srcndx, 0u);
     EXPECT_EQ(lines[0].l_lnno, 3);
     EXPECT_EQ(lines[1].l_paddr, 0x11u);
 
     // .file, aux, main_code, aux, start, far_away_routine, vars, aux, count, .eof
-    const std::vector<syment> &symbols = coff->cSymbolTbl;
+    const Coff::SymbolTbl &symbols = coff->cSymbolTbl;
     ASSERT_EQ(symbols.size(), 10u);
     EXPECT_EQ(Coff::getName(symbols[0], coff->cStringTbl), ".file");
     EXPECT_EQ(symbols[0].n_sclass, 103);
@@ -278,7 +278,7 @@ TEST_F(ObjFileTest, DebugEntries)
     addNolistSymbol(st());
     std::unique_ptr<Coff> coff = readBack();
     ASSERT_NE(coff, nullptr);
-    const std::vector<syment> &symbols = coff->cSymbolTbl;
+    const Coff::SymbolTbl &symbols = coff->cSymbolTbl;
     ASSERT_EQ(symbols.size(), 8u);
     EXPECT_EQ(auxOf<aux_file>(symbols[3]).x_incline, 12u);
     EXPECT_EQ(Coff::getName(auxOf<aux_file>(symbols[3]), coff->cStringTbl), "inc/defs.inc");

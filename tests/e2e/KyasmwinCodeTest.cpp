@@ -265,7 +265,7 @@ TEST(KyasmwinCode, ObjectModeRelocations)
     ASSERT_EQ(run.status, 0) << run.err;
     std::unique_ptr<Coff> coff = Coff::read(dir.file("prog.O"));
     ASSERT_NE(coff, nullptr);
-    const std::vector<reloc> &relocs = coff->cRelocInfo[".code"];
+    const Coff::RelocList &relocs = coff->cRelocInfo[".code"];
     ASSERT_EQ(relocs.size(), 4u);
     const uint32_t expected[][2] = {{0, 1}, {2, 6}, {6, 24}, {10, 8}};
     for (size_t i = 0; i < 4; ++i) {

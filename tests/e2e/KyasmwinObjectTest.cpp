@@ -117,7 +117,7 @@ TEST(KyasmwinObject, LineNumbersFollowTheFileAcrossSections)
 
     // The ".file" entries by index, each with the name in its aux entry.
     std::vector<std::pair<uint32_t, std::string>> files;
-    const std::vector<syment> &symbols = coff->cSymbolTbl;
+    const Coff::SymbolTbl &symbols = coff->cSymbolTbl;
     for (uint32_t i = 0; i + 1 < symbols.size(); ++i) {
         if (symbols[i].n_sclass != 103)
             continue;
@@ -145,7 +145,7 @@ TEST(KyasmwinObject, LineNumbersFollowTheFileAcrossSections)
     };
     for (const auto &[name, expected] : sections) {
         SCOPED_TRACE(name);
-        const std::vector<coff_lineno> &lines = coff->cLineInfo[name];
+        const Coff::LineList &lines = coff->cLineInfo[name];
         ASSERT_EQ(lines.size(), expected.size());
         for (size_t i = 0; i < lines.size(); ++i) {
             EXPECT_EQ(lines[i].l_srcndx, expected[i].file) << i;

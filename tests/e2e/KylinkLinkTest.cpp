@@ -286,7 +286,7 @@ TEST_F(KylinkLink, EveryFamilyLinksObjectsAndALibraryMember)
 
         // The line numbers moved with the code; the symbol indexes are the
         // output's (main.o's entries come first).
-        const std::vector<coff_lineno> &lines = out->cLineInfo.at(".code");
+        const Coff::LineList &lines = out->cLineInfo.at(".code");
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].l_paddr, header(".code").s_paddr);
         EXPECT_EQ(lines[1].l_lnno, 11);

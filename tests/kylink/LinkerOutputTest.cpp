@@ -224,7 +224,7 @@ TEST_F(LinkerOutputTest, NumbersSymbolsContentsAndNames)
     EXPECT_EQ(out.cScnHdr.count(".stack"), 0u);
 
     // Line numbers: the second input's indexes move by its base.
-    const std::vector<coff_lineno> &lines = out.cLineInfo.at(".code");
+    const Coff::LineList &lines = out.cLineInfo.at(".code");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].l_srcndx, 12u);
     EXPECT_EQ(lines[1].l_fcnndx, 12u);

@@ -81,7 +81,7 @@ Outcome apply(uint16_t procType, uint16_t type, std::vector<uint16_t> before, ui
     Linker &linker = setUp ? *setUp : own;
     target(linker, procType);
     Data d = wordsData(before);
-    std::vector<syment> symbols{symbolNamed("other", 0), symbolNamed(name, value)};
+    Coff::SymbolTbl symbols{symbolNamed("other", 0), symbolNamed(name, value)};
     reloc entry;
     entry.r_vaddr = 0;
     entry.r_symndx = 1;
@@ -374,7 +374,7 @@ TEST(LinkerPatchTest, EnharRelativeBranches)
         Data d(0x12);
         d.bytes()[0x10] = uint8_t(before);
         d.bytes()[0x11] = uint8_t(before >> 8);
-        std::vector<syment> symbols{symbolNamed("target", c.target)};
+        Coff::SymbolTbl symbols{symbolNamed("target", c.target)};
         reloc entry;
         entry.r_vaddr = 0x10;
         entry.r_type = c.type;
@@ -450,7 +450,7 @@ TEST(LinkerPatchTest, FieldsOutsideTheContentsAreRefusedAndNothingIsWritten)
     target(linker, MIDRO_1BANK_1PAGE);
     Data d(1);
     d.bytes()[0] = 0x77;
-    std::vector<syment> symbols{symbolNamed("target", 0x1234)};
+    Coff::SymbolTbl symbols{symbolNamed("target", 0x1234)};
     reloc entry;
     entry.r_type = RELOCT_LOW;
     std::string error;

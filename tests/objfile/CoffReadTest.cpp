@@ -106,7 +106,7 @@ TEST(CoffRead, WrittenFileReadsBackAndWritesTheSameBytes)
     EXPECT_EQ(c.cRelocInfo.at(".code").size(), 2u);
     EXPECT_EQ(c.cRelocInfo.at(".code")[1].r_offset, -3);
     EXPECT_EQ(c.cLineInfo.at(".code").size(), 2u);
-    EXPECT_EQ(c.cAuxKind, (std::vector<int>{0, AUX_FILE, 0, AUX_SCN, 0, AUX_FCN, AUX_FCN_CALLS, 0, 0}));
+    EXPECT_EQ(c.cAuxKind, (Coff::AuxKindTbl{0, AUX_FILE, 0, AUX_SCN, 0, AUX_FCN, AUX_FCN_CALLS, 0, 0}));
     EXPECT_EQ(c.cStringTbl, b.coff().cStringTbl);
     EXPECT_EQ(Coff::getName(asAux<aux_file>(c.cSymbolTbl[1]), c.cStringTbl), "source_file.asm");
     EXPECT_EQ(c.size(), image.size());
@@ -428,7 +428,7 @@ TEST(CoffRead, SymbolTableWalk)
     std::string image = b.image();
     ReadResult r = read(image);
     ASSERT_TRUE(r.coff) << r.out;
-    EXPECT_EQ(r.coff->cAuxKind, (std::vector<int>{0, AUX_FCN, AUX_FCN_CALLS, AUX_FCN_CALLS, 0, 0, AUX_BOBF, 0}));
+    EXPECT_EQ(r.coff->cAuxKind, (Coff::AuxKindTbl{0, AUX_FCN, AUX_FCN_CALLS, AUX_FCN_CALLS, 0, 0, AUX_BOBF, 0}));
     EXPECT_EQ(writeBack(*r.coff), image);
 
     // The last symbol claims an aux entry the table lacks: kept, walk ends.

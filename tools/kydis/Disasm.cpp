@@ -60,7 +60,7 @@ void Disasm::setUp(const Coff &coff)
     cFamily = getInstSet(cDevice);
 }
 
-Disasm::RelocMap Disasm::makeRelocMap(const std::vector<reloc> &entries, uint32_t paddr) const
+Disasm::RelocMap Disasm::makeRelocMap(const Coff::RelocList &entries, uint32_t paddr) const
 {
     RelocMap relocs;
     for (const reloc &entry : entries)
@@ -71,7 +71,7 @@ Disasm::RelocMap Disasm::makeRelocMap(const std::vector<reloc> &entries, uint32_
 std::map<uint32_t, uint32_t> Disasm::findLabels(const Coff &coff, int number)
 {
     std::map<uint32_t, uint32_t> labels;
-    const std::vector<syment> &table = coff.cSymbolTbl;
+    const Coff::SymbolTbl &table = coff.cSymbolTbl;
     for (size_t i = 0; i < table.size(); i += 1 + size_t(table[i].n_numaux)) {
         const syment &entry = table[i];
         if (entry.n_scnum == number && (isFcn(entry) || entry.n_sclass == C_LABEL))

@@ -71,7 +71,7 @@ private:
     };
 
     void disassembleSection(const Coff &coff, int number, const std::string &name, const scnhdr &header);
-    RelocMap makeRelocMap(const std::vector<reloc> &entries, uint32_t paddr) const;
+    RelocMap makeRelocMap(const Coff::RelocList &entries, uint32_t paddr) const;
     // Program address to the index of the first label symbol of section
     // `number` there.
     static std::map<uint32_t, uint32_t> findLabels(const Coff &coff, int number);

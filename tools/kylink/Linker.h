@@ -187,15 +187,15 @@ public:
     // One relocation entry applied to the contents `d` of a section whose
     // contribution begins at location `load`. False with the message in
     // `error`, and `d` untouched, when the entry is refused.
-    [[nodiscard]] bool doPatch(uint64_t load, Data &d, const reloc &entry, const std::vector<syment> &symbols,
+    [[nodiscard]] bool doPatch(uint64_t load, Data &d, const reloc &entry, const Coff::SymbolTbl &symbols,
                                const Coff::StringTbl &strings, std::string &error);
-    [[nodiscard]] bool doPatchMIDRO(Data &d, const reloc &entry, const std::vector<syment> &symbols,
+    [[nodiscard]] bool doPatchMIDRO(Data &d, const reloc &entry, const Coff::SymbolTbl &symbols,
                                     std::string &error);
-    [[nodiscard]] bool doPatchHIVEK(Data &d, const reloc &entry, const std::vector<syment> &symbols,
+    [[nodiscard]] bool doPatchHIVEK(Data &d, const reloc &entry, const Coff::SymbolTbl &symbols,
                                     std::string &error);
-    [[nodiscard]] bool doPatchTARNA(Data &d, const reloc &entry, const std::vector<syment> &symbols,
+    [[nodiscard]] bool doPatchTARNA(Data &d, const reloc &entry, const Coff::SymbolTbl &symbols,
                                     std::string &error);
-    [[nodiscard]] bool doPatchENHAR(uint64_t load, Data &d, const reloc &entry, const std::vector<syment> &symbols,
+    [[nodiscard]] bool doPatchENHAR(uint64_t load, Data &d, const reloc &entry, const Coff::SymbolTbl &symbols,
                                     const Coff::StringTbl &strings, std::string &error);
     // The words (0, 1 or 2, returned) that select the bank or page of
     // `value` for a selection type of MIDRO, HIVEK or TARNA on the target.

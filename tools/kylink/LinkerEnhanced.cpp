@@ -34,7 +34,7 @@ const char *forbiddenDestination(uint32_t value)
 
 } // namespace
 
-bool Linker::doPatchENHAR(uint64_t load, Data &d, const reloc &entry, const std::vector<syment> &symbols,
+bool Linker::doPatchENHAR(uint64_t load, Data &d, const reloc &entry, const Coff::SymbolTbl &symbols,
                           const Coff::StringTbl &strings, std::string &error)
 {
     KY_ASSERT(entry.r_symndx < symbols.size());

@@ -44,7 +44,7 @@ bool findFiles(std::vector<std::string> &list, const std::vector<std::string> &d
 template <class Visit>
 void forEachSymbol(const Coff &coff, Visit &&visit)
 {
-    const std::vector<syment> &table = coff.cSymbolTbl;
+    const Coff::SymbolTbl &table = coff.cSymbolTbl;
     for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1)
         visit(table[i]);
 }
@@ -215,8 +215,8 @@ void Linker::keepInputImages()
 bool Linker::verifySymbolTables(std::string &error)
 {
     for (const auto &coff : cCoff) {
-        const std::vector<syment> &table = coff->cSymbolTbl;
-        const std::vector<int> &kinds = coff->cAuxKind;
+        const Coff::SymbolTbl &table = coff->cSymbolTbl;
+        const Coff::AuxKindTbl &kinds = coff->cAuxKind;
         bool agree = kinds.size() == table.size();
         size_t next = 0;  // the entry the walk by aux counts reaches next
         for (size_t i = 0; agree && i < table.size(); ++i) {

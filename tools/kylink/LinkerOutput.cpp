@@ -86,8 +86,8 @@ bool Linker::buildOutputSymbolTbl(std::string &)
         outputNumber[name] = int16_t(number);
 
     uint64_t base = 0;
-    std::vector<syment> &out = cOutput.cSymbolTbl;
-    std::vector<int> &kinds = cOutput.cAuxKind;
+    Coff::SymbolTbl &out = cOutput.cSymbolTbl;
+    Coff::AuxKindTbl &kinds = cOutput.cAuxKind;
     size_t total = 0;
     for (const auto &coff : cCoff)
         total += coff->cSymbolTbl.size();
@@ -107,7 +107,7 @@ bool Linker::buildOutputSymbolTbl(std::string &)
         // Every entry is copied in order with the kind the input gives it,
         // so the output reads back as the input did even where an entry's
         // aux count disagrees with the entries that follow it.
-        const std::vector<syment> &table = coff->cSymbolTbl;
+        const Coff::SymbolTbl &table = coff->cSymbolTbl;
         KY_ASSERT(coff->cAuxKind.size() == table.size());
         for (size_t i = 0; i < table.size(); ++i) {
             syment entry = table[i];
@@ -280,7 +280,7 @@ bool Linker::buildOutputLineInfo(std::string &)
             auto lines = coff.cLineInfo.find(name);
             if (lines == coff.cLineInfo.end())
                 continue;
-            std::vector<coff_lineno> &out = cOutput.cLineInfo[name];
+            Coff::LineList &out = cOutput.cLineInfo[name];
             for (coff_lineno entry : lines->second) {
                 if (trace)
                     std::cout << "Linker::buildOutputLineInfo() - file '" << coff.cName << "', section '" << name

@@ -28,7 +28,7 @@ bool isDefinedFunction(const syment &entry)
 template <class Visit>
 bool forEachDefinedFunction(const Coff &coff, Visit &&visit)
 {
-    const std::vector<syment> &table = coff.cSymbolTbl;
+    const Coff::SymbolTbl &table = coff.cSymbolTbl;
     for (size_t i = 0; i < table.size(); i += 1 + size_t(table[i].n_numaux))
         if (isDefinedFunction(table[i]) && !visit(i))
             return false;
@@ -102,7 +102,7 @@ bool Linker::buildCallGraph(std::string &error)
     bool higherOrder = false;
     for (const auto &input : cCoff) {
         const Coff &coff = *input;
-        const std::vector<syment> &table = coff.cSymbolTbl;
+        const Coff::SymbolTbl &table = coff.cSymbolTbl;
         const bool ok = forEachDefinedFunction(coff, [&](size_t i) {
             if (!hasAuxEntries(coff, i)) {
                 error = inFile(coff, i) + " has no aux entries.";

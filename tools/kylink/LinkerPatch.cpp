@@ -116,7 +116,7 @@ const FamilyRules hivek = hivekRules();
 const FamilyRules tarna = tarnaRules();
 
 // The relocation value: the symbol's final value plus the signed addend.
-uint32_t relocValue(const reloc &entry, const std::vector<syment> &symbols)
+uint32_t relocValue(const reloc &entry, const Coff::SymbolTbl &symbols)
 {
     KY_ASSERT(entry.r_symndx < symbols.size());
     return symbols[entry.r_symndx].n_value + uint32_t(int32_t(entry.r_offset));
@@ -140,7 +140,7 @@ const char *noWordReason(const Linker &linker, uint16_t type)
 }
 
 bool applyRule(Linker &linker, const FamilyRules &rules, Data &d, const reloc &entry,
-               const std::vector<syment> &symbols, std::string &error)
+               const Coff::SymbolTbl &symbols, std::string &error)
 {
     if (entry.r_type > lastRelocType || rules.types[entry.r_type].rule == Rule::refused) {
         error = "unsupported relocation type.";
@@ -274,7 +274,7 @@ bool Linker::patchSections(std::string &error)
     return true;
 }
 
-bool Linker::doPatch(uint64_t load, Data &d, const reloc &entry, const std::vector<syment> &symbols,
+bool Linker::doPatch(uint64_t load, Data &d, const reloc &entry, const Coff::SymbolTbl &symbols,
                      const Coff::StringTbl &strings, std::string &error)
 {
     switch (cInstSet) {
@@ -292,17 +292,17 @@ bool Linker::doPatch(uint64_t load, Data &d, const reloc &entry, const std::vect
     }
 }
 
-bool Linker::doPatchMIDRO(Data &d, const reloc &entry, const std::vector<syment> &symbols, std::string &error)
+bool Linker::doPatchMIDRO(Data &d, const reloc &entry, const Coff::SymbolTbl &symbols, std::string &error)
 {
     return applyRule(*this, midro, d, entry, symbols, error);
 }
 
-bool Linker::doPatchHIVEK(Data &d, const reloc &entry, const std::vector<syment> &symbols, std::string &error)
+bool Linker::doPatchHIVEK(Data &d, const reloc &entry, const Coff::SymbolTbl &symbols, std::string &error)
 {
     return applyRule(*this, hivek, d, entry, symbols, error);
 }
 
-bool Linker::doPatchTARNA(Data &d, const reloc &entry, const std::vector<syment> &symbols, std::string &error)
+bool Linker::doPatchTARNA(Data &d, const reloc &entry, const Coff::SymbolTbl &symbols, std::string &error)
 {
     return applyRule(*this, tarna, d, entry, symbols, error);
 }

@@ -89,7 +89,7 @@ bool Linker::verifyConfigurationSettings(std::string &error)
 
     for (const auto &input : cCoff) {
         const Coff &coff = *input;
-        const std::vector<syment> &table = coff.cSymbolTbl;
+        const Coff::SymbolTbl &table = coff.cSymbolTbl;
         for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
             if (Coff::getName(table[i], coff.cStringTbl) != "_configuration")
                 continue;

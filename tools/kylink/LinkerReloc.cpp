@@ -60,7 +60,7 @@ bool Linker::relocateSymbols(std::string &)
     for (size_t input = 0; input < cCoff.size(); ++input) {
         Coff &coff = *cCoff[input];
         const std::map<int, Shift> shifts = sectionShifts(coff, inputKey(input), cScnMem);
-        std::vector<syment> &table = coff.cSymbolTbl;
+        Coff::SymbolTbl &table = coff.cSymbolTbl;
         // Aux entries are skipped, never read as symbols: their bytes may
         // look like anything.
         for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
@@ -114,7 +114,7 @@ bool Linker::resolveExternals(std::string &error)
 {
     const bool trace = bool(Debug("Linker::resolveExternals"));
     for (const auto &coff : cCoff) {
-        std::vector<syment> &table = coff->cSymbolTbl;
+        Coff::SymbolTbl &table = coff->cSymbolTbl;
         for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
             syment &entry = table[i];
             if (!Coff::isExtReference(entry))

@@ -74,7 +74,7 @@ void Linker::replaceStringTbl(Coff &coff, const Coff::StringTbl &merged, std::ma
             setOffset(header._s_name, mergedOffset(newOffset, merged, Coff::getName(header, old)));
 
     const bool trace = bool(Debug("Linker::replaceStringTbl"));
-    std::vector<syment> &table = coff.cSymbolTbl;
+    Coff::SymbolTbl &table = coff.cSymbolTbl;
     for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
         syment &entry = table[i];
         const std::string name = Coff::getName(entry, old);
@@ -131,7 +131,7 @@ bool Linker::buildExtSymDef(std::string &error)
     }
     const bool trace = bool(Debug("Linker::buildExtSymDef"));
     for (const auto &coff : cCoff) {
-        std::vector<syment> &table = coff->cSymbolTbl;
+        Coff::SymbolTbl &table = coff->cSymbolTbl;
         for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
             if (!Coff::isExtDefinition(table[i]))
                 continue;
@@ -151,7 +151,7 @@ bool Linker::buildExtSymDef(std::string &error)
 bool Linker::buildExtRefDef(std::string &error)
 {
     for (const auto &coff : cCoff) {
-        std::vector<syment> &table = coff->cSymbolTbl;
+        Coff::SymbolTbl &table = coff->cSymbolTbl;
         for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
             if (!Coff::isExtReference(table[i]))
                 continue;

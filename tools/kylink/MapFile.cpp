@@ -194,7 +194,7 @@ std::string MapFile::format(const Coff &output, uint64_t progMemSize, uint32_t n
     std::vector<std::string> files;
     // The entries are walked by the kinds the object gives them, which is
     // one step per symbol and its aux entries in every well-formed table.
-    const std::vector<syment> &table = output.cSymbolTbl;
+    const Coff::SymbolTbl &table = output.cSymbolTbl;
     const auto kindOf = [&](size_t i) { return i < output.cAuxKind.size() ? output.cAuxKind[i] : int(AUX_NONE); };
     for (size_t i = 0; i < table.size(); ++i) {
         if (kindOf(i) != AUX_NONE)
