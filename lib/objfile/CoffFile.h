@@ -11,6 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "ByteCodec.h"
 
 #include "reloctype.h"
 
@@ -295,45 +298,92 @@ struct gnu_lineno
 // Codecs. decode() reads the record from the first bytes at p (the record's
 // image size, above); encode() writes exactly that many bytes at p.
 
-void decode(const unsigned char *p, filehdr &r);
-void decode(const unsigned char *p, opthdr &r);
-void decode(const unsigned char *p, scnhdr &r);
-void decode(const unsigned char *p, reloc &r);
-void decode(const unsigned char *p, coff_lineno &r);
-void decode(const unsigned char *p, syment &r);
-void decode(const unsigned char *p, aux_file &r);
-void decode(const unsigned char *p, aux_scn &r);
-void decode(const unsigned char *p, aux_tag &r);
-void decode(const unsigned char *p, aux_eos &r);
-void decode(const unsigned char *p, aux_fcn &r);
-void decode(const unsigned char *p, aux_arr &r);
-void decode(const unsigned char *p, aux_eobf &r);
-void decode(const unsigned char *p, aux_bobf &r);
-void decode(const unsigned char *p, aux_var &r);
-void decode(const unsigned char *p, aux_fcn_calls &r);
-void decode(const unsigned char *p, aux_field &r);
-void decode(const unsigned char *p, gnu_reloc &r);
-void decode(const unsigned char *p, gnu_lineno &r);
+// Defined here so that the readers and writers decode whole tables without
+// a call per record.
 
-void encode(const filehdr &r, unsigned char *p);
-void encode(const opthdr &r, unsigned char *p);
-void encode(const scnhdr &r, unsigned char *p);
-void encode(const reloc &r, unsigned char *p);
-void encode(const coff_lineno &r, unsigned char *p);
-void encode(const syment &r, unsigned char *p);
-void encode(const aux_file &r, unsigned char *p);
-void encode(const aux_scn &r, unsigned char *p);
-void encode(const aux_tag &r, unsigned char *p);
-void encode(const aux_eos &r, unsigned char *p);
-void encode(const aux_fcn &r, unsigned char *p);
-void encode(const aux_arr &r, unsigned char *p);
-void encode(const aux_eobf &r, unsigned char *p);
-void encode(const aux_bobf &r, unsigned char *p);
-void encode(const aux_var &r, unsigned char *p);
-void encode(const aux_fcn_calls &r, unsigned char *p);
-void encode(const aux_field &r, unsigned char *p);
-void encode(const gnu_reloc &r, unsigned char *p);
-void encode(const gnu_lineno &r, unsigned char *p);
+namespace coffcodec {
+
+// A cursor over one record image, so each codec lists its fields once, in
+// file order, and the offsets follow from the field sizes.
+class Reader
+{
+public:
+    explicit Reader(const unsigned char *p) : cPos(p) {}
+    void get(uint8_t &v) { v = *cPos++; }
+    void get(int8_t &v) { v = static_cast<int8_t>(*cPos++); }
+    void get(uint16_t &v) { v = getLe16(cPos); cPos += 2; }
+    void get(int16_t &v) { v = static_cast<int16_t>(getLe16(cPos)); cPos += 2; }
+    void get(uint32_t &v) { v = getLe32(cPos); cPos += 4; }
+    template <size_t N>
+    void get(char (&v)[N]) { std::memcpy(v, cPos, N); cPos += N; }
+    template <size_t N>
+    void get(uint8_t (&v)[N]) { std::memcpy(v, cPos, N); cPos += N; }
+    template <size_t N>
+    void get(uint16_t (&v)[N]) { for (auto &x : v) get(x); }
+
+private:
+    const unsigned char *cPos;
+};
+
+class Writer
+{
+public:
+    explicit Writer(unsigned char *p) : cPos(p) {}
+    void put(uint8_t v) { *cPos++ = v; }
+    void put(int8_t v) { *cPos++ = static_cast<unsigned char>(v); }
+    void put(uint16_t v) { putLe16(cPos, v); cPos += 2; }
+    void put(int16_t v) { putLe16(cPos, static_cast<uint16_t>(v)); cPos += 2; }
+    void put(uint32_t v) { putLe32(cPos, v); cPos += 4; }
+    template <size_t N>
+    void put(const char (&v)[N]) { std::memcpy(cPos, v, N); cPos += N; }
+    template <size_t N>
+    void put(const uint8_t (&v)[N]) { std::memcpy(cPos, v, N); cPos += N; }
+    template <size_t N>
+    void put(const uint16_t (&v)[N]) { for (auto x : v) put(x); }
+
+private:
+    unsigned char *cPos;
+};
+
+} // namespace coffcodec
+
+// Each record's fields in file order, listed once for its decoder and its
+// encoder.
+#define KY_FIELDS(Record, ...)                                                                                  \
+    inline void decode(const unsigned char *p, Record &r)                                                       \
+    {                                                                                                           \
+        coffcodec::Reader io(p);                                                                                \
+        [&](auto &...f) { (io.get(f), ...); }(__VA_ARGS__);                                                     \
+    }                                                                                                           \
+    inline void encode(const Record &r, unsigned char *p)                                                       \
+    {                                                                                                           \
+        coffcodec::Writer io(p);                                                                                \
+        [&](const auto &...f) { (io.put(f), ...); }(__VA_ARGS__);                                               \
+    }
+
+KY_FIELDS(filehdr, r.f_magic, r.f_nscns, r.f_timdat, r.f_symptr, r.f_nsyms, r.f_opthdr, r.f_flags)
+KY_FIELDS(opthdr, r.magic, r.vstamp, r.proc_type, r.rom_width_bits, r.ram_width_bits)
+KY_FIELDS(scnhdr, r._s_name, r.s_paddr, r.s_vaddr, r.s_size, r.s_scnptr, r.s_relptr, r.s_lnnoptr, r.s_nreloc,
+          r.s_nlnno, r.s_flags)
+KY_FIELDS(reloc, r.r_vaddr, r.r_symndx, r.r_offset, r.r_type)
+KY_FIELDS(coff_lineno, r.l_srcndx, r.l_lnno, r.l_paddr, r.l_flags, r.l_fcnndx)
+KY_FIELDS(syment, r._n_name, r.n_value, r.n_scnum, r.n_type, r.n_sclass, r.n_numaux)
+KY_FIELDS(aux_file, r.x_offset, r.x_incline, r.x_flags, r._unused9)
+KY_FIELDS(aux_scn, r.x_scnlen, r.x_nreloc, r.x_nlinno, r._unused8)
+KY_FIELDS(aux_tag, r._unused0, r.x_size, r._unused8, r.x_endndx, r._unused16)
+KY_FIELDS(aux_eos, r.x_tagndx, r._unused4, r.x_size, r._unused8)
+KY_FIELDS(aux_fcn, r.x_tagndx, r.x_size, r.x_lnnoptr, r.x_endndx, r.x_actscnum)
+KY_FIELDS(aux_arr, r.x_tagndx, r.x_lnno, r.x_size, r.x_dimen, r._unused16)
+KY_FIELDS(aux_eobf, r.x_srcndx, r.x_lnno, r._unused6)
+KY_FIELDS(aux_bobf, r.x_srcndx, r.x_lnno, r._unused6, r.x_endndx, r._unused16)
+KY_FIELDS(aux_var, r.x_tagndx, r._unused4, r.x_size, r._unused8)
+KY_FIELDS(aux_fcn_calls, r.x_calleendx, r.x_is_interrupt, r._unused8)
+KY_FIELDS(aux_field, r._unused0, r.x_size, r._unused8)
+KY_FIELDS(gnu_reloc, r.r_vaddr, r.r_symndx, r.r_type)
+KY_FIELDS(gnu_lineno, r.l_symndx, r.l_lnno)
+
+
+#undef KY_FIELDS
 
 // An aux entry is stored in the symbol table as a syment; these view the
 // same 18 bytes as an aux record and back.
