@@ -24,6 +24,7 @@
 #include "TableAlloc.h"
 
 class FileImage;
+struct CoffLayout;
 
 class Coff
 {
@@ -179,11 +180,14 @@ public:
 private:
     // False, after reporting under `location`, when a count does not fit
     // its 16-bit field in the file or the image would reach 4 GiB.
-    bool checkCounts(const char *location) const;
+    // With `layout`, sets it to where every part of the image starts.
+    bool checkCounts(const char *location, CoffLayout *layout = nullptr) const;
     // Gives every numbered section an entry in the maps that the writer
     // completes (contents, relocations, line numbers, and with `headers` the
     // header), then reindexes.
     void completeSections(bool headers);
+    // fixupAuxFcns on a current index.
+    void fixupIndexedAuxFcns();
     // fixupAuxFcns when its trace is on.
     void fixupAuxFcnsTraced();
     bool writeImage(FILE *stream, int32_t base);

@@ -354,12 +354,12 @@ bool CoffReader::readSections()
         // Every part of a section is kept by its name: a second section of
         // that name would share the first one's lists, and everything that
         // walks the sections by number would see them again for each.
-        if (cCoff->cScnHdr.count(name) != 0) {
+        if (!cCoff->cScnHdr.try_emplace(name, header).second) {
             cIn.fail(("' has more than one section named '" + name + "'.").c_str());
             return false;
         }
-        cCoff->cScnHdr[name] = header;
-        cCoff->cScnNum[int(j + 1)] = name;
+        // Numbers come in ascending order: each goes at the end.
+        cCoff->cScnNum.emplace_hint(cCoff->cScnNum.end(), int(j + 1), name);
         if (header.s_size == 0)
             continue;
         if (!readContents(name, header) || !readLineNumbers(name, header) || !readRelocations(name, header))

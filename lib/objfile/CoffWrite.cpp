@@ -16,15 +16,10 @@
 #include "UtError.h"
 #include "UtMisc.h"
 
-namespace {
-
-// The largest count a 16-bit field of the file headers holds.
-constexpr size_t MAX_COUNT = 0xFFFF;
-
 // Where each part of the image starts and how long it is. Sections are
 // taken in section-number order, as the image holds them, so the layout
 // always describes exactly the bytes that are written.
-struct Layout
+struct CoffLayout
 {
     uint64_t secHdrStart = FILHSZ + OPTHSZ, secHdrLength = 0;
     uint64_t rawDataStart = 0, rawDataLength = 0;
@@ -36,12 +31,17 @@ struct Layout
     uint64_t end() const { return stringStart + stringLength; }
 };
 
+namespace {
+
+// The largest count a 16-bit field of the file headers holds.
+constexpr size_t MAX_COUNT = 0xFFFF;
+
 std::string h(uint64_t value)
 {
     return hexPrint(uint32_t(value), 4);
 }
 
-void traceLayout(const Layout &l)
+void traceLayout(const CoffLayout &l)
 {
     std::cout << "secHdrStart=" << h(l.secHdrStart) << ", secHdrLength=" << h(l.secHdrLength) << '\n'
               << "rawDataStart=" << h(l.rawDataStart) << ", rawDataLength=" << h(l.rawDataLength) << '\n'
@@ -116,19 +116,33 @@ private:
     size_t cUsed = 0;
 };
 
-Layout computeLayout(const Coff &coff)
+// The first section whose relocation or line-number list is too long for
+// its 16-bit count, found while the layout is computed.
+struct LongList
 {
-    Layout l;
+    const std::string *section = nullptr;
+    const char *what = nullptr;
+};
+
+CoffLayout computeLayout(const Coff &coff, LongList *tooLong = nullptr)
+{
+    CoffLayout l;
     l.secHdrLength = uint64_t(SCNHSZ) * coff.cScnNum.size();
     for (const auto &[number, name] : coff.cScnNum) {
         const scnhdr *header = findIn(coff.cScnHdr, name);
         const Data *contents = findIn(coff.cRawData, name);
         if (contents && !(header && isBssScn(*header)))
             l.rawDataLength += contents->size();
-        if (const auto *relocs = findIn(coff.cRelocInfo, name))
+        if (const auto *relocs = findIn(coff.cRelocInfo, name)) {
             l.relocLength += uint64_t(RELSZ) * relocs->size();
-        if (const auto *lines = findIn(coff.cLineInfo, name))
+            if (tooLong && !tooLong->section && relocs->size() > MAX_COUNT)
+                *tooLong = {&name, "relocation entries"};
+        }
+        if (const auto *lines = findIn(coff.cLineInfo, name)) {
             l.lineLength += uint64_t(LINESZ) * lines->size();
+            if (tooLong && !tooLong->section && lines->size() > MAX_COUNT)
+                *tooLong = {&name, "line numbers"};
+        }
     }
     l.symbolLength = uint64_t(SYMESZ) * coff.cSymbolTbl.size();
     l.stringLength = coff.cStringTbl.length();
@@ -142,7 +156,7 @@ Layout computeLayout(const Coff &coff)
 
 } // namespace
 
-bool Coff::checkCounts(const char *location) const
+bool Coff::checkCounts(const char *location, CoffLayout *layout) const
 {
     // The file holds these counts in 16-bit fields: refuse rather than write
     // a truncated count that would misplace everything after it.
@@ -150,24 +164,20 @@ bool Coff::checkCounts(const char *location) const
         Error::report(Error::error, location, "Coff file '" + cName + "' has more than 65535 sections.", false);
         return false;
     }
-    for (const auto &[number, name] : cScnNum) {
-        const auto *relocs = findIn(cRelocInfo, name);
-        if (relocs && relocs->size() > MAX_COUNT) {
-            Error::report(Error::error, location,
-                          "Coff file '" + cName + "', section '" + name + "' has more than 65535 relocation entries.",
-                          false);
-            return false;
-        }
-        const auto *lines = findIn(cLineInfo, name);
-        if (lines && lines->size() > MAX_COUNT) {
-            Error::report(Error::error, location,
-                          "Coff file '" + cName + "', section '" + name + "' has more than 65535 line numbers.", false);
-            return false;
-        }
+    LongList tooLong;
+    const CoffLayout l = computeLayout(*this, &tooLong);
+    if (tooLong.section) {
+        Error::report(Error::error, location,
+                      "Coff file '" + cName + "', section '" + *tooLong.section + "' has more than 65535 " +
+                          tooLong.what + ".",
+                      false);
+        return false;
     }
+    if (layout)
+        *layout = l;
     // Positions in the file are 32-bit: an image that reaches 4 GiB cannot
     // point at its own later parts.
-    if (computeLayout(*this).end() > UINT32_MAX) {
+    if (l.end() > UINT32_MAX) {
         Error::report(Error::error, location, "Coff file '" + cName + "' is too large to be written (4 GiB or more).",
                       false);
         return false;
@@ -177,26 +187,37 @@ bool Coff::checkCounts(const char *location) const
 
 void Coff::completeSections(bool headers)
 {
+    // The index is built from the entries found or made here, so each
+    // name is looked up once per map.
+    cScnIndex.clear();
+    cScnIndex.reserve(cScnNum.size());
     for (const auto &[number, name] : cScnNum) {
-        if (headers)
-            cScnHdr.try_emplace(name);
-        cRawData.try_emplace(name);
-        cRelocInfo.try_emplace(name);
-        cLineInfo.try_emplace(name);
+        ScnRef ref;
+        ref.number = number;
+        ref.name = &name;
+        if (headers) {
+            ref.header = &cScnHdr.try_emplace(name).first->second;
+        } else {
+            auto found = cScnHdr.find(name);
+            ref.header = found == cScnHdr.end() ? nullptr : &found->second;
+        }
+        ref.contents = &cRawData.try_emplace(name).first->second;
+        ref.relocs = &cRelocInfo.try_emplace(name).first->second;
+        ref.lines = &cLineInfo.try_emplace(name).first->second;
+        cScnIndex.push_back(ref);
     }
-    reindex();
 }
 
 bool Coff::preWrite()
 {
-    if (!checkCounts("Coff::preWrite()"))
+    CoffLayout l;
+    if (!checkCounts("Coff::preWrite()", &l))
         return false;
     const bool trace = bool(Debug("Coff::preWrite"));
     if (trace)
         std::cout << '\n' << "Coff::preWrite" << '\n';
 
     // 1. Where every part starts.
-    const Layout l = computeLayout(*this);
     if (trace)
         traceLayout(l);
 
@@ -238,8 +259,9 @@ bool Coff::preWrite()
         linePos += uint64_t(LINESZ) * lineCount;
     }
 
-    // 4. The line pointers of the functions' aux entries.
-    fixupAuxFcns();
+    // 4. The line pointers of the functions' aux entries; the index is
+    // current.
+    fixupIndexedAuxFcns();
 
     // 5. The magic number.
     cFileHdr.f_magic = COFF_MAGIC;
@@ -251,7 +273,7 @@ bool Coff::preWrite()
 uint64_t Coff::size() const
 {
     const bool trace = bool(Debug("Coff::size"));
-    const Layout l = computeLayout(*this);
+    const CoffLayout l = computeLayout(*this);
     if (trace) {
         std::cout << '\n' << "Coff::size" << '\n';
         traceLayout(l);
@@ -277,6 +299,11 @@ void setLinePointer(Coff::SymbolTbl &table, size_t symbol, const scnhdr &header,
 void Coff::fixupAuxFcns()
 {
     reindex();
+    fixupIndexedAuxFcns();
+}
+
+void Coff::fixupIndexedAuxFcns()
+{
     if (Debug("Coff::fixupAuxFcns")) {
         fixupAuxFcnsTraced();
         return;
