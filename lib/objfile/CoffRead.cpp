@@ -308,7 +308,8 @@ bool CoffReader::readSymbolTable()
         decode(table + uint64_t(SYMESZ) * i, entry);
         symbols.push_back(entry);
         kinds.push_back(AUX_NONE);
-        int kind = hasAux(entry);
+        // Most entries have no aux entries: no call for them.
+        int kind = entry.n_numaux == 0 ? int(AUX_NONE) : hasAux(entry);
         // Converted as soon as it lies inside the table, its name entering
         // the string table even when the entries that follow do not fit.
         syment oldFile;

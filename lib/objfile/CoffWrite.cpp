@@ -313,7 +313,7 @@ void Coff::fixupIndexedAuxFcns()
     const size_t count = cSymbolTbl.size();
     std::vector<bool> isFunction(count);
     for (size_t i = 0; i < count; i += size_t(1) + cSymbolTbl[i].n_numaux)
-        isFunction[i] = hasAux(cSymbolTbl[i]) == AUX_FCN && i + 1 < count;
+        isFunction[i] = cSymbolTbl[i].n_numaux != 0 && hasAux(cSymbolTbl[i]) == AUX_FCN && i + 1 < count;
     // Each line entry that names such a function of its own section sets
     // the function's pointer; taken in list order, the last one wins.
     for (const ScnRef &scn : cScnIndex) {
