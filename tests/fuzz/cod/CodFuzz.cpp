@@ -13,32 +13,12 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/FuzzFolder.h"
 #include "Cod.h"
 #include "UtAssert.h"
 #include "UtError.h"
 
 namespace {
-
-// One private folder for the files written, removed when the run ends.
-class Scratch
-{
-public:
-    Scratch()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cod-fuzz-XXXXXX").string();
-        KY_ASSERT(mkdtemp(pattern.data()) != nullptr);
-        cFolder = pattern;
-    }
-    ~Scratch()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(cFolder, ignored);
-    }
-    std::string file() const { return cFolder + "/f.cod"; }
-
-private:
-    std::string cFolder;
-};
 
 std::unique_ptr<Cod> readBytes(const std::string &bytes)
 {
@@ -70,7 +50,7 @@ std::string comparable(Cod &cod)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static Scratch scratch;
+    static FuzzFolder scratch("cod-fuzz");
     Error::quiet(true);
     std::unique_ptr<Cod> cod = readBytes(std::string(reinterpret_cast<const char *>(data), size));
     if (!cod)
@@ -81,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
               cod->cMemoryMaps.size() == directories);
 
     cod->preWrite();
-    if (!cod->write(scratch.file()))
+    if (!cod->write(scratch.file("f.cod")))
         return 0;  // only a model of more than 32768 blocks is refused
-    FILE *stream = std::fopen(scratch.file().c_str(), "rb");
+    FILE *stream = std::fopen(scratch.file("f.cod").c_str(), "rb");
     KY_ASSERT(stream != nullptr);
     std::unique_ptr<Cod> again(Cod::make(stream, "fuzz.cod"));
     std::fclose(stream);

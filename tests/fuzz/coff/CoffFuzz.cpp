@@ -13,22 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzObjectImage.h"
 #include "Coff.h"
 #include "UtAssert.h"
 #include "UtError.h"
 
 namespace {
-
-std::unique_ptr<Coff> readBytes(const std::string &bytes)
-{
-    FILE *stream = std::tmpfile();
-    if (!stream)
-        return nullptr;
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::unique_ptr<Coff> coff = Coff::read(stream, 0, "fuzz.o");
-    std::fclose(stream);
-    return coff;
-}
 
 std::string writeBytes(Coff &coff)
 {
@@ -72,7 +62,7 @@ void checkModel(Coff &coff)
         return;
     const std::string image = writeBytes(coff);
     KY_ASSERT(image.size() == coff.size());
-    std::unique_ptr<Coff> again = readBytes(image);
+    std::unique_ptr<Coff> again = readFuzzObject(image);
     KY_ASSERT(again != nullptr);
     KY_ASSERT(writeBytes(*again) == image);
 }
@@ -86,7 +76,7 @@ void check(const std::string &bytes)
 {
     std::unique_ptr<Coff> coff;
     try {
-        coff = readBytes(bytes);
+        coff = readFuzzObject(bytes);
     } catch (const Terminated &) {
         return;
     }

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/FuzzFolder.h"
+#include "fuzz/FuzzObjectImage.h"
 #include "ByteCodec.h"
 #include "Cod.h"
 #include "Coff.h"
@@ -25,28 +27,20 @@
 
 namespace {
 
-class Scratch
+// The scratch folder with the two listed sources, made the current folder.
+class Scratch : public FuzzFolder
 {
 public:
-    Scratch()
+    Scratch() : FuzzFolder("coff2cod-fuzz")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "coff2cod-fuzz-XXXXXX").string();
-        KY_ASSERT(mkdtemp(pattern.data()) != nullptr);
-        cFolder = pattern;
         std::string lines;
         for (int i = 1; i <= 12; ++i)
             lines += "  line " + std::to_string(i) + "\n";
         write("src.asm", lines + std::string(1500, 'x') + "\r\n");
         write("inc.asm", "inc 1\ninc 2\ninc 3");
         // The sources are found by their plain names from the scratch folder.
-        std::filesystem::current_path(cFolder);
+        std::filesystem::current_path(path());
     }
-    ~Scratch()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(cFolder, ignored);
-    }
-    std::string file(const char *name) const { return cFolder + "/" + name; }
 
 private:
     void write(const char *name, const std::string &text) const
@@ -56,46 +50,25 @@ private:
         std::fwrite(text.data(), 1, text.size(), out);
         std::fclose(out);
     }
-
-    std::string cFolder;
 };
-
-std::unique_ptr<Coff> readBytes(const std::string &bytes)
-{
-    FILE *stream = std::tmpfile();
-    if (!stream)
-        return nullptr;
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::unique_ptr<Coff> coff = Coff::read(stream, 0, "fuzz.o");
-    std::fclose(stream);
-    return coff;
-}
 
 // True when every long section name of the image is in the model's strings.
 bool sectionNamesResolve(const std::string &bytes, const Coff &coff)
 {
-    if (bytes.size() < FILHSZ)
-        return true;
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const size_t count = getLe16(p + 2), first = FILHSZ + getLe16(p + 16);
-    for (size_t j = 0; j < count && first + SCNHSZ * (j + 1) <= bytes.size(); ++j) {
-        const unsigned char *header = p + first + SCNHSZ * j;
-        if (getLe32(header) == 0 && !coff.cStringTbl.count(getLe32(header + 4)))
-            return false;
-    }
-    return true;
+    bool resolve = true;
+    forEachLongSectionName(bytes, [&](size_t header, size_t) {
+        if (!coff.cStringTbl.count(getLe32(reinterpret_cast<const unsigned char *>(bytes.data()) + header + 4)))
+            resolve = false;
+    });
+    return resolve;
 }
 
-// The same image with every long section name made inline.
+// The same image with every long section name made inline, all as "~s".
 std::string inlineSectionNames(std::string bytes)
 {
-    if (bytes.size() < FILHSZ)
-        return bytes;
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const size_t count = getLe16(p + 2), first = FILHSZ + getLe16(p + 16);
-    for (size_t j = 0; j < count && first + SCNHSZ * (j + 1) <= bytes.size(); ++j)
-        if (getLe32(reinterpret_cast<const unsigned char *>(bytes.data()) + first + SCNHSZ * j) == 0)
-            bytes.replace(first + SCNHSZ * j, 8, std::string("~s\0\0\0\0\0\0", 8));
+    forEachLongSectionName(bytes, [&bytes](size_t header, size_t) {
+        bytes.replace(header, 8, std::string("~s\0\0\0\0\0\0", 8));
+    });
     return bytes;
 }
 
@@ -132,10 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int32_t pageLength = data[0] >= '0' && data[0] <= '9' ? data[0] - '0' : 0;
     const std::string bytes(reinterpret_cast<const char *>(data) + 1, size - 1);
 
-    std::unique_ptr<Coff> probe = readBytes(inlineSectionNames(bytes));
+    std::unique_ptr<Coff> probe = readFuzzObject(inlineSectionNames(bytes));
     if (!probe || !sectionNamesResolve(bytes, *probe))
         return 0;
-    std::unique_ptr<Coff> coff = readBytes(bytes);
+    std::unique_ptr<Coff> coff = readFuzzObject(bytes);
     KY_ASSERT(coff != nullptr);
     if (!symbolNamesResolve(*coff))
         return 0;

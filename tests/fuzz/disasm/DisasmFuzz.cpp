@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/FuzzObjectImage.h"
 #include "ByteCodec.h"
 #include "Coff.h"
 #include "Disasm.h"
@@ -31,33 +32,6 @@ namespace {
 
 // One device of each family, and one that runs the extended set.
 const uint16_t kDevices[] = {0xB661, 0x5A1B, 0xFA3F, 0x1584, 0xCD84};
-
-std::unique_ptr<Coff> readBytes(const std::string &bytes)
-{
-    FILE *stream = std::tmpfile();
-    if (!stream)
-        return nullptr;
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::unique_ptr<Coff> coff = Coff::read(stream, 0, "fuzz.o");
-    std::fclose(stream);
-    return coff;
-}
-
-void inlineSectionNames(std::string &bytes)
-{
-    if (bytes.size() < FILHSZ)
-        return;
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const size_t count = getLe16(p + 2), first = FILHSZ + getLe16(p + 16);
-    char name[SYMNMLEN + 1];
-    for (size_t j = 0; j < count && first + SCNHSZ * (j + 1) <= bytes.size(); ++j) {
-        const size_t header = first + SCNHSZ * j;
-        if (getLe32(p + header) == 0) {
-            std::snprintf(name, sizeof name, "~%zx", j);
-            bytes.replace(header, SYMNMLEN, std::string(name, SYMNMLEN));
-        }
-    }
-}
 
 bool namesResolve(const Coff &coff, uint32_t index)
 {
@@ -102,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string image(reinterpret_cast<const char *>(data + 1), size - 1);
     inlineSectionNames(image);
 
-    std::unique_ptr<Coff> coff = readBytes(image);
+    std::unique_ptr<Coff> coff = readFuzzObject(image);
     if (!coff || tooLarge(*coff) || !coff->verify() || endsTheRun(*coff))
         return 0;
     coff->cOptHdr.proc_type = kDevices[(selector & 0x7F) % (sizeof kDevices / sizeof kDevices[0])];

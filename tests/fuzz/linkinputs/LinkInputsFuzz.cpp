@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/FuzzObjectImage.h"
 #include "ByteCodec.h"
 #include "Coff.h"
 #include "Linker.h"
@@ -27,18 +28,7 @@ namespace {
 
 std::unique_ptr<Coff> readObject(std::string bytes, const std::string &name)
 {
-    if (bytes.size() >= FILHSZ) {
-        const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-        const size_t count = getLe16(p + 2), first = FILHSZ + getLe16(p + 16);
-        for (size_t j = 0; j < count && first + SCNHSZ * (j + 1) <= bytes.size(); ++j) {
-            const size_t header = first + SCNHSZ * j;
-            if (getLe32(reinterpret_cast<const unsigned char *>(bytes.data()) + header) == 0) {
-                char inlineName[SYMNMLEN + 1];
-                std::snprintf(inlineName, sizeof inlineName, "~%zx", j);
-                bytes.replace(header, SYMNMLEN, std::string(inlineName, SYMNMLEN));
-            }
-        }
-    }
+    inlineSectionNames(bytes);
     FILE *stream = std::tmpfile();
     if (!stream)
         return nullptr;
