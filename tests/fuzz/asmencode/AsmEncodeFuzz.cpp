@@ -1,6 +1,7 @@
 // One source line through the instruction encoders and the data, space,
 // symbol-list, selection and configuration directives, in both passes, in
 // absolute or object mode, on a processor of every core type.
+#include "fuzz/AsmFuzzRig.h"
 #include "AsmInit.h"
 #include "CodeGen.h"
 #include "Directiv.h"
@@ -66,11 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2 || size > 1024)
         return 0;
-    RecordingMessageSink boxes;
-    RecordingStatusSink status;
-    ScriptedAbortPoll abort;
-    FixedEnv env;
-    AsmState st(boxes, status, abort, env);
+    AsmFuzzRig rig;
+    AsmState &st = rig.cState;
     uint8_t mode = data[0];
     useProcessor(st, kProcessors[data[1] % (sizeof kProcessors / sizeof kProcessors[0])]);
     st.proc.cExtendedOn = (mode & 0x01) != 0;

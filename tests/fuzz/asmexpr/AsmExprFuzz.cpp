@@ -2,6 +2,7 @@
 // and object mode, with a few symbols of every kind defined. The quick
 // route evaluate takes for common operands must leave exactly what the
 // general parser alone leaves: value, reports, references, relocations.
+#include "fuzz/AsmFuzzRig.h"
 #include "AsmInit.h"
 #include "Directiv.h"
 #include "ObjFile.h"
@@ -33,11 +34,8 @@ std::string outcome(AsmState &st, int32_t value)
 
 std::string run(uint8_t mode, const std::string &text, bool quick)
 {
-    RecordingMessageSink boxes;
-    RecordingStatusSink status;
-    ScriptedAbortPoll abort;
-    FixedEnv env;
-    AsmState st(boxes, status, abort, env);
+    AsmFuzzRig rig;
+    AsmState &st = rig.cState;
     st.src.cRadix = mode % 3;
     st.opt.cObjectSwitch = (mode & 0x10) != 0;
     st.sym.cXrefName = "fuzz.XRF"; // never written: references are only recorded

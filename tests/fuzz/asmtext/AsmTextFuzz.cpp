@@ -1,5 +1,6 @@
 // The assembler's scanners of source text and its listing of source lines,
 // on any text: no read past the text, no hang, positions always within it.
+#include "fuzz/AsmFuzzRig.h"
 #include "DirectivData.h"
 #include "EncoderKit.h"
 #include "Lister.h"
@@ -17,11 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    RecordingMessageSink boxes;
-    RecordingStatusSink status;
-    ScriptedAbortPoll abort;
-    FixedEnv env;
-    AsmState st(boxes, status, abort, env);
+    AsmFuzzRig rig;
+    AsmState &st = rig.cState;
     st.cPass1 = false;
     st.src.cRadix = data[0] % 4;
     st.list.cPageWidth = data[0] & 0x80 ? 28 + data[0] % 64 : 132;
