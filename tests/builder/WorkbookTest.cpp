@@ -7,6 +7,8 @@
 #include "ByteCodec.h"
 #include "ModuleVersion.h"
 
+#include "kyplat/MemoryStorage.h"
+
 #include "com/Text16.h"
 #include "stg/Storage.h"
 #include "ui/Ui.h"
@@ -39,16 +41,12 @@ protected:
     }
     ComPtr<kp::stg::IStorage> storageWith(uint32_t tag, uint32_t length, const std::string &path)
     {
-        ComPtr<kp::stg::IStorage> storage;
-        EXPECT_EQ(kp::stg::createMemoryStorage(storage.put()), S_OK);
-        ComPtr<kp::stg::IStream> stream;
-        EXPECT_EQ(storage->CreateStream(CWavequillDlg::kStreamName, kp::stg::STGM_WRITE, stream.put()), S_OK);
         unsigned char header[12] = {1, 2, 3, 4};
         putLe32(header + 4, tag);
         putLe32(header + 8, length);
-        uint32_t written = 0;
-        stream->Write(header, 12, &written);
-        stream->Write(path.data(), static_cast<uint32_t>(path.size()), &written);
+        ComPtr<kp::stg::IStorage> storage = kytest::memoryStorageWith(
+            CWavequillDlg::kStreamName, std::string(reinterpret_cast<const char *>(header), 12) + path);
+        EXPECT_TRUE(storage);
         return storage;
     }
 };

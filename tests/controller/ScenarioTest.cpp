@@ -6,6 +6,7 @@
 #include "ByteCodec.h"
 #include "TextFile.h"
 
+#include "kyplat/MemoryStorage.h"
 #include "stg/Storage.h"
 
 #include <dlfcn.h>
@@ -24,16 +25,12 @@ protected:
     }
     ComPtr<kp::stg::IStorage> storageWith(uint32_t tag, const std::string &text, uint32_t length)
     {
-        ComPtr<kp::stg::IStorage> storage;
-        EXPECT_EQ(kp::stg::createMemoryStorage(storage.put()), S_OK);
-        ComPtr<kp::stg::IStream> stream;
-        EXPECT_EQ(storage->CreateStream(u"Cadencer", kp::stg::STGM_WRITE, stream.put()), S_OK);
         unsigned char bytes[12] = {9, 9, 9, 9};
         putLe32(bytes + 4, tag);
         putLe32(bytes + 8, length);
-        uint32_t written = 0;
-        stream->Write(bytes, 12, &written);
-        stream->Write(text.data(), static_cast<uint32_t>(text.size()), &written);
+        ComPtr<kp::stg::IStorage> storage =
+            memoryStorageWith(u"Cadencer", std::string(reinterpret_cast<const char *>(bytes), 12) + text);
+        EXPECT_TRUE(storage);
         return storage;
     }
 };

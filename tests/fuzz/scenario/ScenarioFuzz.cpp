@@ -3,6 +3,7 @@
 // host storage stream "Cadencer" with its header.
 
 #include "fuzz/ControllerFuzzWorld.h"
+#include "kyplat/MemoryStorage.h"
 
 #include "com/ComPtr.h"
 #include "stg/Storage.h"
@@ -35,13 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             KY_ASSERT(world.dlg->scenarioPath() == path);
         return 0;
     }
-    ComPtr<kp::stg::IStorage> storage;
-    KY_ASSERT(succeeded(kp::stg::createMemoryStorage(storage.put())));
-    ComPtr<kp::stg::IStream> stream;
-    KY_ASSERT(succeeded(storage->CreateStream(CStimCtrlDlg::kStreamName, kp::stg::STGM_WRITE, stream.put())));
-    uint32_t written = 0;
-    stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written);
-    stream = nullptr;
+    ComPtr<kp::stg::IStorage> storage = kytest::memoryStorageWith(CStimCtrlDlg::kStreamName, bytes);
+    KY_ASSERT(storage);
     world.dlg->HandsOffStorage();
     const HRESULT hr = world.dlg->Load(storage.get());
     KY_ASSERT(hr == S_OK || hr == E_FAIL);

@@ -9,6 +9,8 @@
 
 #include "UtAssert.h"
 
+#include "kyplat/MemoryStorage.h"
+
 #include "com/ComPtr.h"
 #include "stg/Storage.h"
 #include "ui/Dialog.h"
@@ -97,13 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         kp::ui::pumpUntilIdle();
         return 0;
     }
-    ComPtr<kp::stg::IStorage> storage;
-    KY_ASSERT(succeeded(kp::stg::createMemoryStorage(storage.put())));
-    ComPtr<kp::stg::IStream> stream;
-    KY_ASSERT(succeeded(storage->CreateStream(CWavequillDlg::kStreamName, kp::stg::STGM_WRITE, stream.put())));
-    uint32_t written = 0;
-    stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written);
-    stream = nullptr;
+    ComPtr<kp::stg::IStorage> storage = kytest::memoryStorageWith(CWavequillDlg::kStreamName, bytes);
+    KY_ASSERT(storage);
     // A fresh object without pages keeps the path for Initialize.
     ComPtr<WavequillDlg> fresh = WavequillDlg::create();
     const HRESULT hr = fresh->Load(storage.get());
