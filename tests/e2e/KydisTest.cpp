@@ -30,16 +30,7 @@ std::string summary(int errors)
     return "Errors    : " + std::to_string(errors) + "\n\n";
 }
 
-// Program words as little-endian contents.
-std::vector<uint8_t> words(std::initializer_list<uint16_t> list)
-{
-    std::vector<uint8_t> bytes;
-    for (uint16_t w : list) {
-        bytes.push_back(uint8_t(w & 0xFF));
-        bytes.push_back(uint8_t(w >> 8));
-    }
-    return bytes;
-}
+using kytest::words;
 
 std::string section(const std::string &name, uint32_t address)
 {

@@ -15,15 +15,7 @@ namespace {
 constexpr uint16_t kMidroDevice = 0x5A1B;
 constexpr uint16_t kEnharDevice = 0x1584;
 
-std::vector<uint8_t> words(std::initializer_list<uint16_t> list)
-{
-    std::vector<uint8_t> bytes;
-    for (uint16_t w : list) {
-        bytes.push_back(uint8_t(w & 0xFF));
-        bytes.push_back(uint8_t(w >> 8));
-    }
-    return bytes;
-}
+using kytest::words;
 
 TEST(Disasm, OperandText)
 {

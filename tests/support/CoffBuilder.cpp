@@ -280,6 +280,16 @@ std::string CoffBuilder::olderImage(uint16_t optHdrSize)
         symbols + length + strings;
 }
 
+std::vector<uint8_t> words(std::initializer_list<uint16_t> list)
+{
+    std::vector<uint8_t> bytes;
+    for (uint16_t w : list) {
+        bytes.push_back(uint8_t(w & 0xFF));
+        bytes.push_back(uint8_t(w >> 8));
+    }
+    return bytes;
+}
+
 void patch8(std::string &image, size_t offset, uint8_t value)
 {
     ASSERT_LT(offset, image.size());

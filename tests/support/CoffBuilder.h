@@ -118,6 +118,9 @@ uint32_t rawEntry(Coff &coff, const Aux &aux, int kind)
 // without a layout pass; `endPos` receives where the write left the stream.
 std::string streamImage(Coff &coff, int32_t base = 0, long *endPos = nullptr);
 
+// Program words as little-endian section contents.
+std::vector<uint8_t> words(std::initializer_list<uint16_t> list);
+
 // Byte patches for corrupt files.
 void patch8(std::string &image, size_t offset, uint8_t value);
 void patch16(std::string &image, size_t offset, uint16_t value);
