@@ -5,6 +5,7 @@
 #include "Version.h"
 #include "reloctype.h"
 #include "support/CoffBuilder.h"
+#include "support/PtyHarness.h"
 #include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -23,15 +24,6 @@ using kytest::RunResult;
 std::string banner()
 {
     return std::string("KYLINK 3.92, Linker\n") + Version::notice() + "\n";
-}
-
-std::string maskDate(std::string map)
-{
-    const std::string created = "Created ";
-    const size_t at = map.find(created);
-    if (at != std::string::npos)
-        map.replace(at + created.size(), 24, "<date>");
-    return map;
 }
 
 struct Family
@@ -294,9 +286,9 @@ TEST_F(KylinkLink, EveryFamilyLinksObjectsAndALibraryMember)
 
         // The map lists the same sections and symbols.
         const std::string map = readFile(cDir.file("app.map"));
-        EXPECT_EQ(maskDate(map).rfind("KYLINK 3.92, Linker\r\nLinker Map File - Created <date>\r\n", 0), 0u);
+        EXPECT_EQ(kytest::maskDates(map).rfind("KYLINK 3.92, Linker\r\nLinker Map File - Created <date>\r\n", 0), 0u);
         if (std::string(f.name) == "MIDRO") {
-            EXPECT_EQ(maskDate(map), midroMap);
+            EXPECT_EQ(kytest::maskDates(map), midroMap);
         }
         std::filesystem::remove(cDir.file("app.out"));
         std::filesystem::remove(cDir.file("app.map"));
@@ -376,7 +368,7 @@ TEST_F(KylinkLink, OutcomesOfARunAndTheFilesItLeaves)
     EXPECT_TRUE(out->cSymbolTbl.empty());
     for (const auto &[name, lines] : out->cLineInfo)
         EXPECT_TRUE(lines.empty()) << name;
-    const std::string map = maskDate(readFile(cDir.file("app.map")));
+    const std::string map = kytest::maskDates(readFile(cDir.file("app.map")));
     EXPECT_EQ(map.substr(map.find("\r\n\r\n\r\n                              Symbols - Sorted by Name")),
               "\r\n\r\n\r\n                              Symbols - Sorted by Name\r\n"
               "                     Name    Address   Location    Storage File                     \r\n"

@@ -4,6 +4,7 @@
 #include "Coff.h"
 #include "Version.h"
 #include "support/CoffBuilder.h"
+#include "support/PtyHarness.h"
 #include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -110,16 +111,6 @@ TEST_F(KylinkTest, QuietFailureSaysNothing)
     EXPECT_EQ(result.out, "");
 }
 
-// The map with its creation time replaced by a fixed text.
-std::string maskDate(std::string map)
-{
-    const std::string created = "Created ";
-    const size_t at = map.find(created);
-    if (at != std::string::npos)
-        map.replace(at + created.size(), 24, "<date>");
-    return map;
-}
-
 std::string mapHead()
 {
     return "KYLINK 3.92, Linker\r\n"
@@ -145,7 +136,7 @@ TEST_F(KylinkTest, PartialMapAfterAFailedPlacement)
     const kytest::RunResult result = run({"app.lkr", "app.o", "/m", "app.map"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, failed("section 'big' can not fit the section. Section 'big' length=0x00000040"));
-    EXPECT_EQ(maskDate(readFile(cDir.file("app.map"))),
+    EXPECT_EQ(kytest::maskDates(readFile(cDir.file("app.map"))),
               mapHead() + "CODEPAGES:\r\n" + columns +
                   "      page   0x000000   0x0007ff               .reset   0x000000   0x000002\r\n"
                   "                                               .cinit   0x000001   0x000004\r\n"
@@ -163,7 +154,7 @@ TEST_F(KylinkTest, PartialMapAfterAnUndefinedSymbolAndNoneBefore)
     const kytest::RunResult result = run({"app.lkr", "app.o", "/m", "app.map"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, failed("could not find definition of symbol '_missing' in file './app.o'."));
-    EXPECT_EQ(maskDate(readFile(cDir.file("app.map"))),
+    EXPECT_EQ(kytest::maskDates(readFile(cDir.file("app.map"))),
               mapHead() + "CODEPAGES:\r\n" + columns + "      page   0x000000   0x0007ff" + std::string(43, ' ') +
                   "\r\n\r\n\r\nSHAREBANKS:\r\n\r\nDATABANKS:\r\n\r\nACCESSBANKS:\r\n\r\n");
 
