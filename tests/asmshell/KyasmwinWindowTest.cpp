@@ -106,9 +106,7 @@ TEST_F(KyasmwinWindow, AssemblesTheTypedSourceAndKeepsTheSettingsBesideTheProgra
     EXPECT_TRUE(asmwin.screen().contains("PROG.ASM")) << asmwin.screen().text();
     EXPECT_FALSE(asmwin.screen().contains("Source File Name:")) << "the main window is hidden for good";
     asmwin.send(kEnter); // OK
-    int status = -1;
-    ASSERT_TRUE(asmwin.waitForExit(status));
-    EXPECT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(kytest::expectExit(asmwin, 0));
     EXPECT_TRUE(kytest::fileExists(cFolder + "/prog.HEX"));
     EXPECT_FALSE(kytest::fileExists(cFolder + "/prog.LST"));
     const std::string ini = settings();
@@ -133,9 +131,7 @@ TEST_F(KyasmwinWindow, CancelDuringALongSourceIsAUserAbort)
     asmwin.send(kEscape); // Cancel
     ASSERT_TRUE(asmwin.waitFor("User Abort.")) << asmwin.screen().text();
     asmwin.send(kEnter); // OK
-    int status = -1;
-    ASSERT_TRUE(asmwin.waitForExit(status));
-    EXPECT_EQ(status, 1);
+    ASSERT_NO_FATAL_FAILURE(kytest::expectExit(asmwin, 1));
     EXPECT_FALSE(kytest::fileExists(cFolder + "/long.COD"));
     EXPECT_FALSE(kytest::fileExists(cFolder + "/long.HEX"));
 }
@@ -150,9 +146,7 @@ TEST_F(KyasmwinWindow, ASourcePathTooLongForTheWindowEndsTheProgram)
     asmwin.send(kEnter); // Assemble
     ASSERT_TRUE(asmwin.waitFor("Source file path may not exceed 62 characters")) << asmwin.screen().text();
     asmwin.send(kEnter); // the box's OK; the program ends without another
-    int status = -1;
-    ASSERT_TRUE(asmwin.waitForExit(status));
-    EXPECT_EQ(status, 1);
+    ASSERT_NO_FATAL_FAILURE(kytest::expectExit(asmwin, 1));
     EXPECT_FALSE(kytest::fileExists(cFolder + "/" + std::string(60, 'x') + ".COD"));
 }
 

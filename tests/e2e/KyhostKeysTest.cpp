@@ -3,10 +3,7 @@
 // is open, the title after a failed save, and the grid's keys (its fixed
 // cells, Enter and F2, Space on a check box).
 
-#include "ComponentHost.h"
-
-#include "support/PtyHarness.h"
-#include "support/RunProgram.h"
+#include "KyhostFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,41 +17,6 @@ namespace {
 
 using namespace kytest;
 namespace fs = std::filesystem;
-
-const std::string kTab = "\t", kBackTab = "\x1b[Z", kEnter = "\r", kEscape = "\x1b", kDown = "\x1b[B",
-                  kRight = "\x1b[C", kLeft = "\x1b[D", kF2 = "\x1bOQ", kF4 = "\x1bOS", kF5 = "\x1b[15~",
-                  kF7 = "\x1b[18~", kF10 = "\x1b[21~";
-
-constexpr int kRows = 45, kColumns = 150;
-
-int rowOf(const TerminalScreen &screen, const std::string &text, int &column)
-{
-    for (int row = 0; row < kRows; ++row)
-        if (const size_t at = screen.row(row).find(text); at != std::string::npos) {
-            column = static_cast<int>(at);
-            return row;
-        }
-    return -1;
-}
-
-// The words of a grid cell `below` rows under the column title `header`.
-std::string cellUnder(const TerminalScreen &screen, const std::string &header, int below)
-{
-    int column = 0;
-    const int row = rowOf(screen, header, column);
-    if (row < 0)
-        return std::string();
-    std::string text = screen.row(row + below).substr(static_cast<size_t>(column));
-    return text.substr(0, text.find("  "));
-}
-
-// Whether the first place that shows `text` is in reverse: the focus, or the cursor of a grid.
-bool chosen(const TerminalScreen &screen, const std::string &text)
-{
-    int column = 0;
-    const int row = rowOf(screen, text, column);
-    return row >= 0 && screen.reverseAt(row, column);
-}
 
 size_t count(const std::string &text, const std::string &what)
 {
@@ -74,41 +36,14 @@ std::string workbookStream(const std::string &path)
     return bytes + path;
 }
 
-class KyhostKeys : public ::testing::Test
+class KyhostKeys : public KyhostFixture
 {
 protected:
-    void SetUp() override
-    {
-        cFolder = fs::canonical(cTemp.path()).string();
-        for (const char *module : {"Wavequill.so", "Cadencer.so"}) {
-            const RunResult registered = runProgram(binPath("kyregsvr"), {binPath(module)});
-            ASSERT_EQ(registered.status, 0) << registered.out << registered.err;
-        }
-        writeFile(cFolder + "/host.ini", "[Device]\r\nName=KX100A\r\n"
-                                         "[Signals]\r\n6=RB0 RB1 RC2\r\n7=RB0 RB1 RC2\r\n14=PORTB:8\r\n");
-    }
-
-    std::unique_ptr<PtyProgram> host(const std::string &progId, const std::string &workspace, int rows = kRows,
-                                     int columns = kColumns)
-    {
-        fs::create_directories(workspace);
-        return std::make_unique<PtyProgram>(
-            binPath("kyhost"),
-            std::vector<std::string>{progId, "--settings", cFolder + "/host.ini", "--workspace", workspace}, rows,
-            columns, workspace);
-    }
-
     static void closeWithF10(PtyProgram &program)
     {
         program.send(kF10);
-        int status = -1;
-        ASSERT_TRUE(program.waitForExit(status)) << program.screen().text();
-        EXPECT_EQ(status, 0);
+        ASSERT_NO_FATAL_FAILURE(kytest::expectExit(program, 0));
     }
-
-    ky::stim::TemporaryPlatform cPlatform;
-    TempDir cTemp;
-    std::string cFolder;
 };
 
 const char *const kController = "Cadencer.StimCtrlDlg.1";
@@ -158,9 +93,7 @@ TEST_F(KyhostKeys, ASecondRunRestoresWhatTheFirstShowed)
         builder->send(kF10);
         ASSERT_TRUE(builder->waitFor("Do you want to save the current SCL workbook " + book + "?"));
         builder->send(kTab + kEnter); // No
-        int status = -1;
-        ASSERT_TRUE(builder->waitForExit(status));
-        EXPECT_EQ(status, 0);
+        ASSERT_NO_FATAL_FAILURE(kytest::expectExit(*builder, 0));
     }
 }
 

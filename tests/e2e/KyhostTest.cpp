@@ -52,9 +52,7 @@ TEST_F(KyhostTest, HostsAComponentInTheTerminalAndKeepsItsStorage)
         host.send(kDown);
         host.send("\r");
         host.send(kF10);
-        int status = -1;
-        ASSERT_TRUE(host.waitForExit(status)) << host.screen().text();
-        EXPECT_EQ(status, 0);
+        ASSERT_NO_FATAL_FAILURE(kytest::expectExit(host, 0));
     }
     EXPECT_EQ(readFile(cWork.file("ws/storage/TestStream")), "KX100A\nRC2");
     EXPECT_NE(readFile(cWork.file("ws/simulator.log")).find("GetStimNames(7)\n"), std::string::npos);
@@ -63,9 +61,7 @@ TEST_F(KyhostTest, HostsAComponentInTheTerminalAndKeepsItsStorage)
     PtyProgram again(binPath("kyhost"), args(), 35, 112);
     ASSERT_TRUE(again.waitFor("RC2")) << again.screen().text();
     again.send(kF10);
-    int status = -1;
-    ASSERT_TRUE(again.waitForExit(status)) << again.screen().text();
-    EXPECT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(kytest::expectExit(again, 0));
 }
 
 TEST_F(KyhostTest, AnUnregisteredProgIdIsRefused)

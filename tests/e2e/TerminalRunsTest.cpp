@@ -3,10 +3,7 @@
 // the assembler's window, and both stimulus components hosted by kyhost.
 // Each run has its own folder, platform folder and workspace.
 
-#include "ComponentHost.h"
-
-#include "support/PtyHarness.h"
-#include "support/RunProgram.h"
+#include "KyhostFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,57 +19,18 @@ namespace {
 using namespace kytest;
 namespace fs = std::filesystem;
 
-const std::string kTab = "\t", kBackTab = "\x1b[Z", kEnter = "\r", kEscape = "\x1b", kUp = "\x1b[A", kDown = "\x1b[B",
-                  kRight = "\x1b[C", kLeft = "\x1b[D", kF4 = "\x1bOS", kF10 = "\x1b[21~";
-
-// One size for every run: the same layout everywhere, down to the window
-// position the assembler saves.
-constexpr int kRows = 45, kColumns = 150;
-
-struct Spot
-{
-    int row = -1;
-    int column = -1;
-};
-
-Spot find(const TerminalScreen &screen, const std::string &text)
-{
-    for (int row = 0; row < kRows; ++row)
-        if (const size_t at = screen.row(row).find(text); at != std::string::npos)
-            return Spot{row, static_cast<int>(at)};
-    return Spot{};
-}
 
 std::string rowWith(const TerminalScreen &screen, const std::string &text)
 {
-    const Spot spot = find(screen, text);
+    const Spot spot = spotOf(screen, text);
     return spot.row < 0 ? std::string() : screen.row(spot.row);
-}
-
-// The text of a grid cell: the words on row `below` rows under `header`,
-// from the header's column to the next gap of two blanks.
-std::string cellUnder(const TerminalScreen &screen, const std::string &header, int below)
-{
-    const Spot spot = find(screen, header);
-    if (spot.row < 0)
-        return std::string();
-    std::string text = screen.row(spot.row + below).substr(static_cast<size_t>(spot.column));
-    text = text.substr(0, text.find("  "));
-    return text;
 }
 
 // Whether the grid cell under `header`, `below` rows down, is the current one.
 bool currentUnder(const TerminalScreen &screen, const std::string &header, int below)
 {
-    const Spot spot = find(screen, header);
+    const Spot spot = spotOf(screen, header);
     return spot.row >= 0 && screen.reverseAt(spot.row + below, spot.column);
-}
-
-// Whether the first place that shows `text` shows it in reverse (a chosen list entry).
-bool chosen(const TerminalScreen &screen, const std::string &text)
-{
-    const Spot spot = find(screen, text);
-    return spot.row >= 0 && screen.reverseAt(spot.row, spot.column);
 }
 
 // Whether `text` shows at or right of `column` on some row.
@@ -91,7 +49,7 @@ bool shownFrom(const TerminalScreen &screen, const std::string &text, int column
 {
     if (!program.waitFor(text))
         return false;
-    const Spot spot = find(program.screen(), text);
+    const Spot spot = spotOf(program.screen(), text);
     const std::string at = std::to_string(spot.column + static_cast<int>(text.size()) / 2 + 1) + ";" +
                            std::to_string(spot.row + 1);
     return program.send("\x1b[<0;" + at + "M") && program.send("\x1b[<0;" + at + "m");
@@ -158,9 +116,7 @@ TEST(TerminalRuns, LeafglassShowsBothListsAndHandsTheChosenHelpFileToTheOpener)
     EXPECT_EQ(readFile(opened), "1\n" + root + "/Docs/help.html\n");
 
     viewer.send(kEscape);
-    int status = -1;
-    ASSERT_TRUE(viewer.waitForExit(status));
-    EXPECT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(kytest::expectExit(viewer, 0));
     EXPECT_TRUE(sameModes(viewer.modesBefore(), viewer.modesNow()));
 }
 
@@ -241,33 +197,8 @@ TEST(TerminalRuns, KyasmwinAssemblesWithTheEditedSettingsAndSavesThem)
 // kyhost and driven by the keyboard alone: the builder writes an SCL file
 // and keeps its workbook in the host's storage; the controller attaches that
 // file and fires a row.
-class KyhostRuns : public ::testing::Test
+class KyhostRuns : public KyhostFixture
 {
-protected:
-    void SetUp() override
-    {
-        cFolder = fs::canonical(cTemp.path()).string();
-        for (const char *module : {"Wavequill.so", "Cadencer.so"}) {
-            const RunResult registered = runProgram(binPath("kyregsvr"), {binPath(module)});
-            ASSERT_EQ(registered.status, 0) << registered.out << registered.err;
-        }
-        writeFile(cFolder + "/host.ini", "[Device]\r\nName=KX100A\r\n"
-                                         "[Signals]\r\n6=RB0 RB1 RC2\r\n7=RB0 RB1 RC2\r\n14=PORTB:8\r\n");
-    }
-
-    // kyhost in its own workspace, started there so its file dialogs open there.
-    std::unique_ptr<PtyProgram> host(const std::string &progId, const std::string &workspace)
-    {
-        fs::create_directories(workspace);
-        return std::make_unique<PtyProgram>(
-            binPath("kyhost"),
-            std::vector<std::string>{progId, "--settings", cFolder + "/host.ini", "--workspace", workspace}, kRows,
-            kColumns, workspace);
-    }
-
-    ky::stim::TemporaryPlatform cPlatform;
-    TempDir cTemp;
-    std::string cFolder;
 };
 
 TEST_F(KyhostRuns, TheBuilderGeneratesAnSclFileThatTheControllerFires)
@@ -282,7 +213,7 @@ TEST_F(KyhostRuns, TheBuilderGeneratesAnSclFileThatTheControllerFires)
         builder->send(kTab + kUp);
         builder->send(" ");
         ASSERT_TRUE(builder->waitFor("Available Signals"));
-        const int selected = find(builder->screen(), "Selected Signal(s)").column;
+        const int selected = spotOf(builder->screen(), "Selected Signal(s)").column;
         // The first available signal is chosen; one down is RB0.
         builder->send(kTab + kDown);
         ASSERT_TRUE(builder->waitUntil([](const TerminalScreen &s) { return chosen(s, "RB0"); }, "RB0 chosen"));
@@ -331,9 +262,7 @@ TEST_F(KyhostRuns, TheBuilderGeneratesAnSclFileThatTheControllerFires)
         builder->send(kF10);
         ASSERT_TRUE(builder->waitFor("Do you want to save the current SCL workbook " + builderSpace + "/stim.wqk?"));
         builder->send(kEnter); // Yes
-        int status = -1;
-        ASSERT_TRUE(builder->waitForExit(status));
-        EXPECT_EQ(status, 0);
+        ASSERT_NO_FATAL_FAILURE(kytest::expectExit(*builder, 0));
     }
     EXPECT_EQ(maskDates(readFile(scl)), "// \r\n"
                                         "// " + scl + "\r\n"
@@ -376,9 +305,7 @@ TEST_F(KyhostRuns, TheBuilderGeneratesAnSclFileThatTheControllerFires)
         again->send(kF10);
         ASSERT_TRUE(again->waitFor("Do you want to save the current SCL workbook"));
         again->send(kTab + kEnter); // No
-        int status = -1;
-        ASSERT_TRUE(again->waitForExit(status));
-        EXPECT_EQ(status, 0);
+        ASSERT_NO_FATAL_FAILURE(kytest::expectExit(*again, 0));
     }
 
     const std::string controllerSpace = cFolder + "/controller";
@@ -427,9 +354,7 @@ TEST_F(KyhostRuns, TheBuilderGeneratesAnSclFileThatTheControllerFires)
 
     // The host keeps the scenario in its storage: closing asks nothing.
     controller->send(kF10);
-    int status = -1;
-    ASSERT_TRUE(controller->waitForExit(status));
-    EXPECT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(kytest::expectExit(*controller, 0));
     // The comment row 1 starts with is the report's message.
     EXPECT_EQ(readFile(log), "GetStimNames(7)\n"
                              "AttachSCL(" + scl + ")\n"

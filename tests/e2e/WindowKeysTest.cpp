@@ -5,6 +5,8 @@
 // real program on a pseudo-terminal of fixed size, every wait with a
 // deadline.
 
+#include "TerminalKeys.h"
+
 #include "support/PtyHarness.h"
 #include "support/RunProgram.h"
 
@@ -18,33 +20,9 @@ namespace {
 using namespace kytest;
 namespace fs = std::filesystem;
 
-const std::string kTab = "\t", kBackTab = "\x1b[Z", kEnter = "\r", kEscape = "\x1b", kDown = "\x1b[B", kF4 = "\x1bOS",
-                  kCtrlC = "\x03";
-
 // The smallest terminals that show each window whole, as the README states.
 constexpr int kViewerRows = 39, kViewerColumns = 140;
 constexpr int kAsmRows = 33, kAsmColumns = 102;
-
-struct Spot
-{
-    int row = -1;
-    int column = -1;
-};
-
-Spot find(const TerminalScreen &screen, const std::string &text, int rows = 60)
-{
-    for (int row = 0; row < rows; ++row)
-        if (const size_t at = screen.row(row).find(text); at != std::string::npos)
-            return Spot{row, static_cast<int>(at)};
-    return Spot{};
-}
-
-// Whether the first place that shows `text` shows it in reverse video (the focus).
-bool focusedOn(const TerminalScreen &screen, const std::string &text)
-{
-    const Spot spot = find(screen, text);
-    return spot.row >= 0 && screen.reverseAt(spot.row, spot.column);
-}
 
 std::string mouse(int code, const Spot &at, bool press = true)
 {
@@ -54,9 +32,7 @@ std::string mouse(int code, const Spot &at, bool press = true)
 
 void exitsCleanly(PtyProgram &program, int expected = 0)
 {
-    int status = -1;
-    ASSERT_TRUE(program.waitForExit(status));
-    EXPECT_EQ(status, expected);
+    ASSERT_NO_FATAL_FAILURE(kytest::expectExit(program, expected));
     EXPECT_TRUE(sameModes(program.modesBefore(), program.modesNow()));
     EXPECT_FALSE(program.screen().altScreen());
     EXPECT_TRUE(program.screen().cursorVisible());
@@ -98,7 +74,7 @@ TEST_F(ViewerKeys, TheTextPaneLeavesTabAndEscapeToTheDialog)
     ASSERT_TRUE(viewer->waitFor("Body of the"));
     const std::string other =
         viewer->screen().contains("Body of the first.") ? "Body of the second." : "Body of the first.";
-    const Spot body = find(viewer->screen(), "Body of the");
+    const Spot body = spotOf(viewer->screen(), "Body of the");
     viewer->send(mouse(0, body) + mouse(0, body, false));
     viewer->send(kTab + kDown);
     ASSERT_TRUE(viewer->waitFor(other));
@@ -130,7 +106,7 @@ TEST_F(ViewerKeys, TheWheelScrollsAndControlCEndsTheProgram)
     putFile(cRoot + "/a.txt", body);
     auto viewer = start();
     ASSERT_TRUE(viewer->waitFor("L001"));
-    const Spot pane = find(viewer->screen(), "L001");
+    const Spot pane = spotOf(viewer->screen(), "L001");
     viewer->send(mouse(65, pane));
     ASSERT_TRUE(viewer->waitUntil([](const TerminalScreen &s) { return !s.contains("L001") && s.contains("L004"); },
                                   "the text three lines further"));
@@ -151,12 +127,12 @@ TEST_F(ViewerKeys, AtItsMinimumSizeEveryCaptionIsWholeAndBelowItTheViewerSaysSo)
                                 " Kyrandel IDE Document Viewer "})
         ASSERT_TRUE(viewer->waitFor(caption));
     // The second frame's title, longer than the frame, goes on below its top edge.
-    const Spot title = find(viewer->screen(), " Driver Installation and Other Help Files ");
+    const Spot title = spotOf(viewer->screen(), " Driver Installation and Other Help Files ");
     ASSERT_GE(title.row, 0) << viewer->screen().text();
     EXPECT_EQ(viewer->screen().row(title.row + 1).substr(static_cast<size_t>(title.column + 1), 12), "(Text Only) ");
     // The version line spans 8 to 173 dialog units: 41 cells from the third, behind the frame.
     ASSERT_TRUE(viewer->waitFor("Kyrandel IDE Document Viewer, v1.00.09"));
-    const Spot version = find(viewer->screen(), "Kyrandel IDE Document Viewer, v1.00.09");
+    const Spot version = spotOf(viewer->screen(), "Kyrandel IDE Document Viewer, v1.00.09");
     ASSERT_GE(version.row, 0) << viewer->screen().text();
     EXPECT_EQ(version.column, 1 + 2 + (41 - 38) / 2);
     EXPECT_TRUE(viewer->screen().dimAt(version.row, version.column)) << "the line is disabled";
@@ -210,13 +186,13 @@ TEST_F(AsmKeys, TabEntersARadioGroupAtItsChoice)
     // From Assemble past Exit and Help to the source name, Browse, the radix group.
     asmwin->send(kTab + kTab + kTab + kTab + kTab);
     ASSERT_TRUE(asmwin->waitFor("Override source file radix."));
-    ASSERT_TRUE(asmwin->waitUntil([](const TerminalScreen &s) { return focusedOn(s, "(*) Hexadecimal"); },
+    ASSERT_TRUE(asmwin->waitUntil([](const TerminalScreen &s) { return chosen(s, "(*) Hexadecimal"); },
                                   "the focus on the chosen radix"));
     asmwin->send(kDown);
     ASSERT_TRUE(asmwin->waitFor("(*) Decimal"));
     asmwin->send(kBackTab);
     ASSERT_TRUE(asmwin->waitFor("Look for a source file name."));
-    ASSERT_TRUE(asmwin->waitUntil([](const TerminalScreen &s) { return focusedOn(s, "[Browse...]"); },
+    ASSERT_TRUE(asmwin->waitUntil([](const TerminalScreen &s) { return chosen(s, "[Browse...]"); },
                                   "the focus on Browse"));
     asmwin->send(kTab + kTab);
     ASSERT_TRUE(asmwin->waitFor("Override source file warning level."));
@@ -236,11 +212,11 @@ TEST_F(AsmKeys, MarkedLettersAndTheFileDialogWorkByKeys)
     writeFile(cFolder + "/sub/low.asm", "");
     writeFile(cFolder + "/sub/low.inc", "");
     auto asmwin = start("SourceFile=old.asm\r\n");
-    const Spot browse = find(asmwin->screen(), "[Browse...]");
+    const Spot browse = spotOf(asmwin->screen(), "[Browse...]");
     ASSERT_GE(browse.row, 0);
     EXPECT_TRUE(asmwin->screen().underlineAt(browse.row, browse.column + 1)) << "B of Browse";
     EXPECT_FALSE(asmwin->screen().underlineAt(browse.row, browse.column + 2));
-    const Spot exit = find(asmwin->screen(), "[Exit]");
+    const Spot exit = spotOf(asmwin->screen(), "[Exit]");
     EXPECT_TRUE(asmwin->screen().underlineAt(exit.row, exit.column + 1)) << "E of Exit";
 
     asmwin->send(kEscape + "b");
@@ -250,7 +226,7 @@ TEST_F(AsmKeys, MarkedLettersAndTheFileDialogWorkByKeys)
     EXPECT_FALSE(asmwin->screen().contains("top.inc"));
     // To the list: Enter on the folder opens it.
     asmwin->send(kBackTab + kDown + kDown);
-    ASSERT_TRUE(asmwin->waitUntil([](const TerminalScreen &s) { return focusedOn(s, "sub/"); }, "sub/ chosen"));
+    ASSERT_TRUE(asmwin->waitUntil([](const TerminalScreen &s) { return chosen(s, "sub/"); }, "sub/ chosen"));
     asmwin->send(kEnter);
     ASSERT_TRUE(asmwin->waitFor("low.asm"));
     ASSERT_TRUE(asmwin->waitFor(cFolder + "/sub"));
@@ -301,9 +277,9 @@ TEST_F(AsmKeys, TheProcessorListShowsNineRowsInAFrame)
     asmwin->send(kF4);
     ASSERT_TRUE(asmwin->waitFor("|Default "));
     const TerminalScreen &screen = asmwin->screen();
-    Spot first = find(screen, "|Default ");
+    Spot first = spotOf(screen, "|Default ");
     ++first.column;
-    const Spot box = find(screen, "Processor:");
+    const Spot box = spotOf(screen, "Processor:");
     EXPECT_TRUE(screen.reverseAt(first.row, first.column)) << "the choice";
     // The frame's top edge above the first row and its bottom edge nine rows down.
     EXPECT_EQ(screen.row(first.row - 1).substr(static_cast<size_t>(first.column - 1), 3), "+--");
@@ -337,7 +313,7 @@ TEST_F(AsmKeys, TheGaugeIsGreenOnSuccessRedOtherwiseAndNoColorTurnsColoursOff)
         auto asmwin = start("SourceFile=prog.asm\r\n", kAsmRows, kAsmColumns, c.environment);
         asmwin->send(kEnter);
         ASSERT_TRUE(asmwin->waitFor(c.outcome));
-        const Spot bar = find(asmwin->screen(), "[####");
+        const Spot bar = spotOf(asmwin->screen(), "[####");
         ASSERT_GE(bar.row, 0) << asmwin->screen().text();
         EXPECT_EQ(asmwin->screen().foregroundAt(bar.row, bar.column + 1), c.color) << c.outcome;
         EXPECT_EQ(asmwin->screen().colorSeen(), c.color >= 0);
@@ -364,7 +340,7 @@ TEST_F(AsmKeys, AtItsMinimumSizeEveryCaptionIsWholeAndBelowItTheWindowSaysSo)
     for (const char *tab : {" Introduction ", " Selecting a File ", " Setting Options ", " Extra Options ",
                             " Assemble ", " Exit "})
         EXPECT_TRUE(asmwin->screen().contains(tab)) << tab;
-    const Spot faq = find(asmwin->screen(), " FAQ ");
+    const Spot faq = spotOf(asmwin->screen(), " FAQ ");
     asmwin->send(mouse(0, Spot{faq.row, faq.column + 2}) + mouse(0, Spot{faq.row, faq.column + 2}, false));
     ASSERT_TRUE(asmwin->waitFor("Where are the error messages?"));
     asmwin->send(kEscape + kEscape);

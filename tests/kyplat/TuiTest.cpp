@@ -453,9 +453,7 @@ TEST_F(TuiDemo, KeysDriveEveryControlAndTheFinalStateMatches)
     demo.resize(22, 60);
     ASSERT_TRUE(demo.waitFor("Demo")) << "laid out again after a resize";
     demo.send(kEscape);
-    int status = -1;
-    ASSERT_TRUE(demo.waitForExit(status));
-    EXPECT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(kytest::expectExit(demo, 0));
     EXPECT_EQ(finalState(demo.transcript()),
               "name=Ann\r\nverbose=1\r\nsize=large\r\ncombo=Beta\r\nlist=1\r\ntab=1\r\nspin=4\r\nAnswer: No\r\n"
               "Opened: " + cDir.path() + "/notes.txt\r\nSaved: " + cDir.path() + "/alpha.txt\r\nresult=2\r\n");
@@ -472,9 +470,7 @@ TEST_F(TuiDemo, PumpTakesInputWithoutWaiting)
     demo.send("Bob");
     ASSERT_TRUE(demo.waitFor("Bob"));
     demo.send(kEscape);
-    int status = -1;
-    ASSERT_TRUE(demo.waitForExit(status));
-    EXPECT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(kytest::expectExit(demo, 0));
     EXPECT_EQ(finalState(demo.transcript()).substr(0, 10), "name=Bob\r\n");
     EXPECT_NE(demo.transcript().find("result=2"), std::string::npos);
     EXPECT_TRUE(kytest::sameModes(demo.modesBefore(), demo.modesNow()));
@@ -487,9 +483,7 @@ TEST_F(TuiDemo, SigtermRestoresTheTerminal)
     EXPECT_TRUE(demo.screen().altScreen());
     EXPECT_FALSE(kytest::sameModes(demo.modesBefore(), demo.modesNow())) << "raw while it runs";
     demo.signal(SIGTERM);
-    int status = -1;
-    ASSERT_TRUE(demo.waitForExit(status));
-    EXPECT_EQ(status, 128 + SIGTERM);
+    ASSERT_NO_FATAL_FAILURE(kytest::expectExit(demo, 128 + SIGTERM));
     EXPECT_TRUE(kytest::sameModes(demo.modesBefore(), demo.modesNow()));
     EXPECT_FALSE(demo.screen().altScreen());
     EXPECT_TRUE(demo.screen().cursorVisible());

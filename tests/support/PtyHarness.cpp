@@ -42,6 +42,29 @@ void TerminalScreen::resize(int rows, int columns)
     cRow = cColumn = 0;
 }
 
+Spot spotOf(const TerminalScreen &screen, const std::string &text)
+{
+    for (int row = 0; row < screen.rows(); ++row)
+        if (const size_t at = screen.row(row).find(text); at != std::string::npos)
+            return Spot{row, static_cast<int>(at)};
+    return Spot{};
+}
+
+bool chosen(const TerminalScreen &screen, const std::string &text)
+{
+    const Spot spot = spotOf(screen, text);
+    return spot.row >= 0 && screen.reverseAt(spot.row, spot.column);
+}
+
+std::string cellUnder(const TerminalScreen &screen, const std::string &header, int below)
+{
+    const Spot spot = spotOf(screen, header);
+    if (spot.row < 0)
+        return std::string();
+    std::string text = screen.row(spot.row + below).substr(static_cast<size_t>(spot.column));
+    return text.substr(0, text.find("  "));
+}
+
 std::string TerminalScreen::row(int index) const
 {
     std::string text;
@@ -432,6 +455,13 @@ bool sameModes(const termios &a, const termios &b)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+void expectExit(PtyProgram &program, int status)
+{
+    int ended = -1;
+    ASSERT_TRUE(program.waitForExit(ended)) << program.screen().text();
+    EXPECT_EQ(ended, status) << program.screen().text();
 }
 
 } // namespace kytest

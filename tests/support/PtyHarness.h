@@ -35,6 +35,7 @@ public:
     TerminalScreen(int rows, int columns);
     void feed(const std::string &bytes);
     void resize(int rows, int columns);
+    int rows() const { return cRows; }
     std::string row(int index) const;
     // Every row, joined by line feeds.
     std::string text() const;
@@ -79,6 +80,24 @@ private:
     bool cAlt = false, cCursorVisible = true, cMouse = false;
     std::string cPending;
 };
+
+// A place on the screen; row -1 where there is none.
+struct Spot
+{
+    int row = -1;
+    int column = -1;
+};
+
+// The first place the screen shows `text`.
+Spot spotOf(const TerminalScreen &screen, const std::string &text);
+
+// Whether the first place that shows `text` shows it in reverse: the focus,
+// a chosen list entry, or the current cell of a grid.
+bool chosen(const TerminalScreen &screen, const std::string &text);
+
+// The text of a grid cell: the words on the row `below` rows under
+// `header`, from the header's column to the next gap of two blanks.
+std::string cellUnder(const TerminalScreen &screen, const std::string &header, int below);
 
 class PtyProgram
 {
@@ -127,6 +146,10 @@ private:
     std::string cTranscript;
     termios cBefore{};
 };
+
+// Waits for the program to end with `status`; a test failure, showing the
+// screen, where it does not end or ends otherwise.
+void expectExit(PtyProgram &program, int status);
 
 // Same modes: the flags and the control characters.
 bool sameModes(const termios &a, const termios &b);

@@ -86,9 +86,7 @@ TEST_F(InstalledLeafglass, KeysMoveBetweenTheListsAndShowTheSelectedFile)
     ASSERT_TRUE(viewer.waitFor("Read me first.")) << viewer.screen().text();
 
     viewer.send(kEscape);
-    int status = -1;
-    ASSERT_TRUE(viewer.waitForExit(status));
-    EXPECT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(kytest::expectExit(viewer, 0));
     EXPECT_TRUE(kytest::sameModes(viewer.modesBefore(), viewer.modesNow()));
 }
 
