@@ -200,10 +200,7 @@ TEST_F(FrameTest, DeviceUpdates)
     EXPECT_EQ(dlg().UpdateDevice(), makeHresult(0x85DD0068u));
     ComPtr<IErrorInfo> info;
     ASSERT_EQ(GetErrorInfo(info.put()), S_OK);
-    char16_t *description = nullptr;
-    ASSERT_EQ(info->GetDescription(&description), S_OK);
-    EXPECT_EQ(toUtf8(description), "Ordenmark - No device");
-    CoTaskMemFree(description);
+    EXPECT_EQ(kytest::descriptionOf(*info), "Ordenmark - No device");
     IID iid{};
     ASSERT_EQ(info->GetGUID(&iid), S_OK);
     EXPECT_EQ(iid, IToolDocument::cIid);
@@ -259,8 +256,7 @@ TEST_F(FrameTest, InterfacesViewAndSmallSlots)
     make();
     char16_t *name = nullptr;
     ASSERT_EQ(dlg().GetTypeName(&name), S_OK);
-    EXPECT_EQ(toUtf8(name), "SCL Workbook");
-    CoTaskMemFree(name);
+    EXPECT_EQ(kytest::takeText(name), "SCL Workbook");
     int32_t value = 0;
     EXPECT_EQ(dlg().Reserved6(&value), S_OK);
     EXPECT_EQ(value, 1);

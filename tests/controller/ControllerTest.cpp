@@ -28,8 +28,7 @@ TEST_F(ControllerTest, DialogAndGridAreSetUp)
     EXPECT_EQ(CStimCtrlDlg::UnitIndex("cyc"), -1);
     char16_t *name = nullptr;
     ASSERT_EQ(cDlg->GetTypeName(&name), S_OK);
-    EXPECT_EQ(toUtf8(name), "Stimulus Controller");
-    CoTaskMemFree(name);
+    EXPECT_EQ(kytest::takeText(name), "Stimulus Controller");
 }
 
 TEST_F(ControllerTest, FiringAPulseSendsExactlyThisText)
@@ -212,10 +211,7 @@ TEST_F(ControllerTest, DeviceChanges)
     EXPECT_EQ(cDlg->UpdateDevice(), makeHresult(0x85DD0068u));
     ComPtr<IErrorInfo> info;
     ASSERT_EQ(GetErrorInfo(info.put()), S_OK);
-    char16_t *description = nullptr;
-    ASSERT_EQ(info->GetDescription(&description), S_OK);
-    EXPECT_EQ(toUtf8(description), "Stimulus Controller - NO device");
-    CoTaskMemFree(description);
+    EXPECT_EQ(kytest::descriptionOf(*info), "Stimulus Controller - NO device");
 }
 
 TEST_F(ControllerTest, Titles)

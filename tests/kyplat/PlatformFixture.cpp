@@ -1,6 +1,10 @@
 #include "PlatformFixture.h"
 
+#include "com/TaskMem.h"
+#include "com/Text16.h"
 #include "sys/Log.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
@@ -45,6 +49,20 @@ std::vector<std::string> LogCapture::lines()
 {
     std::lock_guard<std::mutex> lock(cMutex);
     return cLines;
+}
+
+std::string takeText(char16_t *text)
+{
+    std::string result = kp::com::toUtf8(text);
+    kp::com::CoTaskMemFree(text);
+    return result;
+}
+
+std::string descriptionOf(kp::com::IErrorInfo &info)
+{
+    char16_t *description = nullptr;
+    EXPECT_EQ(info.GetDescription(&description), kp::com::S_OK);
+    return description ? takeText(description) : std::string();
 }
 
 } // namespace kytest

@@ -3,6 +3,8 @@
 
 #include "support/RunProgram.h"
 
+#include "com/Unknown.h"
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -40,6 +42,14 @@ private:
     std::mutex cMutex;
     std::vector<std::string> cLines;
 };
+
+// The text of a string the platform handed out to the caller, whose block
+// it frees.
+std::string takeText(char16_t *text);
+
+// The description the error information holds; a test failure where it
+// gives none.
+std::string descriptionOf(kp::com::IErrorInfo &info);
 
 } // namespace kytest
 

@@ -4,6 +4,7 @@
 #include "ComponentHost.h"
 #include "GridCtrl.h"
 
+#include "kyplat/PlatformFixture.h"
 #include "support/RunProgram.h"
 
 #include "com/ErrorInfo.h"
@@ -111,10 +112,7 @@ TEST_F(ComponentHostTest, NoDeviceFailsWithTheComponentsErrorInformation)
     EXPECT_EQ(cHost.updateDevice(), E_NODEVICE);
     ComPtr<IErrorInfo> info;
     ASSERT_EQ(GetErrorInfo(info.put()), S_OK);
-    char16_t *description = nullptr;
-    ASSERT_EQ(info->GetDescription(&description), S_OK);
-    EXPECT_EQ(toUtf8(description), "Test - No device");
-    CoTaskMemFree(description);
+    EXPECT_EQ(kytest::descriptionOf(*info), "Test - No device");
     info = nullptr;
     EXPECT_EQ(cHost.finish().canUnloadNow, S_OK);
 }

@@ -4,6 +4,8 @@
 #include "StandInIde.h"
 #include "StandInSimulator.h"
 
+#include "kyplat/PlatformFixture.h"
+
 #include "com/ErrorInfo.h"
 #include "com/TaskMem.h"
 #include "com/Text16.h"
@@ -15,12 +17,7 @@ namespace {
 using namespace ky::stim;
 using namespace kp::com;
 
-std::string takeName(char16_t *name)
-{
-    std::string text = toUtf8(name);
-    CoTaskMemFree(name);
-    return text;
-}
+using kytest::takeText;
 
 TEST(StandInSimulator, EnumeratesNamesAndWidthsPerIdType)
 {
@@ -42,7 +39,7 @@ TEST(StandInSimulator, EnumeratesNamesAndWidthsPerIdType)
         ComPtr<IStimSignal> signal;
         uint32_t fetched = 0;
         while (succeeded(names->Next(1, signal.put(), &fetched)) && fetched == 1) {
-            got.push_back(takeName(signal->Name()));
+            got.push_back(takeText(signal->Name()));
             widths.push_back(signal->BitLen());
         }
         EXPECT_EQ(got, c.names) << c.idType;
@@ -95,7 +92,7 @@ TEST(StandInIde, HandsOutDeviceProjectAndSymbols)
         ASSERT_EQ(ide->GetDevice(device.put()), S_OK);
         char16_t *name = nullptr;
         ASSERT_EQ(device->GetName(&name), S_OK);
-        EXPECT_EQ(takeName(name), "KX100A");
+        EXPECT_EQ(takeText(name), "KX100A");
         int32_t value = 0;
         EXPECT_EQ(device->GetProperty(5, &value), S_OK);
         EXPECT_EQ(value, 0x7FF);
@@ -107,7 +104,7 @@ TEST(StandInIde, HandsOutDeviceProjectAndSymbols)
         ASSERT_EQ(ide->GetProject(project.put()), S_OK);
         char16_t *folder = nullptr;
         ASSERT_EQ(project->GetDirectory(&folder), S_OK);
-        EXPECT_EQ(takeName(folder), "/u/proj");
+        EXPECT_EQ(takeText(folder), "/u/proj");
 
         ComPtr<IUnknown> source;
         ASSERT_EQ(ide->GetSymbolSource(source.put()), S_OK);
@@ -119,7 +116,7 @@ TEST(StandInIde, HandsOutDeviceProjectAndSymbols)
         ComPtr<IProgramSymbol> symbol;
         uint32_t fetched = 0;
         while (symbols->Next(1, symbol.put(), &fetched) == S_OK)
-            names.push_back(takeName(symbol->Name()));
+            names.push_back(takeText(symbol->Name()));
         EXPECT_EQ(names, (std::vector<std::string>{"main", "loop"}));
     }
     EXPECT_EQ(taskMemLiveBlocks(), 0u);
