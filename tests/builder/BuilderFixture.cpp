@@ -4,6 +4,8 @@
 
 #include "TextLine.h"
 
+#include "stimulus/CountingCallback.h"
+
 #include "ui/Ui.h"
 
 namespace kytest {
@@ -12,22 +14,6 @@ using namespace ky::stim;
 using namespace kp::com;
 
 namespace {
-
-class CallbackImpl : public ICallback
-{
-public:
-    explicit CallbackImpl(int *count) : cCount(count) {}
-    HRESULT DoCallback(IUnknown *param) override
-    {
-        EXPECT_EQ(param, nullptr);
-        ++*cCount;
-        return S_OK;
-    }
-
-private:
-    int *cCount;
-};
-using Callback = ComObject<CallbackImpl, ICallback>;
 
 const char *const kHeaders[] = {"## PINREGACTIONS", "## ADVPINREGACTIONS", "## CLOCK", "## STIMULUSFILE",
                                 "## RESPONSEFILE"};
@@ -185,7 +171,7 @@ void BuilderTest::activate()
 void BuilderTest::initialize()
 {
     EXPECT_EQ(cDlg->Initialize(static_cast<IHostServices *>(cIde.get()), cSim.get()), S_OK);
-    cCallback = Callback::create(&cCallbacks);
+    cCallback = CountingCallback::create(&cCallbacks);
     EXPECT_EQ(cDlg->SetCloseCallback(cCallback.get()), S_OK);
 }
 

@@ -10,6 +10,7 @@
 #include "StimCtrlDlg.h"
 
 #include "kyplat/PlatformFixture.h"
+#include "stimulus/CountingCallback.h"
 #include "support/RunProgram.h"
 
 #include "com/ErrorInfo.h"
@@ -26,22 +27,6 @@ namespace kytest {
 
 using namespace ky::stim;
 using namespace kp::com;
-
-class CallbackImpl : public ICallback
-{
-public:
-    explicit CallbackImpl(int *count) : cCount(count) {}
-    HRESULT DoCallback(IUnknown *param) override
-    {
-        EXPECT_EQ(param, nullptr);
-        ++*cCount;
-        return S_OK;
-    }
-
-private:
-    int *cCount;
-};
-using Callback = ComObject<CallbackImpl, ICallback>;
 
 inline constexpr uint32_t kError = kp::ui::MB_OK | kp::ui::MB_ICONERROR;
 
@@ -70,7 +55,7 @@ protected:
         EXPECT_EQ(cDlg->Activate(cFrame, &position, &window), S_OK);
         EXPECT_EQ(cDlg->AttachHost(static_cast<IHostServices *>(cIde.get())), S_OK);
         EXPECT_EQ(cDlg->Initialize(static_cast<IHostServices *>(cIde.get()), cSim.get()), S_OK);
-        cCallback = Callback::create(&cCallbacks);
+        cCallback = CountingCallback::create(&cCallbacks);
         EXPECT_EQ(cDlg->SetCloseCallback(cCallback.get()), S_OK);
         EXPECT_EQ(cDlg->UpdateDevice(), S_OK);
     }
