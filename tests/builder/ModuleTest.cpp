@@ -5,6 +5,7 @@
 #include "ComponentHost.h"
 #include "ModuleVersion.h"
 
+#include "stimulus/ModuleChecks.h"
 #include "support/RunProgram.h"
 
 #include "com/Control.h"
@@ -26,11 +27,7 @@ using kp::reg::Root;
 const std::string kClsidKey = "CLSID\\{405B2D7A-6544-4D42-85DB-0D128009656F}";
 const std::string kAboutKey = "SOFTWARE\\Tessovar\\Kyrandel IDE\\ProcAbout\\Wavequill";
 
-std::string value(Root root, const std::string &key, const std::string &name)
-{
-    kp::reg::Value found;
-    return kp::reg::queryValue(root, key, name, found) == kp::reg::ERROR_SUCCESS ? found.data : "<none>";
-}
+using kytest::registryValue;
 
 class ModuleTest : public ::testing::Test
 {
@@ -53,26 +50,26 @@ TEST_F(ModuleTest, RegisteringWritesTheKeysAndUnregisteringRemovesThem)
     kytest::writeFile(cDir.file("Wavequill.sig"), std::string("\x01\x00\xFF", 3));
     ASSERT_EQ(registerModule(cModule), S_OK);
     const std::string clsid = "{405B2D7A-6544-4D42-85DB-0D128009656F}";
-    EXPECT_EQ(value(Root::ClassesRoot, "Wavequill.WavequillDlg.1\\CLSID", ""), clsid);
-    EXPECT_EQ(value(Root::ClassesRoot, "Wavequill.WavequillDlg\\CLSID", ""), clsid);
-    EXPECT_EQ(value(Root::ClassesRoot, "Wavequill.WavequillDlg\\CurVer", ""), "Wavequill.WavequillDlg.1");
-    EXPECT_EQ(value(Root::ClassesRoot, kClsidKey, ""), "WavequillDlg Class");
-    EXPECT_EQ(value(Root::ClassesRoot, kClsidKey + "\\ProgID", ""), "Wavequill.WavequillDlg.1");
-    EXPECT_EQ(value(Root::ClassesRoot, kClsidKey + "\\VersionIndependentProgID", ""), "Wavequill.WavequillDlg");
-    EXPECT_EQ(value(Root::ClassesRoot, kClsidKey + "\\InprocServer32", ""), cModule);
-    EXPECT_EQ(value(Root::ClassesRoot, kClsidKey + "\\InprocServer32", "ThreadingModel"), "Apartment");
-    EXPECT_EQ(value(Root::ClassesRoot, kClsidKey + "\\TypeLib", ""), "{982B7B03-0D51-11D7-B63C-0050DA647FA2}");
-    EXPECT_EQ(value(Root::ClassesRoot, "TypeLib\\{982B7B03-0D51-11D7-B63C-0050DA647FA2}\\1.0", ""),
+    EXPECT_EQ(registryValue(Root::ClassesRoot, "Wavequill.WavequillDlg.1\\CLSID", ""), clsid);
+    EXPECT_EQ(registryValue(Root::ClassesRoot, "Wavequill.WavequillDlg\\CLSID", ""), clsid);
+    EXPECT_EQ(registryValue(Root::ClassesRoot, "Wavequill.WavequillDlg\\CurVer", ""), "Wavequill.WavequillDlg.1");
+    EXPECT_EQ(registryValue(Root::ClassesRoot, kClsidKey, ""), "WavequillDlg Class");
+    EXPECT_EQ(registryValue(Root::ClassesRoot, kClsidKey + "\\ProgID", ""), "Wavequill.WavequillDlg.1");
+    EXPECT_EQ(registryValue(Root::ClassesRoot, kClsidKey + "\\VersionIndependentProgID", ""), "Wavequill.WavequillDlg");
+    EXPECT_EQ(registryValue(Root::ClassesRoot, kClsidKey + "\\InprocServer32", ""), cModule);
+    EXPECT_EQ(registryValue(Root::ClassesRoot, kClsidKey + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(registryValue(Root::ClassesRoot, kClsidKey + "\\TypeLib", ""), "{982B7B03-0D51-11D7-B63C-0050DA647FA2}");
+    EXPECT_EQ(registryValue(Root::ClassesRoot, "TypeLib\\{982B7B03-0D51-11D7-B63C-0050DA647FA2}\\1.0", ""),
               "Wavequill 1.0 Type Library");
-    EXPECT_EQ(value(Root::LocalMachine, kAboutKey, "ModulePath"), cModule);
-    EXPECT_EQ(value(Root::LocalMachine, kAboutKey, "FileVersion"), "1, 0, 0, 1");
-    EXPECT_EQ(value(Root::LocalMachine, kAboutKey, "ProductVersion"), "1, 0, 0, 1");
-    EXPECT_EQ(value(Root::LocalMachine, kAboutKey, "Signature"), std::string("\x01\x00\xFF", 3));
+    EXPECT_EQ(registryValue(Root::LocalMachine, kAboutKey, "ModulePath"), cModule);
+    EXPECT_EQ(registryValue(Root::LocalMachine, kAboutKey, "FileVersion"), "1, 0, 0, 1");
+    EXPECT_EQ(registryValue(Root::LocalMachine, kAboutKey, "ProductVersion"), "1, 0, 0, 1");
+    EXPECT_EQ(registryValue(Root::LocalMachine, kAboutKey, "Signature"), std::string("\x01\x00\xFF", 3));
 
     // Without the signature file a new registration writes none.
     std::filesystem::remove(cDir.file("Wavequill.sig"));
     ASSERT_EQ(registerModule(cModule), S_OK);
-    EXPECT_EQ(value(Root::LocalMachine, kAboutKey, "Signature"), "<none>");
+    EXPECT_EQ(registryValue(Root::LocalMachine, kAboutKey, "Signature"), "<none>");
 
     ASSERT_EQ(registerModule(cModule, true), S_OK);
     EXPECT_EQ(kp::reg::openKey(Root::ClassesRoot, kClsidKey), kp::reg::ERROR_FILE_NOT_FOUND);
@@ -103,14 +100,7 @@ TEST_F(ModuleTest, AHostSessionThroughTheRegistryLeavesNoTrace)
         ASSERT_EQ(document->GetTypeName(&name), S_OK);
         CoTaskMemFree(name);
         document = nullptr;
-        // The host learns the class that reads the storage back.
-        ComPtr<kp::com::IPersistStorage> persist = host.as<kp::com::IPersistStorage>();
-        ASSERT_TRUE(persist);
-        CLSID classId{};
-        EXPECT_EQ(persist->GetClassID(&classId), S_OK);
-        EXPECT_EQ(guidToString(classId), "{405B2D7A-6544-4D42-85DB-0D128009656F}");
-        EXPECT_EQ(persist->GetClassID(nullptr), E_POINTER);
-        persist = nullptr;
+        kytest::expectStorageClass(host, "{405B2D7A-6544-4D42-85DB-0D128009656F}");
         // The module's version as the builder reads it while it is loaded.
         EXPECT_EQ(ModuleFileVersionText("Wavequill.dll"), "1.0.0.1");
         EXPECT_EQ(host.queryClose(), S_OK);
@@ -134,13 +124,7 @@ TEST_F(ModuleTest, TheTypeLibraryDocumentsClassAndMethods)
     EXPECT_EQ(library->majorVersion, 1);
     EXPECT_EQ(library->minorVersion, 0);
     EXPECT_EQ(library->locale, 1033u);
-    const struct
-    {
-        const char *type;
-        int slot;
-        const char *name;
-        const char *help;
-    } cases[] = {
+    kytest::expectDocumented(*library, {
         {"{982B7B03-0D51-11D7-B63C-0050DA647FA2}", -1, "WAVEQUILLLib", "Wavequill 1.0 Type Library"},
         {"{405B2D7A-6544-4D42-85DB-0D128009656F}", -1, "WavequillDlg", "WavequillDlg Class"},
         {"{9A69B0E9-F31B-4712-B5AD-967BDF646452}", 3, "Initialize", "Create the Wavequill window"},
@@ -164,14 +148,7 @@ TEST_F(ModuleTest, TheTypeLibraryDocumentsClassAndMethods)
         {"{C58D2314-FFF9-4594-96FA-EA31C0F19AAD}", 3, "DoCallback", "Call when the callback event has occurred"},
         {"{27B4C7DD-460C-4510-8465-3FB319E094E1}", 6, "Clone", ""},
         {"{9ADE3A00-1C81-4367-B14C-680AA015EE22}", 4, "BitLen", ""},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.slot));
-        std::string name, help;
-        ASSERT_EQ(getDocumentation(*library, *guidFromString(c.type), c.slot, &name, &help), S_OK);
-        EXPECT_EQ(name, c.name);
-        EXPECT_EQ(help, c.help);
-    }
+    });
 
     // Slots outside an interface, and types the library lacks, are not there.
     std::string name, help;

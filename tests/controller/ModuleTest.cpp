@@ -5,6 +5,7 @@
 #include "GridCtrl.h"
 #include "StimCtrlDlg.h"
 
+#include "stimulus/ModuleChecks.h"
 #include "support/RunProgram.h"
 
 #include "com/Control.h"
@@ -20,11 +21,7 @@ using namespace ky::stim;
 using namespace kp::com;
 using kp::reg::Root;
 
-std::string value(Root root, const std::string &key, const std::string &name)
-{
-    kp::reg::Value found;
-    return kp::reg::queryValue(root, key, name, found) == kp::reg::ERROR_SUCCESS ? found.data : "<none>";
-}
+using kytest::registryValue;
 
 class CadencerModuleTest : public ::testing::Test
 {
@@ -39,19 +36,19 @@ TEST_F(CadencerModuleTest, RegistersTheClassAndItsModuleInformation)
 {
     ASSERT_EQ(registerModule(cModule), S_OK);
     const std::string key = "CLSID\\{65463AB3-0D56-11D7-B63C-0050DA647FA2}";
-    EXPECT_EQ(value(Root::ClassesRoot, "Cadencer.StimCtrlDlg.1\\CLSID", ""), "{65463AB3-0D56-11D7-B63C-0050DA647FA2}");
-    EXPECT_EQ(value(Root::ClassesRoot, "Cadencer.StimCtrlDlg\\CurVer", ""), "Cadencer.StimCtrlDlg.1");
-    EXPECT_EQ(value(Root::ClassesRoot, key, ""), "StimCtrlDlg Class");
-    EXPECT_EQ(value(Root::ClassesRoot, key + "\\InprocServer32", "ThreadingModel"), "Apartment");
-    EXPECT_EQ(value(Root::ClassesRoot, key + "\\TypeLib", ""), "{3E01E3D0-0D51-11D7-B63C-0050DA647FA2}");
-    EXPECT_EQ(value(Root::ClassesRoot, "TypeLib\\{3E01E3D0-0D51-11D7-B63C-0050DA647FA2}\\1.0", ""),
+    EXPECT_EQ(registryValue(Root::ClassesRoot, "Cadencer.StimCtrlDlg.1\\CLSID", ""), "{65463AB3-0D56-11D7-B63C-0050DA647FA2}");
+    EXPECT_EQ(registryValue(Root::ClassesRoot, "Cadencer.StimCtrlDlg\\CurVer", ""), "Cadencer.StimCtrlDlg.1");
+    EXPECT_EQ(registryValue(Root::ClassesRoot, key, ""), "StimCtrlDlg Class");
+    EXPECT_EQ(registryValue(Root::ClassesRoot, key + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(registryValue(Root::ClassesRoot, key + "\\TypeLib", ""), "{3E01E3D0-0D51-11D7-B63C-0050DA647FA2}");
+    EXPECT_EQ(registryValue(Root::ClassesRoot, "TypeLib\\{3E01E3D0-0D51-11D7-B63C-0050DA647FA2}\\1.0", ""),
               "Cadencer 1.0 Type Library");
     // The unused "StimCtrl" class is never registered.
     EXPECT_EQ(kp::reg::openKey(Root::ClassesRoot, "CLSID\\{65463AB5-0D56-11D7-B63C-0050DA647FA2}"),
               kp::reg::ERROR_FILE_NOT_FOUND);
     const std::string about = "SOFTWARE\\Tessovar\\Kyrandel IDE\\ProcAbout\\Cadencer";
-    EXPECT_EQ(value(Root::LocalMachine, about, "ModulePath"), cModule);
-    EXPECT_EQ(value(Root::LocalMachine, about, "FileVersion"), "1, 0, 0, 1");
+    EXPECT_EQ(registryValue(Root::LocalMachine, about, "ModulePath"), cModule);
+    EXPECT_EQ(registryValue(Root::LocalMachine, about, "FileVersion"), "1, 0, 0, 1");
     ASSERT_EQ(registerModule(cModule, true), S_OK);
     EXPECT_EQ(kp::reg::openKey(Root::ClassesRoot, key), kp::reg::ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(kp::reg::openKey(Root::LocalMachine, about), kp::reg::ERROR_FILE_NOT_FOUND);
@@ -78,15 +75,7 @@ TEST_F(CadencerModuleTest, AHostSessionFiresAndLeavesNoTrace)
     grid->userMouseUp(1, 0);
     ASSERT_EQ(host.simulator().appended().size(), 1u);
     grid->setTextMatrix(1, 1, "");
-    {
-        // The host learns the class that reads the storage back.
-        ComPtr<kp::com::IPersistStorage> persist = host.as<kp::com::IPersistStorage>();
-        ASSERT_TRUE(persist);
-        CLSID classId{};
-        EXPECT_EQ(persist->GetClassID(&classId), S_OK);
-        EXPECT_EQ(guidToString(classId), "{65463AB3-0D56-11D7-B63C-0050DA647FA2}");
-        EXPECT_EQ(persist->GetClassID(nullptr), E_POINTER);
-    }
+    kytest::expectStorageClass(host, "{65463AB3-0D56-11D7-B63C-0050DA647FA2}");
     EXPECT_EQ(host.queryClose(), S_OK);
     EXPECT_EQ(host.detachHost(), S_OK);
     const HostEnd end = host.finish();
@@ -102,13 +91,7 @@ TEST_F(CadencerModuleTest, TheTypeLibraryDocumentsClassAndSharedInterfaces)
     const TypeLibDoc *library = nullptr;
     ASSERT_EQ(loadTypeLib(cModule, &library), S_OK);
     ASSERT_NE(library, nullptr);
-    const struct
-    {
-        const char *type;
-        int slot;
-        const char *name;
-        const char *help;
-    } cases[] = {
+    kytest::expectDocumented(*library, {
         {"{3E01E3D0-0D51-11D7-B63C-0050DA647FA2}", -1, "CADENCERLib", "Cadencer 1.0 Type Library"},
         {"{65463AB3-0D56-11D7-B63C-0050DA647FA2}", -1, "StimCtrlDlg", "StimCtrlDlg Class"},
         {"{65463AB2-0D56-11D7-B63C-0050DA647FA2}", 8, "SetScenarioModeParam", ""},
@@ -116,14 +99,7 @@ TEST_F(CadencerModuleTest, TheTypeLibraryDocumentsClassAndSharedInterfaces)
          "Get stimulus names used by a device. What to return depends on idType."},
         {"{65463AB4-0D56-11D7-B63C-0050DA647FA2}", 10, "GetSFRType", "Return the type of an SFR."},
         {"{C58D2314-FFF9-4594-96FA-EA31C0F19AAD}", 3, "DoCallback", "Call when the callback event has occurred"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.slot));
-        std::string name, help;
-        ASSERT_EQ(getDocumentation(*library, *guidFromString(c.type), c.slot, &name, &help), S_OK);
-        EXPECT_EQ(name, c.name);
-        EXPECT_EQ(help, c.help);
-    }
+    });
     std::string name, help;
     EXPECT_EQ(getDocumentation(*library, makeGuid("{9A69B0E9-F31B-4712-B5AD-967BDF646452}"), 3, &name, &help),
               TYPE_E_ELEMENTNOTFOUND);
