@@ -16,9 +16,11 @@
 #include "ui/Dialog.h"
 #include "ui/FakeClock.h"
 #include "ui/Services.h"
+#include "ui/Ui.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -106,6 +108,27 @@ protected:
     kp::ui::Dialog *cFrame = nullptr;
     int cCallbacks = 0;
     kp::com::ComPtr<ky::stim::ICallback> cCallback;
+};
+
+// Answers the first modal loop with a script and what it leaves to do,
+// then lets the loop end.
+class ModalScript : public kp::ui::ModalDriver
+{
+public:
+    explicit ModalScript(std::function<void(kp::ui::Dialog &)> body) : cBody(std::move(body)) {}
+    bool idle(kp::ui::Window &modal) override
+    {
+        if (cDone)
+            return false;
+        cDone = true;
+        cBody(static_cast<kp::ui::Dialog &>(modal));
+        kp::ui::pumpUntilIdle();
+        return true;
+    }
+
+private:
+    std::function<void(kp::ui::Dialog &)> cBody;
+    bool cDone = false;
 };
 
 // The section lines of a workbook body, each ended by CRLF.

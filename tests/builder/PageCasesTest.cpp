@@ -23,26 +23,6 @@ namespace gesture = kp::ui::gesture;
 
 namespace {
 
-// Answers the first modal loop with a script, then lets it end.
-class Script : public kp::ui::ModalDriver
-{
-public:
-    explicit Script(std::function<void(kp::ui::Dialog &)> body) : cBody(std::move(body)) {}
-    bool idle(kp::ui::Window &modal) override
-    {
-        if (cDone)
-            return false;
-        cDone = true;
-        cBody(static_cast<kp::ui::Dialog &>(modal));
-        kp::ui::pumpUntilIdle();
-        return true;
-    }
-
-private:
-    std::function<void(kp::ui::Dialog &)> cBody;
-    bool cDone = false;
-};
-
 class PageCasesTest : public kytest::BuilderTest
 {
 protected:
@@ -97,7 +77,7 @@ protected:
     // Adds the signals, one at a time, in the signals dialog.
     void chooseSignals(GridCtrl &grid, int titleCol, std::vector<std::string> names)
     {
-        Script script([names](kp::ui::Dialog &dialog) {
+        kytest::ModalScript script([names](kp::ui::Dialog &dialog) {
             auto &available = *dynamic_cast<kp::ui::ListBox *>(dialog.item(CAddRemoveSignalsDlg::IDC_AVAILABLE));
             for (const std::string &name : names) {
                 const int at = available.findStringExact(name);

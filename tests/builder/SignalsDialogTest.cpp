@@ -4,6 +4,8 @@
 #include "AddRemoveSignalsDlg.h"
 #include "StandInSimulator.h"
 
+#include "BuilderFixture.h"
+
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 #include "ui/Ui.h"
@@ -16,25 +18,6 @@ namespace {
 
 using namespace ky::stim;
 using namespace kp::com;
-
-// Runs one script against the modal dialog, then lets it end.
-class Script : public kp::ui::ModalDriver
-{
-public:
-    explicit Script(std::function<void(kp::ui::Dialog &)> body) : cBody(std::move(body)) {}
-    bool idle(kp::ui::Window &modal) override
-    {
-        if (cDone)
-            return false;
-        cDone = true;
-        cBody(static_cast<kp::ui::Dialog &>(modal));
-        return true;
-    }
-
-private:
-    std::function<void(kp::ui::Dialog &)> cBody;
-    bool cDone = false;
-};
 
 class SignalsDialogTest : public ::testing::Test
 {
@@ -57,10 +40,7 @@ protected:
 
     intptr_t run(std::vector<SignalEntry> &signals, std::function<void(kp::ui::Dialog &)> body)
     {
-        Script script([body](kp::ui::Dialog &dialog) {
-            body(dialog);
-            kp::ui::pumpUntilIdle();
-        });
+        kytest::ModalScript script(body);
         kp::ui::setModalDriver(&script);
         CAddRemoveSignalsDlg dialog(signals, cSim.get());
         const intptr_t result = dialog.DoModal(nullptr);
