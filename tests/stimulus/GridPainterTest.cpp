@@ -29,6 +29,20 @@ public:
     }
 };
 
+// A grid control, painted by the terminal's painter, at `place` in a fresh
+// modeless frame of the size given.
+GridCtrl *paintedGrid(int cx, int cy, const Rect &place)
+{
+    resetUi();
+    registerGridPainter();
+    DialogTemplate frame;
+    frame.caption = "Grid";
+    frame.cx = cx;
+    frame.cy = cy;
+    Dialog *dialog = createModeless(frame, nullptr, {});
+    return dialog->create<GridCtrl>(dialog, 262, WS_VISIBLE, place);
+}
+
 std::string rowText(const kp::tui::Screen &screen, int row)
 {
     std::string text;
@@ -47,14 +61,7 @@ int findRow(const kp::tui::Screen &screen, const std::string &text)
 
 TEST(GridPainter, DrawsCellsCurrentCellButtonsAndLists)
 {
-    resetUi();
-    registerGridPainter();
-    DialogTemplate frame;
-    frame.caption = "Grid";
-    frame.cx = 200;
-    frame.cy = 100;
-    Dialog *dialog = createModeless(frame, nullptr, {});
-    auto *grid = dialog->create<GridCtrl>(dialog, 262, WS_VISIBLE, Rect{0, 0, 280, 120});
+    GridCtrl *grid = paintedGrid(200, 100, Rect{0, 0, 280, 120});
     FireButtons buttons;
     grid->advise(&buttons);
     grid->setCols(3);
@@ -95,14 +102,7 @@ TEST(GridPainter, DrawsCellsCurrentCellButtonsAndLists)
 // click still lands on the cell drawn where it falls.
 TEST(GridPainter, ATitleWiderThanItsColumnShowsWhole)
 {
-    resetUi();
-    registerGridPainter();
-    DialogTemplate frame;
-    frame.caption = "Grid";
-    frame.cx = 300;
-    frame.cy = 100;
-    Dialog *dialog = createModeless(frame, nullptr, {});
-    auto *grid = dialog->create<GridCtrl>(dialog, 262, WS_VISIBLE, Rect{0, 0, 500, 120});
+    GridCtrl *grid = paintedGrid(300, 100, Rect{0, 0, 500, 120});
     grid->setCols(3);
     grid->setRows(3);
     for (int col = 0; col < 3; ++col)
@@ -134,14 +134,7 @@ TEST(GridPainter, ATitleWiderThanItsColumnShowsWhole)
 // roomy screen and on the smallest that holds the window.
 TEST(GridPainter, AClickLandsOnTheCellDrawnThere)
 {
-    resetUi();
-    registerGridPainter();
-    DialogTemplate frame;
-    frame.caption = "Grid";
-    frame.cx = 200;
-    frame.cy = 140;
-    Dialog *dialog = createModeless(frame, nullptr, {});
-    auto *grid = dialog->create<GridCtrl>(dialog, 262, WS_VISIBLE, Rect{0, 7, 280, 200});
+    GridCtrl *grid = paintedGrid(200, 140, Rect{0, 7, 280, 200});
     grid->setCols(3);
     grid->setRows(30);
     grid->setColWidth(0, 540);
