@@ -104,6 +104,29 @@ protected:
         EXPECT_EQ(end.callbacks, callbacks) << c.progId;
         EXPECT_FALSE(moduleLoaded(binPath(c.module))) << c.progId << " still loaded";
     }
+    // A session opened in the IDE's usual order: UpdateDevice first,
+    // storage from nothing, Initialize last.
+    static void openInUsualOrder(ComponentHost &host, const Component &c)
+    {
+        ASSERT_EQ(host.create(c.progId), S_OK);
+        ASSERT_EQ(host.activate(), S_OK);
+        EXPECT_EQ(host.attachHost(), S_OK);
+        EXPECT_EQ(host.updateDevice(), S_OK);
+        EXPECT_EQ(host.initNew(), S_OK);
+        EXPECT_EQ(host.initialize(), S_OK);
+        EXPECT_EQ(host.setCloseCallback(), S_OK);
+    }
+    // A whole session in the usual order that saves its storage and closes.
+    static void saveEmptySession(const Component &c, const std::string &storage)
+    {
+        ComponentHost host;
+        configure(host, "RA0");
+        ASSERT_NO_FATAL_FAILURE(openInUsualOrder(host, c));
+        EXPECT_EQ(host.saveStorage(storage), S_OK);
+        EXPECT_EQ(host.queryClose(), S_OK);
+        EXPECT_EQ(host.requestClose(), S_OK);
+        finishAndUnload(host, c, 1);
+    }
     static void click(ComponentHost &host, int id)
     {
         kp::ui::Window *button = host.window()->child(id);
@@ -183,13 +206,7 @@ protected:
         const kp::ui::FakeClock clock(kGenerated);
         ComponentHost host;
         configureExample(host);
-        EXPECT_EQ(host.create(kBuilder.progId), S_OK);
-        EXPECT_EQ(host.activate(), S_OK);
-        EXPECT_EQ(host.attachHost(), S_OK);
-        EXPECT_EQ(host.updateDevice(), S_OK);
-        EXPECT_EQ(host.initNew(), S_OK);
-        EXPECT_EQ(host.initialize(), S_OK);
-        EXPECT_EQ(host.setCloseCallback(), S_OK);
+        openInUsualOrder(host, kBuilder);
         // The IDE's Open: the workbook comes through a file-name source.
         ComPtr<FileNameSource> source = FileNameSource::create(workbook);
         EXPECT_EQ(host.setMode(2, source.get()), S_OK);
@@ -260,22 +277,7 @@ TEST_F(StimulusComponents, CallOrdersStorageAndUnloadInOneProcess)
     registerBoth();
     for (const Component *c : {&kBuilder, &kController}) {
         const std::string storage = cWork.file(c->about + "-storage");
-        {
-            // UpdateDevice first, storage from nothing, Initialize last.
-            ComponentHost host;
-            configure(host, "RA0");
-            ASSERT_EQ(host.create(c->progId), S_OK);
-            ASSERT_EQ(host.activate(), S_OK);
-            EXPECT_EQ(host.attachHost(), S_OK);
-            EXPECT_EQ(host.updateDevice(), S_OK);
-            EXPECT_EQ(host.initNew(), S_OK);
-            EXPECT_EQ(host.initialize(), S_OK);
-            EXPECT_EQ(host.setCloseCallback(), S_OK);
-            EXPECT_EQ(host.saveStorage(storage), S_OK);
-            EXPECT_EQ(host.queryClose(), S_OK);
-            EXPECT_EQ(host.requestClose(), S_OK);
-            finishAndUnload(host, *c, 1);
-        }
+        ASSERT_NO_FATAL_FAILURE(saveEmptySession(*c, storage));
         {
             // Storage Load before Initialize, UpdateDevice last, a second Initialize.
             ComponentHost host;
@@ -312,21 +314,7 @@ TEST_F(StimulusComponents, StorageLoadAfterInitialize)
     registerBoth();
     for (const Component *c : {&kBuilder, &kController}) {
         const std::string storage = cWork.file(c->about + "-storage");
-        {
-            ComponentHost host;
-            configure(host, "RA0");
-            ASSERT_EQ(host.create(c->progId), S_OK);
-            ASSERT_EQ(host.activate(), S_OK);
-            EXPECT_EQ(host.attachHost(), S_OK);
-            EXPECT_EQ(host.updateDevice(), S_OK);
-            EXPECT_EQ(host.initNew(), S_OK);
-            EXPECT_EQ(host.initialize(), S_OK);
-            EXPECT_EQ(host.setCloseCallback(), S_OK);
-            EXPECT_EQ(host.saveStorage(storage), S_OK);
-            EXPECT_EQ(host.queryClose(), S_OK);
-            EXPECT_EQ(host.requestClose(), S_OK);
-            finishAndUnload(host, *c, 1);
-        }
+        ASSERT_NO_FATAL_FAILURE(saveEmptySession(*c, storage));
         {
             // Initialize first, storage Load after it.
             ComponentHost host;
