@@ -62,13 +62,7 @@ bool lists(const Outcome &outcome, const std::string &line)
     return outcome.cLst.find(line + "\r\n") != std::string::npos;
 }
 
-std::string repeat(const std::string &text, int count)
-{
-    std::string result;
-    for (int i = 0; i < count; ++i)
-        result += text;
-    return result;
-}
+using kytest::repeat;
 
 struct SourceCase
 {

@@ -16,4 +16,13 @@ std::vector<std::string> crlfLines(const std::string &text)
     return lines;
 }
 
+std::string repeat(const std::string &text, size_t times)
+{
+    std::string result;
+    result.reserve(text.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
 } // namespace kytest

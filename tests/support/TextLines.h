@@ -11,6 +11,9 @@ namespace kytest {
 // that ends in one gives no empty last line.
 std::vector<std::string> crlfLines(const std::string &text);
 
+// The text written `times` times over.
+std::string repeat(const std::string &text, size_t times);
+
 } // namespace kytest
 
 #endif

@@ -1,4 +1,5 @@
 #include "HtmlText.h"
+#include "support/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +7,7 @@
 
 namespace {
 
-std::string repeat(const std::string &text, int times)
-{
-    std::string result;
-    for (int i = 0; i < times; ++i)
-        result += text;
-    return result;
-}
+using kytest::repeat;
 
 struct Conversion
 {

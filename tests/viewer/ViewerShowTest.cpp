@@ -1,6 +1,7 @@
 #include "FakePane.h"
 #include "Viewer.h"
 #include "support/RunProgram.h"
+#include "support/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-std::string repeat(const std::string &text, size_t times)
-{
-    std::string result;
-    for (size_t i = 0; i < times; ++i)
-        result += text;
-    return result;
-}
+using kytest::repeat;
 
 TEST(ViewerShow, TextChunksEndAtTheirFirstZeroByte)
 {
