@@ -4,6 +4,7 @@
 
 #include "Cod.h"
 #include "Version.h"
+#include "cod/CodFixture.h"
 #include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -44,15 +45,7 @@ std::string blockDump(unsigned char first)
 // Two pages of code, each with its own line and memory-map table.
 std::string twoPageFile(const std::string &path)
 {
-    Cod cod;
-    for (int d = 0; d < 2; ++d) {
-        Directory directory;
-        directory.HighAddr = static_cast<int16_t>(d);
-        cod.cDirectories.push_back(directory);
-        cod.cRawData.emplace_back();
-        cod.cLineInfos.emplace_back();
-        cod.cMemoryMaps.emplace_back();
-    }
+    Cod cod = kytest::codModel(2);
     Directory &first = cod.cDirectories[0];
     Directory::setText(first.Source, first.SourceLen, Directory::SOURCE_SIZE, "several.cod");
     Directory::setText(first.Version, first.VersionLen, Directory::VERSION_SIZE, Version::coff2cod_short());
