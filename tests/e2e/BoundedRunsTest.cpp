@@ -48,12 +48,7 @@ Measured measure(const std::string &folder, const std::string &program, const st
         if (out < 0 || chdir(folder.c_str()) != 0)
             _exit(127);
         dup2(out, 1);
-        std::vector<char *> argv{const_cast<char *>(program.c_str())};
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        kytest::execProgram(program, args);
     }
     Measured m;
     int status = 0;

@@ -47,12 +47,7 @@ bool runIn(const std::string &folder, const std::string &program, const std::vec
             const rlimit limit{fileLimit, fileLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        std::vector<char *> argv{const_cast<char *>(program.c_str())};
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        execProgram(program, args);
     }
     bool caught = !meddling.act;
     int status = 0;

@@ -82,13 +82,7 @@ RunResult runOnce(const std::string &program, const std::vector<std::string> &ar
         dup2(nullFd, 0);
         dup2(outFd, 1);
         dup2(errFd, 2);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(program.c_str()));
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        execProgram(program, args);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -105,6 +99,16 @@ RunResult runOnce(const std::string &program, const std::vector<std::string> &ar
 void setRunObserver(RunObserver *observer)
 {
     gObserver = observer;
+}
+
+void execProgram(const std::string &program, const std::vector<std::string> &args)
+{
+    std::vector<char *> argv{const_cast<char *>(program.c_str())};
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
 }
 
 RunResult runProgram(const std::string &program, const std::vector<std::string> &args, const std::string &workDir)

@@ -37,6 +37,11 @@ public:
 // Installs the observer (null: none); the caller keeps it alive.
 void setRunObserver(RunObserver *observer);
 
+// For a forked child: becomes the program, with its path as the first
+// argument and `args` after it; a program that cannot start ends the child
+// with status 127.
+[[noreturn]] void execProgram(const std::string &program, const std::vector<std::string> &args);
+
 // The path of a built program in the build tree.
 std::string binPath(const std::string &name);
 
