@@ -309,6 +309,30 @@ TEST(ArchiveNames, StoredAndComparedByBaseName)
     EXPECT_EQ(windows->cCoffs.front()->cName, "m.o");
 }
 
+// Writes `name` as an empty library and gives the model, named like it, two
+// members, "fine.o" and "x.o"; returns the last, for a test to spoil.
+Coff &twoMembersOver(Archive &library, const std::string &name)
+{
+    kytest::writeFile(name, "!<arch>\n");
+    library.cName = name;
+    library.addMember(member("fine.o", {}));
+    library.addMember(member("x.o", {}));
+    return *library.cCoffs.back();
+}
+
+// The write is refused with `message`, and the library's folder holds the
+// library as it was and nothing else.
+void expectRefusedAlone(Archive &library, const kytest::TempDir &dir, const std::string &message)
+{
+    bool written = true;
+    std::string out = captured([&] { written = library.write(); });
+    EXPECT_FALSE(written);
+    EXPECT_EQ(out, message);
+    EXPECT_EQ(kytest::readFile(library.cName), "!<arch>\n");
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(),
+              std::filesystem::path(library.cName).filename());
+}
+
 // Every refusal leaves an existing library exactly as it was.
 TEST(ArchiveWrite, RefusalsLeaveTheLibraryUntouched)
 {
@@ -326,21 +350,13 @@ TEST(ArchiveWrite, RefusalsLeaveTheLibraryUntouched)
          "Error - Member 'old.o' is in the older object layout and cannot be stored in library file '<file>'.\n"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.memberName);
         kytest::TempDir dir;
-        std::string name = dir.file("keep.a");
-        kytest::writeFile(name, "!<arch>\n");
         Archive library;
-        library.cName = name;
-        library.addMember(member("fine.o", {}));
-        library.addMember(member("x.o", {}));
-        library.cCoffs.back()->cName = c.memberName;
-        library.cCoffs.back()->cFileHdr.f_opthdr = c.optHdr;
-        bool written = true;
-        std::string out = captured([&] { written = library.write(); });
-        EXPECT_FALSE(written) << c.memberName;
-        EXPECT_EQ(out, replaceAll(c.message, "<file>", name));
-        EXPECT_EQ(kytest::readFile(name), "!<arch>\n");
-        EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(), "keep.a");
+        Coff &last = twoMembersOver(library, dir.file("keep.a"));
+        last.cName = c.memberName;
+        last.cFileHdr.f_opthdr = c.optHdr;
+        expectRefusedAlone(library, dir, replaceAll(c.message, "<file>", library.cName));
     }
 }
 
@@ -349,19 +365,9 @@ TEST(ArchiveWrite, RefusalsLeaveTheLibraryUntouched)
 TEST(ArchiveWrite, LibraryBeyondTwoGiBRefused)
 {
     kytest::TempDir dir;
-    std::string name = dir.file("big.lib");
-    kytest::writeFile(name, "!<arch>\n");
     Archive library;
-    library.cName = name;
-    library.addMember(member("fine.o", {}));
-    library.addMember(member("x.o", {}));
-    library.cCoffs.back()->cRawData[".code"] = Data(0x7FFFFFFFu);
-    bool written = true;
-    std::string out = captured([&] { written = library.write(); });
-    EXPECT_FALSE(written);
-    EXPECT_EQ(out, "Error - Library file '" + name + "' is too large for member 'x.o'.\n");
-    EXPECT_EQ(kytest::readFile(name), "!<arch>\n");
-    EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(), "big.lib");
+    twoMembersOver(library, dir.file("big.lib")).cRawData[".code"] = Data(0x7FFFFFFFu);
+    expectRefusedAlone(library, dir, "Error - Library file '" + library.cName + "' is too large for member 'x.o'.\n");
 }
 
 TEST(ArchiveWrite, UnwritableFolder)
