@@ -76,19 +76,21 @@ TEST(Launcher, DesktopOpenerFallsBackFromXdgOpenToGio)
 {
     kytest::TempDir dir;
     const std::string path = dir.path() + "/notes dir/help page.html";
+    // Each opener alone on the search path: what it was given.
+    const struct
     {
-        argumentRecorder(dir, "xdg-open", dir.file("xdg.txt"));
-        PathGuard guard(dir.path());
+        const char *opener;
+        std::string arguments;
+    } openers[] = {{"xdg-open", "1\n" + path + "\n"}, {"gio", "2\nopen\n" + path + "\n"}};
+    for (const auto &o : openers) {
+        SCOPED_TRACE(o.opener);
+        kytest::TempDir bin;
+        argumentRecorder(bin, o.opener, bin.file("args.txt"));
+        PathGuard guard(bin.path());
         ASSERT_TRUE(kp::sys::openWithDesktop(path));
-        ASSERT_TRUE(waitForFile(dir.file("xdg.txt")));
-        EXPECT_EQ(kytest::readFile(dir.file("xdg.txt")), "1\n" + path + "\n");
+        ASSERT_TRUE(waitForFile(bin.file("args.txt")));
+        EXPECT_EQ(kytest::readFile(bin.file("args.txt")), o.arguments);
     }
-    kytest::TempDir other;
-    argumentRecorder(other, "gio", other.file("gio.txt"));
-    PathGuard guard(other.path());
-    ASSERT_TRUE(kp::sys::openWithDesktop(path));
-    ASSERT_TRUE(waitForFile(other.file("gio.txt")));
-    EXPECT_EQ(kytest::readFile(other.file("gio.txt")), "2\nopen\n" + path + "\n");
     kytest::TempDir empty;
     PathGuard none(empty.path());
     EXPECT_FALSE(kp::sys::openWithDesktop(path));
