@@ -64,13 +64,6 @@ CodRead readCod(const std::string &bytes)
     return r;
 }
 
-std::string dump(const Cod &cod)
-{
-    std::ostringstream out;
-    cod.print(out);
-    return out.str();
-}
-
 int16_t field16(const std::string &image, int block, size_t offset)
 {
     const size_t at = size_t(block) * COD_BLOCK_SIZE + offset;

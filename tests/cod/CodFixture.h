@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Cod.h"
+#include "support/Printed.h"
 
 namespace kytest {
 
@@ -30,16 +31,6 @@ struct CodRead
 
 // Cod::make on the bytes, as the file "t.cod".
 CodRead readCod(const std::string &bytes);
-
-std::string dump(const Cod &cod);
-
-template <class Record>
-std::string dumpOf(const Record &record)
-{
-    std::ostringstream out;
-    record.print(out);
-    return out.str();
-}
 
 // Byte offsets of the directory fields used by the tests.
 namespace dir {

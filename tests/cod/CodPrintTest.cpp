@@ -13,25 +13,25 @@ using namespace kytest;
 
 TEST(CodPrint, Records)
 {
-    EXPECT_EQ(dumpOf(Symbol("main", COD_ADDRESS, 0x10)),
+    EXPECT_EQ(dump(Symbol("main", COD_ADDRESS, 0x10)),
               "Symbol:    NameLen=  4,  Name=         main,  SymbolType= 46,  SymbolValue=  16, <address>\n\n");
     Symbol bad("x", COD_ADDRESS, -1);
     bad.SymbolType = 200;
-    EXPECT_EQ(dumpOf(bad), "Symbol:    NameLen=  1,  Name=            x,  SymbolType=200,  SymbolValue=  -1, <bad type>\n\n");
-    EXPECT_EQ(dumpOf(SourceName("a.asm")), "SourceName:    FileNameLen=  5,  FileName=a.asm\n");
-    EXPECT_EQ(dumpOf(LineInfo(2, 0x90, 17, int16_t(0x8001))),
+    EXPECT_EQ(dump(bad), "Symbol:    NameLen=  1,  Name=            x,  SymbolType=200,  SymbolValue=  -1, <bad type>\n\n");
+    EXPECT_EQ(dump(SourceName("a.asm")), "SourceName:    FileNameLen=  5,  FileName=a.asm\n");
+    EXPECT_EQ(dump(LineInfo(2, 0x90, 17, int16_t(0x8001))),
               "LineInfo:    FileNum=  2,  Flags=0x90,  Line=   17,  CodeAddress=0x8001\n");
-    EXPECT_EQ(dumpOf(MemoryMap(0, 0x1FF)), "MemoryMap:    Start=0x0000,  Last=0x01ff\n");
-    EXPECT_EQ(dumpOf(longSymbol("a_long_name", 47, -2)),
+    EXPECT_EQ(dump(MemoryMap(0, 0x1FF)), "MemoryMap:    Start=0x0000,  Last=0x01ff\n");
+    EXPECT_EQ(dump(longSymbol("a_long_name", 47, -2)),
               "LongSymbol:    NameLen= 11,  Type= 47,  Value=0xfffffffe,  Name= a_long_name, <constant>\n\n");
-    EXPECT_EQ(dumpOf(longSymbol("t", int16_t(0xFFFF), 1)),
+    EXPECT_EQ(dump(longSymbol("t", int16_t(0xFFFF), 1)),
               "LongSymbol:    NameLen=  1,  Type= -1,  Value=0x00000001,  Name= t, <bad type>\n\n");
-    EXPECT_EQ(dumpOf(LocalGroup(0x10, 0x20, {Symbol("v", SymbolTypes(137), 3)})),
+    EXPECT_EQ(dump(LocalGroup(0x10, 0x20, {Symbol("v", SymbolTypes(137), 3)})),
               "LocalGroup----{\n"
               "   StartAddr=0x00000010,  EndAddr=0x00000020\n"
               "Symbol:    NameLen=  1,  Name=            v,  SymbolType=137,  SymbolValue=   3, <local>\n\n"
               "}----LocalGroup\n\n");
-    EXPECT_EQ(dumpOf(DebugMsg(0x1234, 'a', 2, "hi")),
+    EXPECT_EQ(dump(DebugMsg(0x1234, 'a', 2, "hi")),
               "DebugMsg:    Address=0x00001234,  Type=  a,  MsgLen=  2,  Msg= hi\n");
 
     Block block;
@@ -43,7 +43,7 @@ TEST(CodPrint, Records)
     std::string expected = "Block: --sizeof(Block)=512\n" + first;
     for (int i = 0; i < 14; ++i)
         expected += row;
-    EXPECT_EQ(dumpOf(block), expected + last + "\n");
+    EXPECT_EQ(dump(block), expected + last + "\n");
 }
 
 TEST(CodPrint, DirectoryShowsUsedIndexEntriesAndEveryField)
@@ -95,7 +95,7 @@ TEST(CodPrint, DirectoryShowsUsedIndexEntriesAndEveryField)
                            "   Spare=";
     for (int i = 0; i < 42; ++i)
         expected += "0 ";
-    EXPECT_EQ(dumpOf(d), expected + "\n");
+    EXPECT_EQ(dump(d), expected + "\n");
 }
 
 TEST(CodPrint, ModelInTableOrder)

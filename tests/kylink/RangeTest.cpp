@@ -3,6 +3,8 @@
 
 #include "MemTarg.h"
 
+#include "support/Printed.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -30,12 +32,7 @@ std::vector<Extent> extents(const std::vector<Range> &ranges)
     return result;
 }
 
-std::string dump(const Range &range)
-{
-    std::ostringstream out;
-    range.print(out);
-    return out.str();
-}
+using kytest::dump;
 
 TEST(RangeTest, LocationsAndBytes)
 {

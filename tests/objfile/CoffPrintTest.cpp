@@ -1,4 +1,5 @@
 #include "Coff.h"
+#include "support/Printed.h"
 #include "support/CoffBuilder.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,7 @@
 
 namespace {
 
-std::string dump(Coff &coff)
-{
-    std::ostringstream out;
-    coff.print(out);
-    return out.str();
-}
+using kytest::dump;
 
 template <class Record>
 std::string line(const Record &record)

@@ -1,6 +1,7 @@
 #include "Data.h"
 #include "DirInfo.h"
 #include "FileInfo.h"
+#include "support/Printed.h"
 #include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,7 @@ Data counting(uint32_t n)
     return d;
 }
 
-std::string dump(const Data &d)
-{
-    std::ostringstream out;
-    d.print(out);
-    return out.str();
-}
+using kytest::dump;
 
 TEST(Data, EmptyHoldsNoStorage)
 {
