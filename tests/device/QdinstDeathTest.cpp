@@ -53,6 +53,16 @@ std::vector<Misuse> concat(std::vector<std::vector<Misuse>> parts)
     return all;
 }
 
+// A query about a type in a family, asked with a bad family and with each
+// type outside a family.
+std::vector<Misuse> typeQueryMisuses(const std::string &name, int (*query)(InstType, InstSet))
+{
+    std::vector<Misuse> misuses = badFamilies([query](InstSet s) { query(INST_NOP, s); }, name);
+    for (const Foreign &f : kForeign)
+        misuses.push_back({name + " of type " + std::to_string(f.type), [query, f] { query(f.type, f.set); }});
+    return misuses;
+}
+
 TEST(QdinstDeathTest, TypeNames)
 {
     expectStops({{"type 0", [] { getInstName(0); }}, {"type 107", [] { getInstName(107); }}});
@@ -128,18 +138,10 @@ TEST(QdinstDeathTest, OperandExtractionAndInsertion)
 
 TEST(QdinstDeathTest, PresenceAndSecondWord)
 {
-    using Has = int (*)(InstType, InstSet);
-    const std::pair<std::string, Has> queries[] = {{"hasOperandOne", hasOperandOne},
-                                                   {"hasOperandTwo", hasOperandTwo},
-                                                   {"hasOperandThree", hasOperandThree},
-                                                   {"hasWord2", hasWord2}};
-    std::vector<Misuse> misuses;
-    for (const auto &[name, has] : queries) {
-        for (const Misuse &m : badFamilies([has](InstSet s) { has(INST_NOP, s); }, name))
-            misuses.push_back(m);
-        for (const Foreign &f : kForeign)
-            misuses.push_back({name + " of type " + std::to_string(f.type), [has, f] { has(f.type, f.set); }});
-    }
+    std::vector<Misuse> misuses = concat({typeQueryMisuses("hasOperandOne", hasOperandOne),
+                                          typeQueryMisuses("hasOperandTwo", hasOperandTwo),
+                                          typeQueryMisuses("hasOperandThree", hasOperandThree),
+                                          typeQueryMisuses("hasWord2", hasWord2)});
     misuses.push_back({"hasOperand number 3", [] { hasOperand(INST_NOP, MIDRO, 3); }});
     misuses.push_back({"hasOperand number -1", [] { hasOperand(INST_NOP, MIDRO, -1); }});
     expectStops(misuses);
@@ -147,19 +149,11 @@ TEST(QdinstDeathTest, PresenceAndSecondWord)
 
 TEST(QdinstDeathTest, RelocationAnswers)
 {
-    using Reloct = int (*)(InstType, InstSet);
-    const std::pair<std::string, Reloct> queries[] = {{"getOperandOneReloct", getOperandOneReloct},
-                                                      {"getOperandTwoReloct", getOperandTwoReloct},
-                                                      {"getOperandThreeReloct", getOperandThreeReloct},
-                                                      {"getWord2Reloct", getWord2Reloct},
-                                                      {"getWord2Arg", getWord2Arg}};
-    std::vector<Misuse> misuses;
-    for (const auto &[name, query] : queries) {
-        for (const Misuse &m : badFamilies([query](InstSet s) { query(INST_NOP, s); }, name))
-            misuses.push_back(m);
-        for (const Foreign &f : kForeign)
-            misuses.push_back({name + " of type " + std::to_string(f.type), [query, f] { query(f.type, f.set); }});
-    }
+    std::vector<Misuse> misuses = concat({typeQueryMisuses("getOperandOneReloct", getOperandOneReloct),
+                                          typeQueryMisuses("getOperandTwoReloct", getOperandTwoReloct),
+                                          typeQueryMisuses("getOperandThreeReloct", getOperandThreeReloct),
+                                          typeQueryMisuses("getWord2Reloct", getWord2Reloct),
+                                          typeQueryMisuses("getWord2Arg", getWord2Arg)});
     misuses.push_back({"getOperandReloct number 3", [] { getOperandReloct(INST_NOP, MIDRO, 3); }});
     misuses.push_back({"getOperandReloct number -1", [] { getOperandReloct(INST_NOP, MIDRO, -1); }});
     misuses.push_back({"getOperandReloct of a foreign type", [] { getOperandReloct(INST_ADDULNK, TARNA, 0); }});
