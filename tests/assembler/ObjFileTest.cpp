@@ -24,6 +24,13 @@ protected:
         return s;
     }
 
+    // Object mode with the object file's spools open, for "prog.O".
+    void objectSpools()
+    {
+        objectMode();
+        openObjectSpools(st(), cDir.file("prog.O"));
+    }
+
     void pass(bool first)
     {
         st().cPass1 = first;
@@ -57,8 +64,7 @@ protected:
     void smallProgram()
     {
         openFiles();
-        objectMode();
-        openObjectSpools(st(), cDir.file("prog.O"));
+        objectSpools();
         setObjectProcessor(st(), 0x6628, 14, 8, false);
         for (bool first : {true, false}) {
             pass(first);
@@ -166,8 +172,7 @@ TEST_F(ObjFileTest, LabelsNeedASection)
 TEST_F(ObjFileTest, SectionsMustBeContiguousAndOverlaysAgree)
 {
     openFiles();
-    objectMode();
-    openObjectSpools(st(), cDir.file("prog.O"));
+    objectSpools();
     for (bool first : {true, false}) {
         pass(first);
         switchSection(st(), "A", 0, 0x20, 0);
@@ -196,8 +201,7 @@ TEST_F(ObjFileTest, SectionsMustBeContiguousAndOverlaysAgree)
 TEST_F(ObjFileTest, RelocationShapes)
 {
     openFiles();
-    objectMode();
-    openObjectSpools(st(), cDir.file("prog.O"));
+    objectSpools();
     pass(false);
     switchSection(st(), "c", 0x10, 0x20, 0);
     // Packed data bytes: the linker sees the bytes of the word exchanged.
@@ -235,8 +239,7 @@ TEST_F(ObjFileTest, RelocationShapes)
 TEST_F(ObjFileTest, CountsStopAt16Bits)
 {
     openFiles();
-    objectMode();
-    openObjectSpools(st(), cDir.file("prog.O"));
+    objectSpools();
     pass(false);
     switchSection(st(), "full", 0, 0x20, 0);
     st().obj.cRelocType = 8;
@@ -250,8 +253,7 @@ TEST_F(ObjFileTest, CountsStopAt16Bits)
 
 TEST_F(ObjFileTest, ExtendedGenericRowAndFlags)
 {
-    objectMode();
-    openObjectSpools(st(), cDir.file("prog.O"));
+    objectSpools();
     st().proc.cExtendedOn = true;
     st().proc.cGenericRow = true;
     setObjectProcessor(st(), 0x1234, 8, 8, true);
@@ -264,8 +266,7 @@ TEST_F(ObjFileTest, ExtendedGenericRowAndFlags)
 
 TEST_F(ObjFileTest, DebugEntries)
 {
-    objectMode();
-    openObjectSpools(st(), cDir.file("prog.O"));
+    objectSpools();
     addSourceFile(st(), 1, "inc/defs.inc");
     st().src.cCurrentFile = 1;
     st().src.cCurrentLine = 12;
@@ -311,8 +312,7 @@ TEST(ObjTimeTest, ZoneOffsets)
 TEST_F(ObjFileTest, TimeStampFollowsTheRunsTz)
 {
     cEnv.cVariables = {{"TZ", "EST5EDT"}};
-    objectMode();
-    openObjectSpools(st(), cDir.file("prog.O"));
+    objectSpools();
     EXPECT_EQ(st().obj.cObjectTime, kNow + 4 * 3600);
 }
 
