@@ -11,6 +11,17 @@ function(ky_add_gtest)
   gtest_discover_tests(${A_NAME} DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# ky_add_subfolders()
+# Adds every folder of the current source folder that has a CMakeLists.txt.
+function(ky_add_subfolders)
+  file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(dir ${dirs})
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
 # ky_add_fuzz(NAME <target> SOURCES <files...> LIBS <libs...> CORPUS <dir>)
 # With KY_FUZZ the target is a libFuzzer binary; otherwise it is linked to a
 # small driver that replays every file of its corpus, and ctest runs that.
