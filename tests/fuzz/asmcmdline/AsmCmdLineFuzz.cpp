@@ -15,6 +15,7 @@
 #include "Coff.h"
 #include "HexDump.h"
 #include "KYASM.h"
+#include "Report.h"
 #include "RunFiles.h"
 #include "UtError.h"
 
