@@ -412,15 +412,7 @@ TEST_F(StimulusComponents, BuilderAndControllerShareOneKeyboardHook)
         ComponentHost controller;
         configure(builder, "RA0");
         configure(controller, "RB0");
-        auto openBuilder = [&] {
-            ASSERT_EQ(builder.create(kBuilder.progId), S_OK);
-            ASSERT_EQ(builder.activate(), S_OK);
-            EXPECT_EQ(builder.attachHost(), S_OK);
-            EXPECT_EQ(builder.updateDevice(), S_OK);
-            EXPECT_EQ(builder.initNew(), S_OK);
-            EXPECT_EQ(builder.initialize(), S_OK);
-            EXPECT_EQ(builder.setCloseCallback(), S_OK);
-        };
+        auto openBuilder = [&] { openInUsualOrder(builder, kBuilder); };
         auto openController = [&] {
             ASSERT_EQ(controller.create(kController.progId), S_OK);
             ASSERT_EQ(controller.activate(), S_OK);
