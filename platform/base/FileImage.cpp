@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <mutex>
 #include <sys/mman.h>
@@ -100,15 +101,44 @@ std::shared_ptr<const FileImage> FileImage::read(FILE *stream, uint64_t offset)
         image->map(fd, offset, wanted))
         return image;
 
-    // Fresh pages, set up in one go rather than one fault at a time as the
-    // read first touches them.
-    void *start = mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    KY_ASSERT(start != MAP_FAILED);
-    image->cPages = std::unique_ptr<unsigned char[], FileImagePages>(static_cast<unsigned char *>(start),
-                                                                     FileImagePages{wanted});
-    image->cBytes = image->cPages.get();
-    image->cSize = wanted;
-    for (uint64_t at = 0; at < wanted; at += CHUNK) {
+    uint64_t at = 0;
+    if (wanted < MAP_MIN) {
+        // A small file, as a link reads by the thousand: heap memory that
+        // earlier work has touched already, and the bytes read straight into
+        // it rather than through the stream's buffer.
+        image->cPages = std::unique_ptr<unsigned char[], FileImagePages>(new unsigned char[wanted],
+                                                                         FileImagePages{wanted, true});
+        image->cBytes = image->cPages.get();
+        image->cSize = wanted;
+        while (fd >= 0 && at < wanted) {
+            const ssize_t got = pread(fd, image->cPages.get() + at, wanted - at, off_t(offset + at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                // The end of a file cut short meanwhile; a read error is
+                // left to the piecewise reads below.
+                if (got == 0) {
+                    image->cSize = at;
+                    return image;
+                }
+                break;
+            }
+            at += uint64_t(got);
+        }
+        if (at == wanted)
+            return image;
+    } else {
+        // Fresh pages, set up in one go rather than one fault at a time as
+        // the read first touches them.
+        void *start =
+            mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        KY_ASSERT(start != MAP_FAILED);
+        image->cPages = std::unique_ptr<unsigned char[], FileImagePages>(static_cast<unsigned char *>(start),
+                                                                         FileImagePages{wanted});
+        image->cBytes = image->cPages.get();
+        image->cSize = wanted;
+    }
+    for (at = at / CHUNK * CHUNK; at < wanted; at += CHUNK) {
         // A file cut short meanwhile ends the image where it now ends.
         if (!image->readPiece(stream, offset, at, std::min(CHUNK, wanted - at), CHUNK))
             break;
@@ -178,7 +208,10 @@ bool FileImage::readPiece(FILE *stream, uint64_t from, uint64_t at, uint64_t cou
 
 void FileImagePages::operator()(unsigned char *start) const
 {
-    munmap(start, cLength);
+    if (cHeap)
+        delete[] start;
+    else
+        munmap(start, cLength);
 }
 
 bool FileImage::readable(uint64_t pos, uint64_t count) const

@@ -7,11 +7,13 @@
 #include <utility>
 #include <vector>
 
-// Unmaps the pages of a FileImage.
+// Gives back the bytes of a FileImage: unmaps its pages, or frees the heap
+// buffer of a small file.
 struct FileImagePages
 {
     void operator()(unsigned char *start) const;
     uint64_t cLength = 0;
+    bool cHeap = false;
 };
 
 struct FileImageGuard;
