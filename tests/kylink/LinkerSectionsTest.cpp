@@ -149,6 +149,24 @@ TEST(LinkerSectionsTest, NamesTheLinkerMakesAreRefused)
     EXPECT_TRUE(linker.buildSectionAttribs(error)) << error;
 }
 
+// Of several reserved names the first in name order is reported, with the
+// input that first holds it, whatever order the inputs bring them in.
+TEST(LinkerSectionsTest, TheFirstReservedNameInNameOrderIsReported)
+{
+    Linker linker;
+    std::string error;
+    CoffBuilder first, second;
+    first.procType(kytest::MIDRO_A);
+    second.procType(kytest::MIDRO_A);
+    sized(first, ".fill_3", STYP_TEXT, 2);
+    sized(second, "zz", STYP_TEXT, 2);
+    sized(second, ".cinit", STYP_ROMDATA, 2);
+    setInputs(linker, {first, second});
+    ASSERT_TRUE(linker.verifyProcessor(error));
+    EXPECT_FALSE(linker.buildSectionAttribs(error));
+    EXPECT_EQ(error, "section '.cinit' in file 'o1.o' has a name that the linker reserves for a section it makes.");
+}
+
 TEST(LinkerSectionsTest, ImageNamesAndSizes)
 {
     Linker linker;

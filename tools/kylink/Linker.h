@@ -37,6 +37,7 @@
 #include <set>
 #include <utility>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Linker : public ParserClient
@@ -303,7 +304,7 @@ public:
     NameMap<const syment *> cScnActRecFunc;
     NameMap<Memory *> cScnMem;
     NameMap<syment *> cExtSymDef;
-    std::map<const syment *, syment *> cExtRefDef;
+    std::unordered_map<const syment *, syment *> cExtRefDef;
     std::vector<std::unique_ptr<Func>> cFuncs;
     std::map<const syment *, std::set<const syment *>> cCallGraph;
     InterferenceGraph cInterferenceGraph;

@@ -3,6 +3,7 @@
 // cScnMem, or changes nothing and says why.
 #include "Linker.h"
 
+#include "TraceSwitch.h"
 #include "UtDebug.h"
 #include "UtMisc.h"
 
@@ -32,7 +33,7 @@ uint16_t Linker::alignment(const std::string &section) const
 bool Linker::allocateRelAssigned(std::list<Memory> &memories, const std::string &memName, const std::string &section,
                                  uint32_t size, bool isOverlay, std::string &error)
 {
-    const bool trace = bool(Debug("Linker::allocateRelAssigned"));
+    const bool trace = traceOn("Linker::allocateRelAssigned");
     if (trace)
         std::cout << "Linker::allocateRelAssigned(): trying to allocate section '" << section
                   << "' with length=" << hexPrint(size, 4) << " into Memory '" << memName << "'.\n";
@@ -58,7 +59,7 @@ bool Linker::allocateRelAssigned(std::list<Memory> &memories, const std::string 
 bool Linker::allocateRelUnassigned(std::list<Memory> &memories, const std::string &section, uint32_t size,
                                    bool isOverlay, std::string &error)
 {
-    const bool trace = bool(Debug("Linker::allocateRelUnassigned"));
+    const bool trace = traceOn("Linker::allocateRelUnassigned");
     if (trace)
         std::cout << "Linker::allocateRelUnassigned(): looking for a Memory for section '" << section
                   << "' with length=" << hexPrint(size, 4) << '\n';
@@ -96,7 +97,7 @@ bool Linker::allocateRelUnassigned(std::list<Memory> &memories, const std::strin
 bool Linker::allocateAbsAssigned(std::list<Memory> &memories, const std::string &memName, const std::string &section,
                                  uint32_t start, uint32_t size, bool isOverlay, std::string &error)
 {
-    const bool trace = bool(Debug("Linker::allocateAbsAssigned"));
+    const bool trace = traceOn("Linker::allocateAbsAssigned");
     if (trace)
         std::cout << "Linker::allocateAbsAssigned(): trying to allocate section '" << section
                   << "' with start=" << hexPrint(start, 4) << ", length=" << hexPrint(size, 4) << " into Memory '"
@@ -126,7 +127,7 @@ bool Linker::allocateAbsAssigned(std::list<Memory> &memories, const std::string 
 bool Linker::allocateAbsUnassigned(std::list<Memory> &memories, const std::string &section, uint32_t start,
                                    uint32_t size, bool isOverlay, std::string &error)
 {
-    const bool trace = bool(Debug("Linker::allocateAbsUnassigned"));
+    const bool trace = traceOn("Linker::allocateAbsUnassigned");
     if (trace)
         std::cout << "Linker::allocateAbsUnassigned(): looking for a Memory for section '" << section
                   << "' with start=" << hexPrint(start, 4) << ", length=" << hexPrint(size, 4) << '\n';

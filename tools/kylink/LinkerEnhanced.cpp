@@ -6,11 +6,14 @@
 #include "Linker.h"
 
 #include "UtAssert.h"
+#include "TraceSwitch.h"
 #include "UtDebug.h"
 #include "UtMisc.h"
 #include "reloctype.h"
 
 #include <iostream>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -39,10 +42,11 @@ bool Linker::doPatchENHAR(uint64_t load, Data &d, const reloc &entry, const Coff
 {
     KY_ASSERT(entry.r_symndx < symbols.size());
     const syment &symbol = symbols[entry.r_symndx];
-    std::string name = Coff::getName(symbol, strings);
+    // Only a message or a section lookup reads the name: no copy of it per entry.
+    std::string_view name = Coff::nameView(symbol, strings);
     const bool isScn = !name.empty() && name[0] == '.';
     if (isScn)
-        name.erase(0, 1);
+        name.remove_prefix(1);
     const uint32_t addend = uint32_t(int32_t(entry.r_offset));
     const uint32_t v = symbol.n_value + addend;
 
@@ -60,7 +64,7 @@ bool Linker::doPatchENHAR(uint64_t load, Data &d, const reloc &entry, const Coff
     case RELOCT_CALL:
     case RELOCT_GOTO:
         if (v & 1) {
-            error = "Symbol '" + name + "' is not word-aligned.\n"
+            error = "Symbol '" + std::string(name) + "' is not word-aligned.\n"
                     "It can not be used as the target of a call or goto instruction.";
             return false;
         }
@@ -108,7 +112,7 @@ bool Linker::doPatchENHAR(uint64_t load, Data &d, const reloc &entry, const Coff
         // The branch is taken from the patched word's own byte address.
         const uint32_t distance = v - uint32_t(load + entry.r_vaddr);
         if (distance + reach > span) {
-            error = "Symbol '" + name + "' out of range of relative branch instruction.";
+            error = "Symbol '" + std::string(name) + "' out of range of relative branch instruction.";
             return false;
         }
         // Inside the reach the signed arithmetic below cannot overflow.
@@ -116,7 +120,7 @@ bool Linker::doPatchENHAR(uint64_t load, Data &d, const reloc &entry, const Coff
         if (offset <= 0)
             offset += wrap;
         if (offset & 1) {
-            error = "Symbol '" + name + "' is not word-aligned.\n"
+            error = "Symbol '" + std::string(name) + "' is not word-aligned.\n"
                     "It cannot be used as the target of a call or goto instruction.";
             return false;
         }
@@ -145,7 +149,7 @@ bool Linker::doPatchENHAR(uint64_t load, Data &d, const reloc &entry, const Coff
         // references; another object is malformed, not a reason to stop.
         auto size = isScn ? cScnSize.find(name) : cScnSize.end();
         if (size == cScnSize.end()) {
-            error = "Symbol '" + name + "' does not name a section; it has no section size or end.";
+            error = "Symbol '" + std::string(name) + "' does not name a section; it has no section size or end.";
             return false;
         }
         const bool sizeType = entry.r_type <= RELOCT_SCNSZ_UPPER;
@@ -179,7 +183,7 @@ bool Linker::doPatchENHAR(uint64_t load, Data &d, const reloc &entry, const Coff
 
     if (!fieldInside(d, entry, entry.r_vaddr, dst, width, error))
         return false;
-    if (Debug("Linker::doPatchENHAR"))
+    if (traceOn("Linker::doPatchENHAR"))
         std::cout << "Linker::doPatchENHAR() -  " << relocTypeName(entry.r_type) << ", srcBegin=" << src
                   << ", dstBegin=" << dst << ", width=" << width << ", rawOffset=" << entry.r_vaddr
                   << ", value=" << hexPrint(value & 0xFFFF, 2) << "\n\n";

@@ -6,9 +6,13 @@
 #include "RunFiles.h"
 #include "UtDebug.h"
 
+#include <functional>
 #include <iostream>
 #include <map>
-#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -121,40 +125,45 @@ namespace {
 
 // The external names of the inputs, kept up to date as members come in:
 // each pass of the import then costs a lookup, not a walk of every input.
+// Names are looked up as the inputs hold them, never copied for a lookup.
 class NameSets
 {
 public:
-    explicit NameSets(const std::vector<std::unique_ptr<Archive>> &archives) : cArchives(archives) {}
+    explicit NameSets(const std::vector<std::unique_ptr<Archive>> &archives)
+    {
+        // The first library in request order that defines each name; the
+        // libraries outlive the import, and so do the names they index.
+        for (size_t library = 0; library < archives.size(); ++library)
+            for (const auto &entry : archives[library]->cSymbols)
+                cLibraryOf.emplace(entry.first, library);
+    }
 
     void add(const Coff &coff)
     {
         forEachSymbol(coff, [&](const syment &entry) {
-            if (Coff::isExtDefinition(entry)) {
-                const std::string name = Coff::getName(entry, coff.cStringTbl);
-                cDefined.insert(name);
-                cSupplied.erase(name);
-            }
+            if (Coff::isExtDefinition(entry))
+                define(Coff::nameView(entry, coff.cStringTbl));
         });
         forEachSymbol(coff, [&](const syment &entry) {
             if (!Coff::isExtReference(entry))
                 return;
-            const std::string name = Coff::getName(entry, coff.cStringTbl);
+            const std::string_view name = Coff::nameView(entry, coff.cStringTbl);
             if (cDefined.count(name) || cSupplied.count(name))
                 return;
-            // The first library in request order that defines the name.
-            for (size_t library = 0; library < cArchives.size(); ++library)
-                if (cArchives[library]->hasExtDefinition(name)) {
-                    cSupplied.emplace(name, library);
-                    break;
-                }
+            auto library = cLibraryOf.find(name);
+            if (library != cLibraryOf.end())
+                cSupplied.emplace(std::string(name), library->second);
         });
     }
 
     // A name just supplied is defined from now on, whatever its member says.
-    void define(const std::string &name)
+    void define(std::string_view name)
     {
-        cDefined.insert(name);
-        cSupplied.erase(name);
+        if (!cDefined.count(name))
+            cDefined.emplace(name);
+        auto supplied = cSupplied.find(name);
+        if (supplied != cSupplied.end())
+            cSupplied.erase(supplied);
     }
 
     // The smallest undefined name that a library defines, and that library;
@@ -169,11 +178,11 @@ public:
     }
 
 private:
-    const std::vector<std::unique_ptr<Archive>> &cArchives;
-    std::set<std::string> cDefined;
+    std::unordered_map<std::string_view, size_t, NameHash, std::equal_to<>> cLibraryOf;
+    std::unordered_set<std::string, NameHash, std::equal_to<>> cDefined;
     // Undefined names that some library defines, to the first such library.
     // Names no library defines stay out: they can never pick a member.
-    std::map<std::string, size_t> cSupplied;
+    std::map<std::string, size_t, std::less<>> cSupplied;
 };
 
 } // namespace

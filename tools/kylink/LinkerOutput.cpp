@@ -196,8 +196,15 @@ Data Linker::initImage(const Data &bytes) const
 bool Linker::buildOutputRawData(std::string &)
 {
     const bool trace = bool(Debug("Linker::buildOutputRawData"));
-    for (const auto &[name, size] : cScnSize)
-        cOutput.cRawData[name] = Data(size);
+    // Each section's output contents, found by one hash of its name: the
+    // contents are keyed in name order, which a walk of every input's
+    // sections would pay for on each contribution.
+    NameMap<Data *> outputData;
+    outputData.reserve(cScnSize.size());
+    for (const auto &[name, size] : cScnSize) {
+        auto entry = cOutput.cRawData.insert_or_assign(cOutput.cRawData.end(), name, Data(size));
+        outputData.emplace(name, &entry->second);
+    }
 
     for (size_t input = 0; input < cCoff.size(); ++input) {
         const Coff &coff = *cCoff[input];
@@ -216,7 +223,7 @@ bool Linker::buildOutputRawData(std::string &)
             KY_ASSERT(size == contents.size());
             KY_ASSERT(loadStart >= allocStart);
             const uint64_t startByte = (loadStart - allocStart) * uint64_t(bytesPerLocation(memory.type()));
-            Data &output = cOutput.cRawData[name];
+            Data &output = *outputData.at(name);
             // Placement keeps every contribution inside its section.
             KY_ASSERT(startByte + size <= output.size());
             if (trace) {

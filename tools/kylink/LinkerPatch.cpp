@@ -5,6 +5,7 @@
 #include "Linker.h"
 
 #include "UtAssert.h"
+#include "TraceSwitch.h"
 #include "UtDebug.h"
 #include "UtMisc.h"
 #include "qdproc.h"
@@ -148,7 +149,7 @@ bool applyRule(Linker &linker, const FamilyRules &rules, Data &d, const reloc &e
     }
     const FamilyRule &rule = rules.types[entry.r_type];
     const uint32_t value = relocValue(entry, symbols);
-    const bool trace = bool(Debug(rules.trace));
+    const bool trace = traceOn(rules.trace);
     switch (rule.rule) {
     case Rule::tris4:
         if (value < 5 || value > 9) {
@@ -232,13 +233,14 @@ bool Linker::patchSections(std::string &error)
     const bool trace = bool(Debug("Linker::patchSections"));
     for (size_t input = 0; input < cCoff.size(); ++input) {
         Coff &coff = *cCoff[input];
+        const std::string key = inputKey(input);
         for (const auto &[number, scnName] : coff.cScnNum) {
             auto relocs = coff.cRelocInfo.find(scnName);
             if (relocs == coff.cRelocInfo.end() || relocs->second.empty())
                 continue;
             NameMap<Memory *>::const_iterator mem;
             KY_ASSERT((mem = cScnMem.find (scnName)) != cScnMem.end ());
-            const uint64_t load = mem->second->getLoadedStart(inputKey(input), scnName);
+            const uint64_t load = mem->second->getLoadedStart(key, scnName);
             auto raw = coff.cRawData.find(scnName);
             // Uninitialised data is held as zeros of its size but has no
             // contents in the file or the output: a patch there would be lost.
@@ -325,8 +327,20 @@ void Linker::patch(Data &d, uint64_t rawOffset, uint32_t value, uint16_t srcBegi
     KY_ASSERT(dstBegin < 16);
     KY_ASSERT((srcBegin + width) < 32);
     KY_ASSERT(rawOffset <= dsize);
-    for (uint16_t i = 0; i < width; ++i)
-        bitToggle(d, 8 * rawOffset + dstBegin + i, (value >> (srcBegin + i)) & 1);
+    if (width == 0)
+        return;
+    // Every bit lies inside d: checked for the last one, and the contents
+    // are made writable once for the field.
+    const uint64_t first = 8 * rawOffset + dstBegin;
+    KY_ASSERT(first + width - 1 < 8 * dsize);
+    unsigned char *bytes = d.bytes();
+    for (uint16_t i = 0; i < width; ++i) {
+        const uint64_t bitPos = first + i;
+        const unsigned char mask = static_cast<unsigned char>(1u << (bitPos % 8));
+        unsigned char &byte = bytes[bitPos / 8];
+        byte = (value >> (srcBegin + i)) & 1 ? static_cast<unsigned char>(byte | mask)
+                                             : static_cast<unsigned char>(byte & ~mask);
+    }
 }
 
 void Linker::bitToggle(Data &d, uint64_t bitPos, bool on)

@@ -8,8 +8,11 @@
 #include "UtDebug.h"
 #include "UtMisc.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -30,18 +33,36 @@ const Memory &placedMemory(const NameMap<Memory *> &scnMem, const std::string &s
 }
 
 // Section number to shift for input `input`, built once per input so that
-// each symbol table is walked once.
-std::map<int, Shift> sectionShifts(const Coff &coff, const std::string &key,
-                                   const NameMap<Memory *> &scnMem)
+// each symbol table is walked once. Indexed by the section number; the
+// numbers of an input run from 1 without gaps, so the table stays small.
+struct Shifts
 {
-    std::map<int, Shift> shifts;
+    std::vector<Shift> cShift;
+    std::vector<bool> cHas;
+
+    const Shift *find(int number) const
+    {
+        return number >= 0 && size_t(number) < cHas.size() && cHas[size_t(number)] ? &cShift[size_t(number)]
+                                                                                   : nullptr;
+    }
+};
+
+Shifts sectionShifts(const Coff &coff, const std::string &key, const NameMap<Memory *> &scnMem)
+{
+    Shifts shifts;
+    const size_t last = coff.cScnNum.empty() ? 0 : size_t(std::max(0, coff.cScnNum.rbegin()->first));
+    shifts.cShift.resize(last + 1);
+    shifts.cHas.resize(last + 1);
     for (const auto &[number, name] : coff.cScnNum) {
+        if (number < 0)
+            continue;
         auto header = coff.cScnHdr.find(name);
         KY_ASSERT(header != coff.cScnHdr.end());
         // Locations count in 32 bits in the object format; the memories
         // never hold a location beyond that.
         const uint32_t load = uint32_t(placedMemory(scnMem, name).getLoadedStart(key, name));
-        shifts.emplace(number, Shift{header->second.s_paddr, load});
+        shifts.cShift[size_t(number)] = Shift{header->second.s_paddr, load};
+        shifts.cHas[size_t(number)] = true;
     }
     return shifts;
 }
@@ -59,7 +80,7 @@ bool Linker::relocateSymbols(std::string &)
     const bool trace = bool(Debug("Linker::relocateSymbols"));
     for (size_t input = 0; input < cCoff.size(); ++input) {
         Coff &coff = *cCoff[input];
-        const std::map<int, Shift> shifts = sectionShifts(coff, inputKey(input), cScnMem);
+        const Shifts shifts = sectionShifts(coff, inputKey(input), cScnMem);
         Coff::SymbolTbl &table = coff.cSymbolTbl;
         // Aux entries are skipped, never read as symbols: their bytes may
         // look like anything.
@@ -67,11 +88,11 @@ bool Linker::relocateSymbols(std::string &)
             syment &entry = table[i];
             if (!isRelocatable(entry))
                 continue;
-            auto shift = shifts.find(entry.n_scnum);
+            const Shift *shift = shifts.find(entry.n_scnum);
             // Coff::verify has refused symbols of sections the object lacks.
-            KY_ASSERT(shift != shifts.end());
+            KY_ASSERT(shift);
             const uint32_t old = entry.n_value;
-            entry.n_value = old - shift->second.base + shift->second.load;
+            entry.n_value = old - shift->base + shift->load;
             if (trace)
                 std::cout << "Linker::relocateSymbols() - symbol '" << Coff::getName(entry, coff.cStringTbl)
                           << "' in section '" << coff.cName << ":" << coff.cScnNum.at(entry.n_scnum)
@@ -86,7 +107,7 @@ bool Linker::relocateLineInfo(std::string &)
     const bool trace = bool(Debug("Linker::relocateLineInfo"));
     for (size_t input = 0; input < cCoff.size(); ++input) {
         Coff &coff = *cCoff[input];
-        const std::map<int, Shift> shifts = sectionShifts(coff, inputKey(input), cScnMem);
+        const Shifts shifts = sectionShifts(coff, inputKey(input), cScnMem);
         for (const auto &[number, name] : coff.cScnNum) {
             // Only code has line addresses in program memory that move with
             // it; the lines of data sections keep what the object says.
@@ -96,10 +117,11 @@ bool Linker::relocateLineInfo(std::string &)
             auto lines = coff.cLineInfo.find(name);
             if (lines == coff.cLineInfo.end())
                 continue;
-            const Shift shift = shifts.at(number);
+            const Shift *shift = shifts.find(number);
+            KY_ASSERT(shift);
             for (coff_lineno &line : lines->second) {
                 const uint32_t old = line.l_paddr;
-                line.l_paddr = old - shift.base + shift.load;
+                line.l_paddr = old - shift->base + shift->load;
                 if (trace)
                     std::cout << "Linker::relocateLineInfo() - line num '" << line.l_lnno << "' in section '"
                               << coff.cName << ":" << name << "'  from " << hexPrint(old, 4) << " to "
@@ -119,12 +141,12 @@ bool Linker::resolveExternals(std::string &error)
             syment &entry = table[i];
             if (!Coff::isExtReference(entry))
                 continue;
-            const std::string name = Coff::getName(entry, coff->cStringTbl);
+            const std::string_view name = Coff::nameView(entry, coff->cStringTbl);
             const uint32_t old = entry.n_value;
             if (!name.empty() && name[0] == '.') {
                 // A section reference: exactly one dot goes, so a section
                 // whose own name begins with a dot is referred to by two.
-                const std::string scnName = name.substr(1);
+                const std::string scnName(name.substr(1));
                 if (cScnSize.find(scnName) == cScnSize.end()) {
                     error = "could not resolve section reference '" + scnName + "' in file '" + coff->cName + "'.";
                     return false;
@@ -138,7 +160,7 @@ bool Linker::resolveExternals(std::string &error)
             }
             auto definition = cExtSymDef.find(name);
             if (definition == cExtSymDef.end()) {
-                error = "could not resolve symbol '" + name + "' in file '" + coff->cName + "'.";
+                error = "could not resolve symbol '" + std::string(name) + "' in file '" + coff->cName + "'.";
                 return false;
             }
             entry.n_value = definition->second->n_value;

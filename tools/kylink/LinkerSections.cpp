@@ -3,7 +3,9 @@
 #include "Linker.h"
 
 #include <cstdint>
-#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -41,8 +43,17 @@ uint64_t Linker::wholeLocations(Coff::ScnType type, uint32_t size) const
 
 bool Linker::buildSectionAttribs(std::string &error)
 {
-    // The first input that holds each name, for messages.
-    std::map<std::string, const Coff *> firstHolder;
+    // The first input that holds each name, for messages; the names are the
+    // inputs' own, which outlive this phase.
+    std::vector<std::pair<const std::string *, const Coff *>> firstHolder;
+    // Room for every name at once: each input adds its own names mostly.
+    size_t sections = 0;
+    for (const auto &input : cCoff)
+        sections += input->cScnNum.size();
+    for (auto *table : {&cScnAbs, &cScnShare, &cScnAccess, &cScnOverlay})
+        table->reserve(sections);
+    cScnSize.reserve(sections);
+    cScnType.reserve(sections);
     for (const auto &input : cCoff) {
         const Coff &coff = *input;
         for (const auto &[number, name] : coff.cScnNum) {
@@ -60,7 +71,7 @@ bool Linker::buildSectionAttribs(std::string &error)
                     error = "unknown section type for '" + name + "' in file '" + coff.cName + "'.";
                     return false;
                 }
-                firstHolder[name] = &coff;
+                firstHolder.emplace_back(&name, &coff);
                 const uint64_t whole = wholeLocations(type, header.s_size);
                 if (whole > UINT32_MAX) {
                     error = tooLarge(name);
@@ -133,15 +144,21 @@ bool Linker::buildSectionAttribs(std::string &error)
     }
 
     // The linker makes sections of these names itself; an input section of
-    // the same name would be taken for one of them.
-    for (const auto &[name, holder] : firstHolder) {
-        const bool image = getInitRamName(name) != name && cScnType.count(getInitRamName(name)) &&
-                           cScnType.at(getInitRamName(name)) == Coff::data;
-        if (name == cInitTableName || (cStackDescSet && name == cStackName) || isFillName(name) || image) {
-            error = "section '" + name + "' in file '" + holder->cName +
-                    "' has a name that the linker reserves for a section it makes.";
-            return false;
-        }
+    // the same name would be taken for one of them. Of several, the first
+    // in name order is reported.
+    const std::pair<const std::string *, const Coff *> *reserved = nullptr;
+    for (const auto &entry : firstHolder) {
+        const std::string &name = *entry.first;
+        const std::string ram = getInitRamName(name);
+        const bool image = ram != name && cScnType.count(ram) && cScnType.at(ram) == Coff::data;
+        if ((name == cInitTableName || (cStackDescSet && name == cStackName) || isFillName(name) || image) &&
+            (!reserved || name < *reserved->first))
+            reserved = &entry;
+    }
+    if (reserved) {
+        error = "section '" + *reserved->first + "' in file '" + reserved->second->cName +
+                "' has a name that the linker reserves for a section it makes.";
+        return false;
     }
     return true;
 }

@@ -135,9 +135,9 @@ bool Linker::buildExtSymDef(std::string &error)
         for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
             if (!Coff::isExtDefinition(table[i]))
                 continue;
-            const std::string name = Coff::getName(table[i], coff->cStringTbl);
+            const std::string_view name = Coff::nameView(table[i], coff->cStringTbl);
             if (!cExtSymDef.emplace(name, &table[i]).second) {
-                error = "symbol '" + name + "' has multiple definitions.";
+                error = "symbol '" + std::string(name) + "' has multiple definitions.";
                 return false;
             }
             if (trace)
@@ -150,18 +150,26 @@ bool Linker::buildExtSymDef(std::string &error)
 
 bool Linker::buildExtRefDef(std::string &error)
 {
+    size_t references = 0;
+    for (const auto &coff : cCoff) {
+        const Coff::SymbolTbl &table = coff->cSymbolTbl;
+        for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1)
+            references += Coff::isExtReference(table[i]) ? 1 : 0;
+    }
+    cExtRefDef.reserve(references);
     for (const auto &coff : cCoff) {
         Coff::SymbolTbl &table = coff->cSymbolTbl;
         for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
             if (!Coff::isExtReference(table[i]))
                 continue;
-            const std::string name = Coff::getName(table[i], coff->cStringTbl);
+            const std::string_view name = Coff::nameView(table[i], coff->cStringTbl);
             // References to section names are resolved to section addresses.
             if (!name.empty() && name[0] == '.')
                 continue;
             auto definition = cExtSymDef.find(name);
             if (definition == cExtSymDef.end()) {
-                error = "could not find definition of symbol '" + name + "' in file '" + coff->cName + "'.";
+                error = "could not find definition of symbol '" + std::string(name) + "' in file '" + coff->cName +
+                        "'.";
                 return false;
             }
             cExtRefDef[&table[i]] = definition->second;

@@ -76,7 +76,8 @@ uint64_t Range::getStart(const std::string &recName) const
 uint64_t Range::getStart(const std::string &file, const std::string &recName) const
 {
     KY_ASSERT(isLoaded (file));
-    return cLoadStart.at(file) + recordOffset(recName);
+    const Load *load = findLoad(file);
+    return load->cStart + recordOffset(recName);
 }
 
 uint16_t Range::getWidth() const
@@ -102,7 +103,8 @@ uint32_t Range::size() const
 uint32_t Range::size(const std::string &file) const
 {
     KY_ASSERT(isLoaded (file));
-    return cLoadSize.at(file);
+    const Load *load = findLoad(file);
+    return load->cLength;
 }
 
 uint32_t Range::locs(uint32_t length) const
@@ -118,7 +120,37 @@ bool Range::isAllocated() const
 
 bool Range::isLoaded(const std::string &file) const
 {
-    return cLoadStart.count(file) != 0;
+    return findLoad(file) != nullptr;
+}
+
+namespace {
+
+// Contributions up to this many are found by a walk.
+constexpr size_t shortLoads = 8;
+
+} // namespace
+
+const Range::Load *Range::findLoad(const std::string &file) const
+{
+    if (cLoadIndex.empty()) {
+        for (const Load &load : cLoads)
+            if (load.cFile == file)
+                return &load;
+        return nullptr;
+    }
+    auto found = cLoadIndex.find(file);
+    return found == cLoadIndex.end() ? nullptr : &cLoads[found->second];
+}
+
+void Range::addLoad(const std::string &file, uint64_t start, uint32_t length)
+{
+    cLoads.push_back(Load{file, start, length});
+    if (cLoads.size() > shortLoads) {
+        if (cLoadIndex.empty())
+            for (size_t i = 0; i + 1 < cLoads.size(); ++i)
+                cLoadIndex.emplace(cLoads[i].cFile, uint32_t(i));
+        cLoadIndex.emplace(file, uint32_t(cLoads.size() - 1));
+    }
 }
 
 uint64_t Range::alignedStart(uint16_t alignment) const
@@ -201,9 +233,7 @@ void Range::load(const std::string &file, uint32_t length)
     KY_ASSERT(!isLoaded (file));
     if (length > 0)
         KY_ASSERT(!loadComplete ());
-    cLoadedFiles.push_back(file);
-    cLoadStart[file] = cPc;
-    cLoadSize[file] = length;
+    addLoad(file, cPc, length);
     if (cSize == 0) {
         if (!cIsOverlay)
             cLoadComplete = true;
@@ -227,9 +257,7 @@ void Range::load(const std::string &file, uint32_t start, uint32_t length)
     KY_ASSERT(start == cStart);
     if (!cIsOverlay)
         KY_ASSERT(locs (length) == cSize);
-    cLoadedFiles.push_back(file);
-    cLoadStart[file] = cStart;
-    cLoadSize[file] = length;
+    addLoad(file, cStart, length);
     if (cIsOverlay)
         return;
     cLoadComplete = true;
@@ -262,10 +290,10 @@ void Range::print(std::ostream &out) const
         out << " end=" << hex8(getEnd());
     out << " pc=" << hex8(cPc) << " type=" << (cMemType == rom ? "rom" : "ram") << " isOverlay=" << (cIsOverlay ? 1 : 0)
         << '\n';
-    for (const std::string &file : cLoadedFiles) {
-        uint64_t start = cLoadStart.at(file);
-        uint32_t length = cLoadSize.at(file);
-        out << std::string(20, ' ') << "Loaded Section: file=" << file << " start=" << hex8(start)
+    for (const Load &load : cLoads) {
+        const uint64_t start = load.cStart;
+        const uint32_t length = load.cLength;
+        out << std::string(20, ' ') << "Loaded Section: file=" << load.cFile << " start=" << hex8(start)
             << " size=" << hexPrint(length, 4);
         if (cSize > 0 && length != 0)
             out << " end=" << hex8(start + locs(length) - 1);
@@ -412,7 +440,7 @@ void Memory::allocateSection(const std::string &secName, uint32_t length, bool i
         uint64_t start = emptyRange(cPhysicalStart).alignedStart(alignment);
         Range section = emptyRange(start <= UINT32_MAX ? uint32_t(start) : cPhysicalStart);
         section.allocate(secName, section.getStart(), 0, remainders, isOverlay);
-        cAllocated.insert_or_assign(secName, section);
+        cAllocated.insert_or_assign(secName, std::move(section));
         return;
     }
     KY_ASSERT(found);
@@ -423,7 +451,7 @@ void Memory::allocateSection(const std::string &secName, uint32_t length, bool i
         start = hole->getStart();
     Range section = cHoles.take(hole->getStart());
     section.allocate(secName, uint32_t(start), length, remainders, isOverlay);
-    cAllocated.insert_or_assign(secName, section);
+    cAllocated.insert_or_assign(secName, std::move(section));
     enterRemainders(remainders);
 }
 
@@ -438,13 +466,13 @@ void Memory::allocateAbsSection(const std::string &secName, uint32_t start, uint
     if (!found && length == 0) {
         Range section = emptyRange(start);
         section.allocate(secName, start, 0, remainders, isOverlay);
-        cAllocated.insert_or_assign(secName, section);
+        cAllocated.insert_or_assign(secName, std::move(section));
         return;
     }
     KY_ASSERT(found);
     Range section = cHoles.take(hole->getStart());
     section.allocate(secName, start, length, remainders, isOverlay);
-    cAllocated.insert_or_assign(secName, section);
+    cAllocated.insert_or_assign(secName, std::move(section));
     enterRemainders(remainders);
 }
 

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -115,9 +116,19 @@ private:
     uint16_t cWidthBits;
     bool cIsOverlay;
     bool cLoadComplete;
-    std::vector<std::string> cLoadedFiles;
-    std::map<std::string, uint64_t> cLoadStart;
-    std::map<std::string, uint32_t> cLoadSize;
+    // The contributions loaded, in load order. Most sections have one; a
+    // section that many inputs share is looked up through an index by
+    // file, made once the contributions are more than a short walk.
+    struct Load
+    {
+        std::string cFile;
+        uint64_t cStart;
+        uint32_t cLength;
+    };
+    const Load *findLoad(const std::string &file) const;
+    void addLoad(const std::string &file, uint64_t start, uint32_t length);
+    std::vector<Load> cLoads;
+    std::unordered_map<std::string, uint32_t> cLoadIndex;  // empty while cLoads is short
 };
 
 // The free holes of one memory, in the order the allocator sees them.

@@ -124,6 +124,9 @@ public:
     const_iterator begin() const { return const_iterator(order(), 0); }
     const_iterator end() const { return const_iterator(nullptr); }
 
+    // Room for `count` names without rehashing on the way.
+    void reserve(size_t count) { cTable.reserve(count); }
+
     iterator find(std::string_view name)
     {
         auto found = cTable.find(name);
