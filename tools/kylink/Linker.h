@@ -24,6 +24,7 @@
 #include "MemTarg.h"
 #include "NameMap.h"
 #include "ParserClient.h"
+#include "RefDefTable.h"
 #include "SecDesc.h"
 #include "StkDesc.h"
 #include "TextFile.h"
@@ -37,7 +38,6 @@
 #include <set>
 #include <utility>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class Linker : public ParserClient
@@ -304,7 +304,7 @@ public:
     NameMap<const syment *> cScnActRecFunc;
     NameMap<Memory *> cScnMem;
     NameMap<syment *> cExtSymDef;
-    std::unordered_map<const syment *, syment *> cExtRefDef;
+    RefDefTable cExtRefDef;
     std::vector<std::unique_ptr<Func>> cFuncs;
     std::map<const syment *, std::set<const syment *>> cCallGraph;
     InterferenceGraph cInterferenceGraph;

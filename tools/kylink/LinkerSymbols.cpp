@@ -170,10 +170,12 @@ bool Linker::buildExtRefDef(std::string &error)
             if (definition == cExtSymDef.end()) {
                 error = "could not find definition of symbol '" + std::string(name) + "' in file '" + coff->cName +
                         "'.";
+                cExtRefDef.sortAll();
                 return false;
             }
-            cExtRefDef[&table[i]] = definition->second;
+            cExtRefDef.append(&table[i], definition->second);
         }
     }
+    cExtRefDef.sortAll();
     return true;
 }
