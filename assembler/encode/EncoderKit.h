@@ -99,6 +99,20 @@ void emitBankselCode(AsmState &st, int32_t address);
 void emitBankiselCode(AsmState &st, int32_t address);
 void emitPageSelect(AsmState &st, int32_t address, int32_t pages, bool wMode);
 
+// The byte-operand forms the small and high-end cores share; shift places
+// the destination or bit number in the word.
+// A register operand, checked against the RAM map and the bank when known.
+Operand registerOperand(AsmState &st, const std::string &text);
+// k: a literal byte, relocatable as a low byte.
+void encodeByteLiteral(AsmState &st, uint32_t base, const std::string &operand);
+// f.
+void encodeRegister(AsmState &st, uint32_t base, const std::string &operand);
+// f,d; a fixed destination (0 or 1) stands in for the written one.
+void encodeRegisterDestination(AsmState &st, uint32_t base, const std::string &operand, int32_t shift,
+                               int32_t fixed = -1);
+// f,b.
+void encodeRegisterBit(AsmState &st, uint32_t base, const std::string &operand, int32_t shift);
+
 // The encoders of each core family.
 void encodeSmallCore(AsmState &st, const OpcodeRow &row, const std::string &operand);
 void encodeSmallPseudo(AsmState &st, const PseudoOpRow &row, const std::string &operand);

@@ -141,3 +141,51 @@ int32_t smallCorePages(const AsmState &st)
     int64_t words = int64_t(st.proc.cLastProgramAddress) + 1;
     return static_cast<int32_t>(words / (st.proc.cCoreType == 1 ? 512 : 2048));
 }
+
+Operand registerOperand(AsmState &st, const std::string &text)
+{
+    Operand f = evalOperand(st, text, kRtF);
+    if (!f.cRelocatable)
+        registerCheck(st, f.cValue, static_cast<int32_t>(st.proc.cBankMask));
+    return f;
+}
+
+void encodeByteLiteral(AsmState &st, uint32_t base, const std::string &operand)
+{
+    Operand k = evalOperand(st, literalText(operand), kRtLow);
+    if (!k.cRelocatable)
+        checkRangeTruncate(st, k.cValue, -255, 255);
+    emitCoded(st, int32_t(base) + (k.cValue & 0xFF), k.cRelocatable, kRtLow);
+}
+
+void encodeRegister(AsmState &st, uint32_t base, const std::string &operand)
+{
+    Operand f = registerOperand(st, operand);
+    emitCoded(st, int32_t(base) + (f.cValue & 0xFF), f.cRelocatable, kRtF);
+}
+
+void encodeRegisterDestination(AsmState &st, uint32_t base, const std::string &operand, int32_t shift, int32_t fixed)
+{
+    std::string rest = operand;
+    std::string fText;
+    nextOperand(rest, fText);
+    Operand f = registerOperand(st, fText);
+    int32_t d = fixed >= 0 ? fixed : destinationOperand(st, rest);
+    emitCoded(st, int32_t(base) + d * shift + (f.cValue & 0xFF), f.cRelocatable, kRtF);
+}
+
+void encodeRegisterBit(AsmState &st, uint32_t base, const std::string &operand, int32_t shift)
+{
+    std::string rest = operand;
+    std::string fText;
+    nextOperand(rest, fText);
+    Operand f = registerOperand(st, fText);
+    int32_t b = 0;
+    if (rest.empty()) {
+        reportError(st, kErrMissingArguments);
+    } else {
+        b = evalOperand(st, rest, kRtNone).cValue;
+        checkRangeTruncate(st, b, 0, 7);
+    }
+    emitCoded(st, int32_t(base) + b * shift + (f.cValue & 0xFF), f.cRelocatable, kRtF);
+}

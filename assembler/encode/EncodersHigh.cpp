@@ -9,22 +9,6 @@
 
 namespace {
 
-Operand registerOperand(AsmState &st, const std::string &text)
-{
-    Operand f = evalOperand(st, text, kRtF);
-    if (!f.cRelocatable)
-        registerCheck(st, f.cValue, static_cast<int32_t>(st.proc.cBankMask));
-    return f;
-}
-
-void encodeLiteral(AsmState &st, uint32_t base, const std::string &operand)
-{
-    Operand k = evalOperand(st, literalText(operand), kRtLow);
-    if (!k.cRelocatable)
-        checkRangeTruncate(st, k.cValue, -255, 255);
-    emitCoded(st, int32_t(base) + (k.cValue & 0xFF), k.cRelocatable, kRtLow);
-}
-
 void encodeJump(AsmState &st, uint32_t base, const std::string &operand)
 {
     uint16_t type = base == 0xE000 ? kRtCall : kRtGoto;
@@ -117,8 +101,6 @@ void encodeTable(AsmState &st, uint32_t base, const std::string &operand, bool w
 
 void encodeHighEnd(AsmState &st, const OpcodeRow &row, const std::string &operand)
 {
-    std::string rest = operand;
-    std::string first;
     switch (row.cForm) {
     case OpForm::None:
         emitCoded(st, int32_t(row.cBase));
@@ -131,36 +113,20 @@ void encodeHighEnd(AsmState &st, const OpcodeRow &row, const std::string &operan
         else if (std::strcmp(row.cName, "MOVLB") == 0)
             encodeBank(st, row.cBase, operand, kRtMovlb, 1);
         else
-            encodeLiteral(st, row.cBase, operand);
+            encodeByteLiteral(st, row.cBase, operand);
         break;
     case OpForm::KBank:
         encodeBank(st, row.cBase, operand, kRtMovlr, 16);
         break;
-    case OpForm::F: {
-        Operand f = registerOperand(st, operand);
-        emitCoded(st, int32_t(row.cBase) + (f.cValue & 0xFF), f.cRelocatable, kRtF);
+    case OpForm::F:
+        encodeRegister(st, row.cBase, operand);
         break;
-    }
-    case OpForm::FD: {
-        nextOperand(rest, first);
-        Operand f = registerOperand(st, first);
-        int32_t d = destinationOperand(st, rest);
-        emitCoded(st, int32_t(row.cBase) + d * 256 + (f.cValue & 0xFF), f.cRelocatable, kRtF);
+    case OpForm::FD:
+        encodeRegisterDestination(st, row.cBase, operand, 256);
         break;
-    }
-    case OpForm::FB: {
-        nextOperand(rest, first);
-        Operand f = registerOperand(st, first);
-        int32_t b = 0;
-        if (rest.empty()) {
-            reportError(st, kErrMissingArguments);
-        } else {
-            b = evalOperand(st, rest, kRtNone).cValue;
-            checkRangeTruncate(st, b, 0, 7);
-        }
-        emitCoded(st, int32_t(row.cBase) + b * 256 + (f.cValue & 0xFF), f.cRelocatable, kRtF);
+    case OpForm::FB:
+        encodeRegisterBit(st, row.cBase, operand, 256);
         break;
-    }
     case OpForm::FP:
         encodePeripheral(st, row.cBase, operand, true);
         break;

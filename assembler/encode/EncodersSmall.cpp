@@ -17,55 +17,6 @@ int32_t fieldShift(const AsmState &st)
     return st.proc.cCoreType == 1 ? 32 : 128;
 }
 
-void encodeLiteral(AsmState &st, uint32_t base, const std::string &operand)
-{
-    Operand k = evalOperand(st, literalText(operand), kRtLow);
-    if (!k.cRelocatable)
-        checkRangeTruncate(st, k.cValue, -255, 255);
-    emitCoded(st, int32_t(base) + (k.cValue & 0xFF), k.cRelocatable, kRtLow);
-}
-
-Operand registerOperand(AsmState &st, const std::string &text)
-{
-    Operand f = evalOperand(st, text, kRtF);
-    if (!f.cRelocatable)
-        registerCheck(st, f.cValue, static_cast<int32_t>(st.proc.cBankMask));
-    return f;
-}
-
-void encodeRegister(AsmState &st, uint32_t base, const std::string &operand)
-{
-    Operand f = registerOperand(st, operand);
-    emitCoded(st, int32_t(base) + (f.cValue & 0xFF), f.cRelocatable, kRtF);
-}
-
-// f,d; a fixed destination (0 or 1) stands in for the written one.
-void encodeRegisterDestination(AsmState &st, uint32_t base, const std::string &operand, int32_t fixed = -1)
-{
-    std::string rest = operand;
-    std::string fText;
-    nextOperand(rest, fText);
-    Operand f = registerOperand(st, fText);
-    int32_t d = fixed >= 0 ? fixed : destinationOperand(st, rest);
-    emitCoded(st, int32_t(base) + d * fieldShift(st) + (f.cValue & 0xFF), f.cRelocatable, kRtF);
-}
-
-void encodeRegisterBit(AsmState &st, uint32_t base, const std::string &operand)
-{
-    std::string rest = operand;
-    std::string fText;
-    nextOperand(rest, fText);
-    Operand f = registerOperand(st, fText);
-    int32_t b = 0;
-    if (rest.empty()) {
-        reportError(st, kErrMissingArguments);
-    } else {
-        b = evalOperand(st, rest, kRtNone).cValue;
-        checkRangeTruncate(st, b, 0, 7);
-    }
-    emitCoded(st, int32_t(base) + b * fieldShift(st) + (f.cValue & 0xFF), f.cRelocatable, kRtF);
-}
-
 void encodeTris(AsmState &st, uint32_t base, const std::string &operand)
 {
     Operand f;
@@ -169,7 +120,7 @@ void encodeSmallCore(AsmState &st, const OpcodeRow &row, const std::string &oper
         if (std::strcmp(row.cName, "CALL") == 0 || std::strcmp(row.cName, "GOTO") == 0)
             encodeJump(st, row.cBase, operand);
         else
-            encodeLiteral(st, row.cBase, operand);
+            encodeByteLiteral(st, row.cBase, operand);
         break;
     case OpForm::F:
         if (std::strcmp(row.cName, "TRIS") == 0)
@@ -178,10 +129,10 @@ void encodeSmallCore(AsmState &st, const OpcodeRow &row, const std::string &oper
             encodeRegister(st, row.cBase, operand);
         break;
     case OpForm::FD:
-        encodeRegisterDestination(st, row.cBase, operand);
+        encodeRegisterDestination(st, row.cBase, operand, fieldShift(st));
         break;
     case OpForm::FB:
-        encodeRegisterBit(st, row.cBase, operand);
+        encodeRegisterBit(st, row.cBase, operand, fieldShift(st));
         break;
     default:
         break;
@@ -192,7 +143,7 @@ void encodeSmallPseudo(AsmState &st, const PseudoOpRow &row, const std::string &
 {
     switch (row.cForm) {
     case PseudoForm::SkipFD:
-        encodeRegisterDestination(st, row.cBase, operand);
+        encodeRegisterDestination(st, row.cBase, operand, fieldShift(st));
         break;
     case PseudoForm::Goto:
     case PseudoForm::SkipGoto:
@@ -208,10 +159,10 @@ void encodeSmallPseudo(AsmState &st, const PseudoOpRow &row, const std::string &
         encodeLongJump(st, row.cBase, operand, false);
         break;
     case PseudoForm::MovfW:
-        encodeRegisterDestination(st, row.cBase, operand, 0);
+        encodeRegisterDestination(st, row.cBase, operand, fieldShift(st), 0);
         break;
     case PseudoForm::Tstf:
-        encodeRegisterDestination(st, row.cBase, operand, 1);
+        encodeRegisterDestination(st, row.cBase, operand, fieldShift(st), 1);
         break;
     case PseudoForm::Negf:
         encodeNegf(st, row.cBase, operand);
