@@ -12,7 +12,7 @@
 
 namespace {
 
-const uint32_t kAbsoluteCode = 0x1020;
+const uint32_t kAbsoluteCode = kSectionAbsolute | kSectionCode;
 const uint32_t kConfigBase = 0x300000;
 const uint32_t kIdBase = 0x200000;
 

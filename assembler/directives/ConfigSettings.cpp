@@ -10,7 +10,7 @@
 
 namespace {
 
-const uint32_t kAbsoluteRomData = 0x1100;
+const uint32_t kAbsoluteRomData = kSectionAbsolute | kSectionRomData;
 
 std::string quoted(const std::string &text)
 {

@@ -6,6 +6,7 @@
 #include "CodeGen.h"
 #include "EncoderKit.h"
 #include "Lister.h"
+#include "ObjFile.h"
 #include "Report.h"
 #include "SymTab.h"
 #include "ToolBox.h"
@@ -14,15 +15,6 @@
 
 namespace {
 
-const uint32_t kCodeFlag = 0x20;
-const uint32_t kInitialisedDataFlag = 0x40;
-
-const ObjSection *currentSection(const AsmState &st)
-{
-    if (st.obj.cCurrentSection < 0 || static_cast<size_t>(st.obj.cCurrentSection) >= st.obj.cSections.size())
-        return nullptr;
-    return &st.obj.cSections[static_cast<size_t>(st.obj.cCurrentSection)];
-}
 
 bool isOctalDigit(char c)
 {
@@ -85,11 +77,11 @@ public:
     {
         const ObjSection *section = currentSection(st);
         bool object = st.opt.cObjectSwitch && section;
-        cDirect = st.proc.cCoreType == 5 || (object && (section->cFlags & kInitialisedDataFlag))
-            || (object && (section->cFlags & kCodeFlag) && section->cAccess != 0);
+        cDirect = st.proc.cCoreType == 5 || (object && (section->cFlags & kSectionData))
+            || (object && (section->cFlags & kSectionCode) && section->cAccess != 0);
         cLimit = mode == 1 ? (st.proc.cCoreType == 5 ? 255 : 0xFFFF) : 255;
         cRelocType = mode == 0 ? kRtLow : kRtAll;
-        cPacking = mode == 0 && object && (section->cFlags & kCodeFlag);
+        cPacking = mode == 0 && object && (section->cFlags & kSectionCode);
         if (cPacking) {
             st.image.cBytePacking = true;
             st.image.cPackedByte = st.image.cLocation;

@@ -8,8 +8,6 @@
 
 namespace {
 
-const uint32_t kAbsolute = 0x1000;
-
 struct SectionKind
 {
     DirHandler cHandler;
@@ -18,11 +16,15 @@ struct SectionKind
 };
 
 const SectionKind kSectionKinds[] = {
-    {DirHandler::Code, ".code", 0x0020},           {DirHandler::CodePack, ".code", 0x0020},
-    {DirHandler::Idata, ".idata", 0x0040},         {DirHandler::IdataAcs, ".idata_acs", 0x8040},
-    {DirHandler::Udata, ".udata", 0x0080},         {DirHandler::UdataAcs, ".udata_acs", 0x8080},
-    {DirHandler::UdataOvr, ".udata_ovr", 0x4080},  {DirHandler::UdataShr, ".udata_shr", 0x2080},
-    {DirHandler::AccessOvr, ".access_ovr", 0xC080},
+    {DirHandler::Code, ".code", kSectionCode},
+    {DirHandler::CodePack, ".code", kSectionCode},
+    {DirHandler::Idata, ".idata", kSectionData},
+    {DirHandler::IdataAcs, ".idata_acs", kSectionAccess | kSectionData},
+    {DirHandler::Udata, ".udata", kSectionUdata},
+    {DirHandler::UdataAcs, ".udata_acs", kSectionAccess | kSectionUdata},
+    {DirHandler::UdataOvr, ".udata_ovr", kSectionOverlay | kSectionUdata},
+    {DirHandler::UdataShr, ".udata_shr", kSectionShared | kSectionUdata},
+    {DirHandler::AccessOvr, ".access_ovr", kSectionAccess | kSectionOverlay | kSectionUdata},
 };
 
 } // namespace
@@ -34,7 +36,7 @@ void openSection(AsmState &st, const std::string &name, const std::string &addre
     if (!trimBlanks(address).empty()) {
         start = static_cast<uint32_t>(evaluate(st, address, false));
         st.image.cLocation = st.proc.cCoreType == 7 ? start : start * 2;
-        flags |= kAbsolute;
+        flags |= kSectionAbsolute;
     } else {
         st.image.cLocation = 0;
     }

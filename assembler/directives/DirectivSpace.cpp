@@ -10,6 +10,7 @@
 #include "EncoderKit.h"
 #include "Encoders.h"
 #include "Lister.h"
+#include "ObjFile.h"
 #include "Parse.h"
 #include "Report.h"
 #include "SymTab.h"
@@ -17,18 +18,9 @@
 
 namespace {
 
-const uint32_t kCodeFlag = 0x20;
-const uint32_t kInitialisedDataFlag = 0x40;
 // A run longer than this many bytes is refused: no device has more program
 // memory, and a mistyped count must not make the assembler write for hours.
 const int64_t kMaxRunBytes = 0x200000;
-
-const ObjSection *currentSection(const AsmState &st)
-{
-    if (st.obj.cCurrentSection < 0 || static_cast<size_t>(st.obj.cCurrentSection) >= st.obj.cSections.size())
-        return nullptr;
-    return &st.obj.cSections[static_cast<size_t>(st.obj.cCurrentSection)];
-}
 
 // Bytes of the location counter per unit of a RES count or FILL word.
 uint32_t unitBytes(const AsmState &st)
@@ -57,7 +49,7 @@ void fillValue(AsmState &st, const std::string &valueText, int32_t words)
 {
     bool object = st.opt.cObjectSwitch;
     const ObjSection *section = currentSection(st);
-    bool inCode = section && (section->cFlags & kCodeFlag);
+    bool inCode = section && (section->cFlags & kSectionCode);
     for (int32_t i = 0; i < words; ++i) {
         Operand value = evalOperand(st, valueText, kRtAll);
         if (i == 0) {
@@ -171,7 +163,7 @@ void dirRes(AsmState &st, const std::string &label, const std::string &operand)
     if (runTooLong(st, count, int64_t(count) * unitBytes(st)))
         return;
     const ObjSection *section = st.opt.cObjectSwitch ? currentSection(st) : nullptr;
-    if (section && (section->cFlags & kCodeFlag)) {
+    if (section && (section->cFlags & kSectionCode)) {
         int32_t words = count;
         if (st.proc.cCoreType == 7) {
             if (count & 1) {
@@ -187,7 +179,7 @@ void dirRes(AsmState &st, const std::string &label, const std::string &operand)
             else
                 storeQuietly(st, ones);
         }
-    } else if (section && (section->cFlags & kInitialisedDataFlag)) {
+    } else if (section && (section->cFlags & kSectionData)) {
         std::string firstText;
         for (int32_t i = 0; i < count; ++i) {
             emitDataWord(st, 0);
@@ -208,7 +200,7 @@ void dirOrg(AsmState &st, const std::string &label, const std::string &operand)
         return;
     }
     if (st.opt.cObjectSwitch) {
-        openSection(st, nextOrgSectionName(st), operand, kCodeFlag, false);
+        openSection(st, nextOrgSectionName(st), operand, kSectionCode, false);
     } else {
         int32_t address = evaluate(st, operand, false);
         if (st.proc.cCoreType == 7 && (address & 1))

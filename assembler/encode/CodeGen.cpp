@@ -12,8 +12,6 @@
 
 namespace {
 
-const uint32_t kCodeSection = 0x20;
-
 // Relocation types, as the linker numbers them.
 enum : uint16_t {
     kCall = 1, kGoto = 2, kHigh = 3, kLow = 4, kP = 5, kBanksel = 6, kAll = 8, kIbanksel = 9, kF = 10, kTris = 11,
@@ -23,9 +21,8 @@ enum : uint16_t {
 
 bool inCodeSection(const AsmState &st)
 {
-    if (st.obj.cCurrentSection < 0 || static_cast<size_t>(st.obj.cCurrentSection) >= st.obj.cSections.size())
-        return false;
-    return (st.obj.cSections[static_cast<size_t>(st.obj.cCurrentSection)].cFlags & kCodeSection) != 0;
+    const ObjSection *section = currentSection(st);
+    return section && (section->cFlags & kSectionCode) != 0;
 }
 
 // The digits (1 to 4 from the left) of a word the linker patches for a

@@ -24,7 +24,6 @@ const uint32_t kSectionHeaderSize = 40;
 const uint32_t kEntrySize = 18;
 const uint32_t kMaxCount = 0xFFFF; // relocation and line counts are 16-bit fields
 const size_t kMaxSections = 0x7FFF;
-const uint32_t kCode = 0x20, kData = 0x40, kUdata = 0x80, kOverlay = 0x4000;
 const uint32_t kGenericExtendedProcType = 0x4620;
 
 // ---- One little-endian encoder per record ----
@@ -155,13 +154,6 @@ std::array<uint8_t, 8> nameField(AsmState &st, const std::string &name)
     return field;
 }
 
-ObjSection *currentSection(AsmState &st)
-{
-    if (st.obj.cCurrentSection < 0 || static_cast<size_t>(st.obj.cCurrentSection) >= st.obj.cSections.size())
-        return nullptr;
-    return &st.obj.cSections[static_cast<size_t>(st.obj.cCurrentSection)];
-}
-
 bool byteUnit(const AsmState &st)
 {
     return st.proc.cAddrUnit == AddrUnit::Byte;
@@ -209,7 +201,7 @@ void reserveSpools(AsmState &st)
     const uint64_t kMostContents = 4u << 20;
     uint64_t contents = 0;
     for (const ObjSection &section : st.obj.cSections)
-        if (!(section.cFlags & kUdata))
+        if (!(section.cFlags & kSectionUdata))
             contents += section.cSize;
     // The last section of pass 1 was never sized: some room to spare.
     contents += contents / 8 + 4096;
@@ -318,7 +310,7 @@ void switchSection(AsmState &st, const std::string &name, uint32_t start, uint32
     if (found >= 0) {
         ObjSection &section = st.obj.cSections[static_cast<size_t>(found)];
         st.obj.cSwitchSection = leaving;
-        if (!(flags & kOverlay)) {
+        if (!(flags & kSectionOverlay)) {
             reportError(st, kErrSectionNotContiguous, "section " + name);
             return;
         }
@@ -355,7 +347,7 @@ void switchSection(AsmState &st, const std::string &name, uint32_t start, uint32
     if (!st.cPass1) {
         if (st.obj.cObjContents.capacity() == 0)
             reserveSpools(st);
-        if (!(section.cFlags & kUdata))
+        if (!(section.cFlags & kSectionUdata))
             section.cContentsAt = static_cast<uint32_t>(st.obj.cObjContents.size());
         section.cRelocsAt = static_cast<uint32_t>(st.obj.cObjRelocs.size());
         section.cLinesAt = static_cast<uint32_t>(lineBytes(st));
@@ -375,13 +367,13 @@ void updateSectionSize(AsmState &st)
     int64_t location = st.image.cLocation;
     int64_t start = section->cAddress;
     int64_t size;
-    if (section->cFlags & kCode) {
+    if (section->cFlags & kSectionCode) {
         size = byteUnit(st) ? location - start : location - 2 * start;
         section->cSize = static_cast<uint32_t>(size < 0 ? 0 : size);
         return;
     }
     size = byteUnit(st) ? location - start : location / 2 - start;
-    if ((section->cFlags & kOverlay) && st.obj.cOverlaySize > size)
+    if ((section->cFlags & kSectionOverlay) && st.obj.cOverlaySize > size)
         size = st.obj.cOverlaySize;
     section->cSize = static_cast<uint32_t>(size < 0 ? 0 : size);
     st.obj.cCurrentSection = st.obj.cSwitchSection;
@@ -412,7 +404,7 @@ uint32_t addObjectSymbol(AsmState &st, const std::string &name, uint8_t kind, ui
     else if (kind == kSymSection)
         storageClass = 109;
     else
-        storageClass = section->cFlags & (kData | kUdata) ? 3 : 6;
+        storageClass = section->cFlags & (kSectionData | kSectionUdata) ? 3 : 6;
     int16_t number = kind == kSymExtern ? 0 : static_cast<int16_t>(section->cNumber);
     uint8_t auxCount = kind == kSymSection ? 1 : 0;
     encodeSymbol(st.obj.cObjSymbols, nameField(st, name), value, number, storageClass, auxCount);
@@ -440,7 +432,7 @@ bool addRelocation(AsmState &st, uint32_t symbolIndex, int32_t offset)
     }
     int64_t start = section->cAddress;
     int64_t address;
-    if (section->cFlags & kCode) {
+    if (section->cFlags & kSectionCode) {
         int64_t position = st.image.cLocation;
         if (st.image.cBytePacking) {
             position = st.image.cPackedByte;
@@ -548,7 +540,7 @@ std::vector<uint8_t> finishHeaders(AsmState &st)
     encodeOptHeader(head, procType, st.obj.cObjectRomWidth, st.obj.cObjectRamWidth);
     std::vector<uint8_t> entry;
     for (const ObjSection &s : st.obj.cSections) {
-        uint32_t contentsAt = s.cSize == 0 || (s.cFlags & kUdata) ? 0 : contentsBase + s.cContentsAt;
+        uint32_t contentsAt = s.cSize == 0 || (s.cFlags & kSectionUdata) ? 0 : contentsBase + s.cContentsAt;
         uint32_t relocsAt = s.cRelocCount == 0 ? 0 : relocBase + s.cRelocsAt;
         uint32_t linesAt = s.cLineCount == 0 ? 0 : lineBase + s.cLinesAt;
         encodeSectionHeader(head, s, contentsAt, relocsAt, linesAt);

@@ -15,6 +15,31 @@
 // Symbol kinds the writer tells apart.
 enum : uint8_t { kSymAddress = 46, kSymConstant = 47, kSymExtern = 140, kSymGlobal = 141, kSymSection = 142 };
 
+// Section flags.
+enum : uint32_t {
+    kSectionCode = 0x0020,
+    kSectionData = 0x0040,
+    kSectionUdata = 0x0080,
+    kSectionRomData = 0x0100,
+    kSectionAbsolute = 0x1000,
+    kSectionShared = 0x2000,
+    kSectionOverlay = 0x4000,
+    kSectionAccess = 0x8000,
+};
+
+// The section the location counter is in; null when there is none.
+inline const ObjSection *currentSection(const AsmState &st)
+{
+    if (st.obj.cCurrentSection < 0 || static_cast<size_t>(st.obj.cCurrentSection) >= st.obj.cSections.size())
+        return nullptr;
+    return &st.obj.cSections[static_cast<size_t>(st.obj.cCurrentSection)];
+}
+
+inline ObjSection *currentSection(AsmState &st)
+{
+    return const_cast<ObjSection *>(currentSection(static_cast<const AsmState &>(st)));
+}
+
 // Seconds the time stamp is moved by, from the TZ variable's value.
 int32_t timeZoneOffset(const std::optional<std::string> &tz);
 // The object file's time stamp: local time as seconds since 1970 plus the
