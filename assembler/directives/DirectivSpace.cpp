@@ -38,6 +38,20 @@ bool runTooLong(AsmState &st, int32_t count, int64_t bytes)
     return true;
 }
 
+// The words of a run of count units: core type 7 counts bytes, which must
+// pair up into words; false, after the report oddBytes, when they do not.
+bool runWords(AsmState &st, int32_t count, ErrorId oddBytes, int32_t &words)
+{
+    if (st.proc.cCoreType != 7)
+        return true;
+    if (count & 1) {
+        reportError(st, oddBytes);
+        return false;
+    }
+    words = count / 2;
+    return true;
+}
+
 // Stores further words of a run without adding them to the list line.
 void storeQuietly(AsmState &st, int32_t word)
 {
@@ -130,13 +144,8 @@ void dirFill(AsmState &st, const std::string &label, const std::string &operand)
     }
     int32_t count = evaluate(st, countText, false);
     int32_t words = count;
-    if (st.proc.cCoreType == 7) {
-        if (count & 1) {
-            reportError(st, kErrFillOddBytes);
-            return;
-        }
-        words = count / 2;
-    }
+    if (!runWords(st, count, kErrFillOddBytes, words))
+        return;
     if (runTooLong(st, count, st.proc.cCoreType == 7 ? int64_t(count) : int64_t(words) * unitBytes(st)))
         return;
     if (valueText[0] == '(')
@@ -165,13 +174,8 @@ void dirRes(AsmState &st, const std::string &label, const std::string &operand)
     const ObjSection *section = st.opt.cObjectSwitch ? currentSection(st) : nullptr;
     if (section && (section->cFlags & kSectionCode)) {
         int32_t words = count;
-        if (st.proc.cCoreType == 7) {
-            if (count & 1) {
-                reportError(st, kErrResOddBytes);
-                return;
-            }
-            words = count / 2;
-        }
+        if (!runWords(st, count, kErrResOddBytes, words))
+            return;
         int32_t ones = st.proc.cCoreType == 1 ? 0xFFF : st.proc.cCoreType == 2 ? 0x3FFF : st.proc.cCoreType == 5 ? 0xFF : 0xFFFF;
         for (int32_t i = 0; i < words; ++i) {
             if (i == 0)
