@@ -1,6 +1,7 @@
 #include "CodeGen.h"
 
 #include "CodFile.h"
+#include "EncoderKit.h"
 #include "Lister.h"
 #include "ObjFile.h"
 #include "Parse.h"
@@ -11,13 +12,6 @@
 #include <iterator>
 
 namespace {
-
-// Relocation types, as the linker numbers them.
-enum : uint16_t {
-    kCall = 1, kGoto = 2, kHigh = 3, kLow = 4, kP = 5, kBanksel = 6, kAll = 8, kIbanksel = 9, kF = 10, kTris = 11,
-    kMovlr = 12, kMovlb = 13, kCall2 = 14, kFf1 = 15, kFf2 = 16, kLfsr1 = 17, kLfsr2 = 18, kBra = 19,
-    kCondbra = 20, kUpper = 21, kAccess = 22, kPageselWreg = 23, kPageselBits = 24, kTris4Bit = 33,
-};
 
 bool inCodeSection(const AsmState &st)
 {
@@ -30,41 +24,41 @@ bool inCodeSection(const AsmState &st)
 std::pair<int, int> patchedDigits(uint8_t coreType, uint16_t type)
 {
     switch (type) {
-    case kCall:
-    case kGoto:
+    case kRtCall:
+    case kRtGoto:
         if (coreType == 1 || coreType == 7)
             return {3, 4};
         if (coreType >= 2 && coreType <= 4)
             return {2, 4};
         return {0, 0};
-    case kHigh:
-    case kLow:
-    case kF:
-    case kUpper:
-    case kLfsr1:
-    case kLfsr2:
-    case kCondbra:
-    case kAccess:
+    case kRtHigh:
+    case kRtLow:
+    case kRtF:
+    case kRtUpper:
+    case kRtLfsr1:
+    case kRtLfsr2:
+    case kRtCondbra:
+    case kRtAccess:
         return {3, 4};
-    case kP:
+    case kRtP:
         return {2, 2};
-    case kBanksel:
+    case kRtBanksel:
         return coreType == 7 ? std::pair<int, int>{4, 4} : std::pair<int, int>{1, 4};
-    case kAll:
-    case kIbanksel:
-    case kPageselWreg:
-    case kPageselBits:
+    case kRtAll:
+    case kRtIbanksel:
+    case kRtPageselWreg:
+    case kRtPageselBits:
         return {1, 4};
-    case kTris:
-    case kMovlb:
-    case kTris4Bit:
+    case kRtTris:
+    case kRtMovlb:
+    case kRtTris4Bit:
         return {4, 4};
-    case kMovlr:
+    case kRtMovlr:
         return {3, 3};
-    case kCall2:
-    case kFf1:
-    case kFf2:
-    case kBra:
+    case kRtCall2:
+    case kRtFf1:
+    case kRtFf2:
+    case kRtBra:
         return {2, 4};
     default:
         return {0, 0};

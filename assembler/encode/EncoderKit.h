@@ -35,6 +35,7 @@ enum : uint16_t {
     kRtLfsr2 = 18,
     kRtBra = 19,
     kRtCondbra = 20,
+    kRtUpper = 21,
     kRtAccess = 22,
     kRtPageselWreg = 23,
     kRtPageselBits = 24,

@@ -35,6 +35,7 @@ constexpr CodePair kPairs[] = {
     {kRtLfsr2, RELOCT_LFSR2},
     {kRtBra, RELOCT_BRA},
     {kRtCondbra, RELOCT_CONDBRA},
+    {kRtUpper, RELOCT_UPPER},
     {kRtAccess, RELOCT_ACCESS},
     {kRtPageselWreg, RELOCT_PAGESEL_WREG},
     {kRtPageselBits, RELOCT_PAGESEL_BITS},
