@@ -7,42 +7,50 @@
 #include "Report.h"
 #include "ToolBox.h"
 
-void runInstructionHandler(AsmState &st, int32_t row, const std::string &operand)
+namespace {
+
+// The row of the current core's table that a line names, or null; with no
+// processor selected yet, null after the report that says so.
+template <typename Row>
+const Row *coreTableRow(AsmState &st, const Row *(*table)(uint8_t, int32_t &), int32_t row)
 {
     int32_t count = 0;
-    const OpcodeRow *table = instructionTable(st.proc.cCoreType, count);
+    const Row *rows = table(st.proc.cCoreType, count);
     if (st.proc.cCoreType == 0) {
         reportError(st, kErrProcessorUndefined);
-        return;
+        return nullptr;
     }
-    if (!table || row < 1 || row > count)
+    if (!rows || row < 1 || row > count)
+        return nullptr;
+    return &rows[row - 1];
+}
+
+} // namespace
+
+void runInstructionHandler(AsmState &st, int32_t row, const std::string &operand)
+{
+    const OpcodeRow *entry = coreTableRow(st, instructionTable, row);
+    if (!entry)
         return;
-    const OpcodeRow &entry = table[row - 1];
     switch (st.proc.cCoreType) {
     case 1:
     case 2:
-        encodeSmallCore(st, entry, operand);
+        encodeSmallCore(st, *entry, operand);
         break;
     case 3:
     case 4:
-        encodeHighEnd(st, entry, operand);
+        encodeHighEnd(st, *entry, operand);
         break;
     default:
-        encodeEnhanced(st, entry, operand);
+        encodeEnhanced(st, *entry, operand);
         break;
     }
 }
 
 void runPseudoOpHandler(AsmState &st, int32_t row, const std::string &operand)
 {
-    int32_t count = 0;
-    const PseudoOpRow *table = pseudoOpTable(st.proc.cCoreType, count);
-    if (st.proc.cCoreType == 0) {
-        reportError(st, kErrProcessorUndefined);
-        return;
-    }
-    if (table && row >= 1 && row <= count)
-        encodeSmallPseudo(st, table[row - 1], operand);
+    if (const PseudoOpRow *entry = coreTableRow(st, pseudoOpTable, row))
+        encodeSmallPseudo(st, *entry, operand);
 }
 
 namespace {
