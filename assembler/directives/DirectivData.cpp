@@ -197,38 +197,6 @@ int32_t retlwOpcode(uint8_t coreType)
 
 } // namespace
 
-std::vector<std::string> splitListItems(const std::string &text, bool &trailingComma)
-{
-    std::vector<std::string> items;
-    std::string item;
-    char quote = 0;
-    trailingComma = false;
-    for (std::string::size_type i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (quote) {
-            item += c;
-            if (c == '\\' && i + 1 < text.size())
-                item += text[++i];
-            else if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-            item += c;
-        } else if (c == ',') {
-            items.push_back(trimBlanks(item));
-            item.clear();
-        } else {
-            item += c;
-        }
-    }
-    std::string last = trimBlanks(item);
-    if (last.empty() && !items.empty())
-        trailingComma = true;
-    else
-        items.push_back(last);
-    return items;
-}
-
 namespace {
 
 // The items of a list one by one, as views into its text: every character

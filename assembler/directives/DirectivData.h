@@ -2,6 +2,7 @@
 #define KY_DIRECTIVDATA_H
 
 #include "NewTypes.h"
+#include "TextKit.h"
 
 #include <cstdint>
 #include <string>
@@ -13,10 +14,8 @@
 // the line's label and operand as dispatchDirective hands them on.
 
 // ---- DirectivData.cpp: DB, DW and DATA, DA, DT, DE ----
-// The items of a list, split at commas outside quotes and trimmed;
-// trailingComma tells whether the last one was followed by a comma.
-std::vector<std::string> splitListItems(const std::string &text, bool &trailingComma);
-// The same as views into text, into a vector the caller reuses.
+// The items of a list as splitListItems (TextKit) gives them, as views into
+// text, into a vector the caller reuses.
 void splitListViews(std::string_view text, std::vector<std::string_view> &items, bool &trailingComma);
 enum class DataDirective : uint8_t { Db, Dw, Da, Dt, De };
 void dirData(AsmState &st, DataDirective which, const std::string &label, const std::string &operand);

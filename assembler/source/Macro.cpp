@@ -22,33 +22,17 @@ const size_t kMaxWhileBody = 100;
 const int32_t kMaxIterations = 256;
 const size_t kMaxIncludes = 5;
 
-// Fields separated by commas outside quotes, trimmed; none for an empty text.
+// Fields separated by commas outside quotes, trimmed; none for an empty
+// text, and an empty last one after a final comma.
 std::vector<std::string> commaFields(const std::string &text)
 {
     std::vector<std::string> fields;
     if (trimBlanks(text).empty())
         return fields;
-    std::string field;
-    char quote = 0;
-    for (std::string::size_type i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (quote) {
-            field += c;
-            if (c == '\\' && i + 1 < text.size())
-                field += text[++i];
-            else if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-            field += c;
-        } else if (c == ',') {
-            fields.push_back(trimBlanks(field));
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    fields.push_back(trimBlanks(field));
+    bool trailingComma = false;
+    fields = splitListItems(text, trailingComma);
+    if (trailingComma)
+        fields.emplace_back();
     return fields;
 }
 

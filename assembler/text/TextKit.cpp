@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -401,4 +402,36 @@ int32_t minOf3(int32_t a, int32_t b, int32_t c)
 {
     int32_t least = a < b ? a : b;
     return least < c ? least : c;
+}
+
+std::vector<std::string> splitListItems(const std::string &text, bool &trailingComma)
+{
+    std::vector<std::string> items;
+    std::string item;
+    char quote = 0;
+    trailingComma = false;
+    for (std::string::size_type i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quote) {
+            item += c;
+            if (c == '\\' && i + 1 < text.size())
+                item += text[++i];
+            else if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            item += c;
+        } else if (c == ',') {
+            items.push_back(trimBlanks(item));
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    std::string last = trimBlanks(item);
+    if (last.empty() && !items.empty())
+        trailingComma = true;
+    else
+        items.push_back(last);
+    return items;
 }

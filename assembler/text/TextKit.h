@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The text and number helpers that are functions of their arguments alone:
 // no run state, no reports. Positions in a text count from 0; "past the
@@ -103,6 +104,9 @@ inline bool isBlankOrTab(char c)
 {
     return c == ' ' || c == '\t';
 }
+// The items of a list, split at commas outside quotes and trimmed; an
+// empty last item is left out and trailingComma set instead.
+std::vector<std::string> splitListItems(const std::string &text, bool &trailingComma);
 // text without its leading and trailing blanks and tabs.
 std::string_view trimView(std::string_view text);
 std::string trimBlanks(const std::string &text);
