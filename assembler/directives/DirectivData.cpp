@@ -258,6 +258,18 @@ private:
 
 } // namespace
 
+bool startPlacing(AsmState &st, const std::string &label)
+{
+    if (!label.empty())
+        defineAddressLabel(st, label);
+    if (st.proc.cCoreType == 0) {
+        reportError(st, kErrProcessorUndefined);
+        return false;
+    }
+    setListLocation(st);
+    return true;
+}
+
 void splitListViews(std::string_view text, std::vector<std::string_view> &items, bool &trailingComma)
 {
     items.clear();
@@ -287,13 +299,8 @@ void emitDataList(AsmState &st, const std::string &operand, int32_t mode, int32_
 void dirData(AsmState &st, DataDirective which, const std::string &label, const std::string &operand)
 {
     OneReportEach once(st);
-    if (!label.empty())
-        defineAddressLabel(st, label);
-    if (st.proc.cCoreType == 0) {
-        reportError(st, kErrProcessorUndefined);
+    if (!startPlacing(st, label))
         return;
-    }
-    setListLocation(st);
     uint8_t core = st.proc.cCoreType;
     switch (which) {
     case DataDirective::Db:

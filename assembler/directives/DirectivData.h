@@ -14,6 +14,10 @@
 // the line's label and operand as dispatchDirective hands them on.
 
 // ---- DirectivData.cpp: DB, DW and DATA, DA, DT, DE ----
+// The start of a directive that places data or code: the label names the
+// location counter and the list line shows it; false, after the report,
+// while no processor is selected.
+bool startPlacing(AsmState &st, const std::string &label);
 // The items of a list as splitListItems (TextKit) gives them, as views into
 // text, into a vector the caller reuses.
 void splitListViews(std::string_view text, std::vector<std::string_view> &items, bool &trailingComma);

@@ -126,13 +126,8 @@ void fillInstruction(AsmState &st, const std::string &valueText, int32_t words)
 void dirFill(AsmState &st, const std::string &label, const std::string &operand)
 {
     OneReportEach once(st);
-    if (!label.empty())
-        defineAddressLabel(st, label);
-    if (st.proc.cCoreType == 0) {
-        reportError(st, kErrProcessorUndefined);
+    if (!startPlacing(st, label))
         return;
-    }
-    setListLocation(st);
     // The count follows the last comma: an instruction's operand has commas
     // of its own.
     std::string::size_type comma = operand.rfind(',');
