@@ -111,17 +111,12 @@ void openListFile(AsmState &st, const std::string &name)
 {
     st.list.cListName = name;
     st.list.cListReport = listReport;
-    if (isConName(name))
-        return;
-    if (!openTextFile(st, st.list.cListFile, name, "list file"))
-        reportFileFailure(st, name, "list file");
+    openReportFile(st, st.list.cListFile, name, "list file");
 }
 
 void closeListFile(AsmState &st)
 {
-    std::unique_ptr<TextOut> file = std::move(st.list.cListFile);
-    if (file)
-        file->close();
+    closeReportFile(st.list.cListFile);
 }
 
 // ---- The listing ----

@@ -194,20 +194,30 @@ bool openTextFile(AsmState &st, std::unique_ptr<TextOut> &file, const std::strin
     return false;
 }
 
+void openReportFile(AsmState &st, std::unique_ptr<TextOut> &file, const std::string &name, const std::string &role)
+{
+    if (isConName(name))
+        return;
+    if (!openTextFile(st, file, name, role))
+        reportFileFailure(st, name, role);
+}
+
+void closeReportFile(std::unique_ptr<TextOut> &file)
+{
+    std::unique_ptr<TextOut> closing = std::move(file);
+    if (closing)
+        closing->close();
+}
+
 void openErrorFile(AsmState &st, const std::string &name)
 {
     st.diag.cErrorName = name;
-    if (isConName(name))
-        return;
-    if (!openTextFile(st, st.diag.cErrorFile, name, "error file"))
-        reportFileFailure(st, name, "error file");
+    openReportFile(st, st.diag.cErrorFile, name, "error file");
 }
 
 void closeErrorFile(AsmState &st)
 {
-    std::unique_ptr<TextOut> file = std::move(st.diag.cErrorFile);
-    if (file)
-        file->close();
+    closeReportFile(st.diag.cErrorFile);
 }
 
 // ---- Conditions ----

@@ -68,6 +68,11 @@ bool isConName(const std::string &name);
 // Creates a text output; on failure reports Error[105] and returns false
 // (the caller decides whether the box follows).
 bool openTextFile(AsmState &st, std::unique_ptr<TextOut> &file, const std::string &name, const std::string &role);
+// The same for the error and list files: no file for "CON", and a failure
+// is followed by the box.
+void openReportFile(AsmState &st, std::unique_ptr<TextOut> &file, const std::string &name, const std::string &role);
+// Closes such a file, if open, and lets it go.
+void closeReportFile(std::unique_ptr<TextOut> &file);
 void openErrorFile(AsmState &st, const std::string &name);
 void closeErrorFile(AsmState &st);
 
