@@ -147,32 +147,36 @@ std::string messageText(int32_t n)
     return tableText(Kind::Message, n);
 }
 
-void disableMessageNumber(AsmState &st, int32_t number)
+namespace {
+
+// Shows or hides the report of a number as ERRORLEVEL writes it (1xx
+// errors, 2xx warnings, 3xx messages); errors cannot be hidden.
+void showMessageNumber(AsmState &st, int32_t number, bool on)
 {
     int32_t hundreds = number / 100;
     int32_t rest = number % 100;
-    if (hundreds == 1)
+    if (hundreds == 1 && !on)
         reportWarning(st, kWarnErrorsNotDisableable);
+    else if (hundreds == 1 && rest >= 1 && rest <= 77)
+        st.diag.cErrorEnabled[static_cast<size_t>(rest - 1)] = true;
     else if (hundreds == 2 && rest >= 1 && rest <= 29)
-        st.diag.cWarningEnabled[static_cast<size_t>(rest - 1)] = false;
+        st.diag.cWarningEnabled[static_cast<size_t>(rest - 1)] = on;
     else if (hundreds == 3 && rest >= 1 && rest <= 18)
-        st.diag.cMessageEnabled[static_cast<size_t>(rest - 1)] = false;
+        st.diag.cMessageEnabled[static_cast<size_t>(rest - 1)] = on;
     else
         reportWarning(st, kWarnInvalidMessageNumber, std::to_string(number));
 }
 
+} // namespace
+
+void disableMessageNumber(AsmState &st, int32_t number)
+{
+    showMessageNumber(st, number, false);
+}
+
 void enableMessageNumber(AsmState &st, int32_t number)
 {
-    int32_t hundreds = number / 100;
-    int32_t rest = number % 100;
-    if (hundreds == 1 && rest >= 1 && rest <= 77)
-        st.diag.cErrorEnabled[static_cast<size_t>(rest - 1)] = true;
-    else if (hundreds == 2 && rest >= 1 && rest <= 29)
-        st.diag.cWarningEnabled[static_cast<size_t>(rest - 1)] = true;
-    else if (hundreds == 3 && rest >= 1 && rest <= 18)
-        st.diag.cMessageEnabled[static_cast<size_t>(rest - 1)] = true;
-    else
-        reportWarning(st, kWarnInvalidMessageNumber, std::to_string(number));
+    showMessageNumber(st, number, true);
 }
 
 void enableAllMessages(AsmState &st)
