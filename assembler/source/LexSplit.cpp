@@ -287,6 +287,23 @@ bool isConditionalWord(std::string_view word)
         || upper == "FI" || upper == "END";
 }
 
+// One kind of line that must stay together: seen once it came, marked once
+// a line that places code or data followed; in object mode another line of
+// the kind after the mark is the report.
+static void followOneContiguity(AsmState &st, bool isKind, bool output, bool &seen, bool &mark, ErrorId apart)
+{
+    if (isKind) {
+        if (st.opt.cObjectSwitch && mark) {
+            reportError(st, apart);
+            mark = false;
+        } else {
+            seen = true;
+        }
+    } else if (output && seen) {
+        mark = true;
+    }
+}
+
 // Keeps __CONFIG and __IDLOCS lines together in object mode.
 void followContiguity(AsmState &st)
 {
@@ -299,26 +316,8 @@ void followContiguity(AsmState &st)
         idlocs = row.cHandler == DirHandler::Idlocs;
         output = row.cOutput != 0;
     }
-    if (config) {
-        if (st.opt.cObjectSwitch && st.src.cConfigMark) {
-            reportError(st, kErrConfigNotContiguous);
-            st.src.cConfigMark = false;
-        } else {
-            st.src.cConfigSeen = true;
-        }
-    } else if (output && st.src.cConfigSeen) {
-        st.src.cConfigMark = true;
-    }
-    if (idlocs) {
-        if (st.opt.cObjectSwitch && st.src.cIdMark) {
-            reportError(st, kErrIdlocNotContiguous);
-            st.src.cIdMark = false;
-        } else {
-            st.src.cIdSeen = true;
-        }
-    } else if (output && st.src.cIdSeen) {
-        st.src.cIdMark = true;
-    }
+    followOneContiguity(st, config, output, st.src.cConfigSeen, st.src.cConfigMark, kErrConfigNotContiguous);
+    followOneContiguity(st, idlocs, output, st.src.cIdSeen, st.src.cIdMark, kErrIdlocNotContiguous);
 }
 
 
