@@ -210,19 +210,9 @@ std::string nextOrgSectionName(AsmState &st)
 
 // ---- Values of literals ----
 
-uint32_t binaryValue(AsmState &st, const std::string &digits)
-{
-    return digitsValue(st, digits, 2, " in binary");
-}
-
 uint32_t binaryValue(AsmState &st, std::string_view digits)
 {
     return digitsValue(st, digits, 2, " in binary");
-}
-
-uint32_t decimalValue(AsmState &st, const std::string &digits)
-{
-    return digitsValue(st, digits, 10, " in decimal");
 }
 
 uint32_t decimalValue(AsmState &st, std::string_view digits)
@@ -230,20 +220,10 @@ uint32_t decimalValue(AsmState &st, std::string_view digits)
     return digitsValue(st, digits, 10, " in decimal");
 }
 
-uint32_t hexValue(AsmState &st, const std::string &digits)
-{
-    return hexValue(st, std::string_view(digits));
-}
-
 uint32_t hexValue(AsmState &st, std::string_view digits)
 {
     // The report's spelling is the one users have always seen.
     return digitsValue(st, digits, 16, " in hexidecimal");
-}
-
-uint32_t octalValue(AsmState &st, const std::string &digits)
-{
-    return digitsValue(st, digits, 8, " in octal");
 }
 
 uint32_t octalValue(AsmState &st, std::string_view digits)

@@ -49,32 +49,12 @@ std::string parenthesisedText(AsmState &st, std::string_view text, std::string::
 std::string nextOrgSectionName(AsmState &st);
 
 // ---- Values of literals ----
-uint32_t binaryValue(AsmState &st, const std::string &digits);
-uint32_t decimalValue(AsmState &st, const std::string &digits);
-uint32_t hexValue(AsmState &st, const std::string &digits);
-uint32_t octalValue(AsmState &st, const std::string &digits);
-// The same over views, for callers that hold the digits inside a line.
+// The value of a run of digits in the radix named; a digit outside it is
+// reported and skipped.
 uint32_t binaryValue(AsmState &st, std::string_view digits);
 uint32_t decimalValue(AsmState &st, std::string_view digits);
 uint32_t hexValue(AsmState &st, std::string_view digits);
 uint32_t octalValue(AsmState &st, std::string_view digits);
-// A literal would fit both of the above.
-inline uint32_t binaryValue(AsmState &st, const char *digits)
-{
-    return binaryValue(st, std::string_view(digits));
-}
-inline uint32_t decimalValue(AsmState &st, const char *digits)
-{
-    return decimalValue(st, std::string_view(digits));
-}
-inline uint32_t hexValue(AsmState &st, const char *digits)
-{
-    return hexValue(st, std::string_view(digits));
-}
-inline uint32_t octalValue(AsmState &st, const char *digits)
-{
-    return octalValue(st, std::string_view(digits));
-}
 uint32_t escapeValue(AsmState &st, char c);
 // Upper-cases word and sets the radix it names; false when unknown.
 bool setRadixByName(AsmState &st, std::string &word);
