@@ -13,19 +13,17 @@
 //   kyasm_bench [--keep FOLDER]         run the benchmark
 //   kyasm_bench --generate FOLDER LINES write the three sources and stop
 
+#include "../support/FreshRun.h"
 #include "SourceGen.h"
 
 #include "SearchPath.h"
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -63,32 +61,13 @@ struct RunResult
 // Runs the program in the folder, its output kept in run.out and run.err.
 RunResult timeRun(const std::vector<std::string> &args, const std::filesystem::path &folder)
 {
-    std::vector<char *> argv;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    std::string out = (folder / "run.out").string();
-    std::string err = (folder / "run.err").string();
-    auto start = std::chrono::steady_clock::now();
-    pid_t child = fork();
-    if (child == 0) {
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o < 0 || e < 0 || chdir(folder.c_str()) != 0)
-            _exit(127);
-        dup2(o, 1);
-        dup2(e, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const bench::RunTimes run = bench::freshRun(args, folder.string(), (folder / "run.out").string(),
+                                                (folder / "run.err").string());
     RunResult result;
-    if (child < 0)
+    if (run.status < 0)
         return result;
-    int status = 0;
-    if (waitpid(child, &status, 0) < 0)
-        return result;
-    result.cSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.cStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.cSeconds = run.wall;
+    result.cStatus = run.status;
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "ProcessTiming.h"
 
+#include "../support/FreshRun.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -64,31 +66,13 @@ bool drain(int master, std::string &seen, int ms)
 
 Timing timeProgram(const std::vector<std::string> &args, const std::string &folder)
 {
-    std::vector<char *> argv = argvOf(args);
-    const std::string out = folder + "/run.out";
-    const std::string err = folder + "/run.err";
+    const bench::RunTimes run = bench::freshRun(args, folder, folder + "/run.out", folder + "/run.err");
     Timing timing;
-    const Clock::time_point start = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o < 0 || e < 0 || chdir(folder.c_str()) != 0)
-            _exit(127);
-        dup2(o, 1);
-        dup2(e, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    if (child < 0)
+    if (run.status < 0)
         return timing;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) < 0)
-        return timing;
-    timing.cWall = seconds(Clock::now() - start);
-    timing.cCpu = cpuSeconds(usage);
-    timing.cStatus = exitStatus(status);
+    timing.cWall = run.wall;
+    timing.cCpu = run.cpu;
+    timing.cStatus = run.status;
     return timing;
 }
 

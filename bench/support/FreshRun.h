@@ -30,6 +30,7 @@ struct RunTimes
     double wall = 0;    // seconds
     double cpu = 0;     // seconds, user + system
     long peakKib = 0;   // peak resident set of the child
+    int status = -1;    // exit status, or 128 plus the signal; -1 when not started
 };
 
 inline double seconds(const timeval &t)
@@ -39,9 +40,10 @@ inline double seconds(const timeval &t)
 
 // Runs argv[0] (a path, or a name looked up in PATH) in `folder` (empty: the
 // current one), its standard output sent to /dev/null unless `out` names a
-// file. ok is false when it could not start or did not exit with status 0.
+// file, its standard error to `err` when one is named (give both as full
+// paths). ok is false when it could not start or did not exit with status 0.
 inline RunTimes freshRun(const std::vector<std::string> &args, const std::string &folder = {},
-                         const std::string &out = {})
+                         const std::string &out = {}, const std::string &err = {})
 {
     RunTimes result;
     std::vector<char *> argv;
@@ -54,6 +56,8 @@ inline RunTimes freshRun(const std::vector<std::string> &args, const std::string
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (!err.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -67,7 +71,8 @@ inline RunTimes freshRun(const std::vector<std::string> &args, const std::string
     result.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     result.peakKib = usage.ru_maxrss;
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.ok = result.status == 0;
     return result;
 }
 
