@@ -10,7 +10,6 @@
 #include "ByteCodec.h"
 #include "Coff.h"
 #include "FileImage.h"
-#include "InputFile.h"
 #include "UtAssert.h"
 #include "UtError.h"
 
@@ -494,14 +493,12 @@ std::unique_ptr<Coff> Coff::read(FILE *stream, int32_t base, const std::string &
 std::unique_ptr<Coff> Coff::read(const std::string &name)
 {
     // Only a regular file opens: a folder, a FIFO or a device holds no object.
-    FILE *stream = openInputFile(name);
-    if (!stream) {
+    std::shared_ptr<const FileImage> image = FileImage::load(name);
+    if (!image) {
         Error::report(Error::error, "Coff::make()", "Could not open Coff file '" + name + "' for reading.", false);
         return nullptr;
     }
-    std::unique_ptr<Coff> coff = read(stream, 0, name);
-    std::fclose(stream);
-    return coff;
+    return read(std::move(image), 0, name);
 }
 
 Coff *Coff::make(FILE *stream, int32_t base, const std::string &name)

@@ -4,12 +4,14 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "InputFile.h"
 #include "UtAssert.h"
 
 // The pages of one mapped file, as the bus-error handler sees them: a
@@ -88,45 +90,34 @@ FileImageGuard *claimGuard(uintptr_t start, uintptr_t end)
 std::shared_ptr<const FileImage> FileImage::read(FILE *stream, uint64_t offset)
 {
     auto image = std::make_shared<FileImage>();
-    // Seeking also writes out what the stream may still hold in its buffer.
-    if (fseeko(stream, 0, SEEK_END) != 0)
-        return image;
-    const off_t end = ftello(stream);
+    // A regular file is as long as the system says, once the stream has
+    // written out what it may still hold; anything else is measured by
+    // seeking to its end, which writes it out too. A link opens thousands
+    // of small files: the first way asks the system once where the second
+    // seeks and reads.
+    const int fd = fileno(stream);
+    struct stat info = {};
+    off_t end = -1;
+    if (fd >= 0 && std::fflush(stream) == 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        end = info.st_size;
+    else if (fseeko(stream, 0, SEEK_END) == 0)
+        end = ftello(stream);
     if (end <= 0 || uint64_t(end) <= offset)
         return image;
     const uint64_t wanted = uint64_t(end) - offset;
-    const int fd = fileno(stream);
-    struct stat info = {};
-    if (wanted >= MAP_MIN && fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == end &&
-        image->map(fd, offset, wanted))
+    if (wanted >= MAP_MIN && S_ISREG(info.st_mode) && info.st_size == end && image->map(fd, offset, wanted))
         return image;
 
-    uint64_t at = 0;
     if (wanted < MAP_MIN) {
-        // A small file, as a link reads by the thousand: heap memory that
-        // earlier work has touched already, and the bytes read straight into
-        // it rather than through the stream's buffer.
-        image->cPages = std::unique_ptr<unsigned char[], FileImagePages>(new unsigned char[wanted],
-                                                                         FileImagePages{wanted, true});
+        if (fd >= 0 && image->readSmall(fd, offset, wanted))
+            return image;
+        // No descriptor, or a read error: the piecewise reads below mark
+        // what cannot be read.
+        if (!image->cPages)
+            image->cPages = std::unique_ptr<unsigned char[], FileImagePages>(new unsigned char[wanted],
+                                                                             FileImagePages{wanted, true});
         image->cBytes = image->cPages.get();
         image->cSize = wanted;
-        while (fd >= 0 && at < wanted) {
-            const ssize_t got = pread(fd, image->cPages.get() + at, wanted - at, off_t(offset + at));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                // The end of a file cut short meanwhile; a read error is
-                // left to the piecewise reads below.
-                if (got == 0) {
-                    image->cSize = at;
-                    return image;
-                }
-                break;
-            }
-            at += uint64_t(got);
-        }
-        if (at == wanted)
-            return image;
     } else {
         // Fresh pages, set up in one go rather than one fault at a time as
         // the read first touches them.
@@ -138,7 +129,7 @@ std::shared_ptr<const FileImage> FileImage::read(FILE *stream, uint64_t offset)
         image->cBytes = image->cPages.get();
         image->cSize = wanted;
     }
-    for (at = at / CHUNK * CHUNK; at < wanted; at += CHUNK) {
+    for (uint64_t at = 0; at < wanted; at += CHUNK) {
         // A file cut short meanwhile ends the image where it now ends.
         if (!image->readPiece(stream, offset, at, std::min(CHUNK, wanted - at), CHUNK))
             break;
@@ -146,6 +137,54 @@ std::shared_ptr<const FileImage> FileImage::read(FILE *stream, uint64_t offset)
     while (!image->cUnread.empty() && image->cUnread.back().first >= image->cSize)
         image->cUnread.pop_back();
     return image;
+}
+
+std::shared_ptr<const FileImage> FileImage::load(const std::string &name)
+{
+    uint64_t size = 0;
+    const int fd = openInputDescriptor(name, size);
+    if (fd < 0)
+        return nullptr;
+    if (size > 0 && size < MAP_MIN) {
+        // Most inputs of a link: open, one read, close.
+        auto image = std::make_shared<FileImage>();
+        if (image->readSmall(fd, 0, size)) {
+            close(fd);
+            return image;
+        }
+    }
+    FILE *stream = fcntl(fd, F_SETFL, 0) == 0 ? fdopen(fd, "rb") : nullptr;
+    if (!stream) {
+        close(fd);
+        return nullptr;
+    }
+    auto image = read(stream, 0);
+    std::fclose(stream);
+    return image;
+}
+
+bool FileImage::readSmall(int fd, uint64_t offset, uint64_t wanted)
+{
+    // Heap memory that earlier work has touched already, and the bytes read
+    // straight into it rather than through a stream's buffer.
+    cPages = std::unique_ptr<unsigned char[], FileImagePages>(new unsigned char[wanted], FileImagePages{wanted, true});
+    cBytes = cPages.get();
+    cSize = wanted;
+    uint64_t at = 0;
+    while (at < wanted) {
+        const ssize_t got = pread(fd, cPages.get() + at, wanted - at, off_t(offset + at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        // The end of a file cut short meanwhile ends the image there.
+        if (got == 0) {
+            cSize = at;
+            return true;
+        }
+        at += uint64_t(got);
+    }
+    return true;
 }
 
 bool FileImage::map(int fd, uint64_t offset, uint64_t length)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,10 @@ public:
     // The stream's bytes from `offset` to its end (an offset past the end
     // gives an empty image). The stream's position is left anywhere.
     static std::shared_ptr<const FileImage> read(FILE *stream, uint64_t offset);
+    // A whole named input, opened by the rules of openInputFile (a regular
+    // file only, noted as an input of the run); null when it cannot be
+    // opened.
+    static std::shared_ptr<const FileImage> load(const std::string &name);
 
     const unsigned char *data() const { return cBytes; }
     uint64_t size() const { return cSize; }
@@ -55,6 +60,9 @@ public:
 
 private:
     bool map(int fd, uint64_t offset, uint64_t length);
+    // Reads a small file whole into a buffer of its own; false when a read
+    // fails (the image is then unusable).
+    bool readSmall(int fd, uint64_t offset, uint64_t wanted);
     bool readPiece(FILE *stream, uint64_t from, uint64_t at, uint64_t count, uint64_t piece);
 
     const unsigned char *cBytes = nullptr;

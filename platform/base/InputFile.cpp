@@ -6,32 +6,40 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FILE *openInputFile(const std::string &name)
+int openInputDescriptor(const std::string &name, uint64_t &size)
 {
     // A device is not even opened: opening some has effects of its own.
     struct stat st {};
     if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
+        return -1;
     // Non-blocking, so a FIFO put in the file's place meanwhile cannot hold
     // the open up; the type is checked again on what was opened.
     const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return nullptr;
+        return -1;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return nullptr;
+        return -1;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
+    RunFiles::noteInput(name, uint64_t(st.st_dev), uint64_t(st.st_ino));
+    size = uint64_t(st.st_size);
+    return fd;
+}
+
+FILE *openInputFile(const std::string &name)
+{
+    uint64_t size = 0;
+    const int fd = openInputDescriptor(name, size);
+    if (fd < 0)
         return nullptr;
-    }
-    FILE *stream = fdopen(fd, "rb");
+    // Back to blocking reads for the stream. Of the flags F_SETFL can
+    // change, the open set only O_NONBLOCK, so clearing them all asks the
+    // system once, not twice.
+    FILE *stream = fcntl(fd, F_SETFL, 0) == 0 ? fdopen(fd, "rb") : nullptr;
     if (!stream) {
         close(fd);
         return nullptr;
     }
-    RunFiles::noteInput(name, uint64_t(st.st_dev), uint64_t(st.st_ino));
     return stream;
 }
 

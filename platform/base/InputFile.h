@@ -12,6 +12,12 @@
 // run (RunFiles), so the run's outputs are judged against it.
 FILE *openInputFile(const std::string &name);
 
+// The same check and note, for callers that read by position and need no
+// stream: an open descriptor of the regular file, or -1. It is left
+// non-blocking, which changes nothing for reads of a regular file. `size`
+// is the file's length when it was opened.
+int openInputDescriptor(const std::string &name, uint64_t &size);
+
 // Reads a whole named input, opened as above, into `bytes`. False when it
 // cannot be opened, a read fails, or it holds more than `limit` bytes (then
 // `bytes` holds nothing of it).

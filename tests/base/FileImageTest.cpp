@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -57,6 +58,36 @@ TEST(FileImage, HoldsTheBytesFromItsOffsetOn)
     }
     auto past = imageOf(dir.file("big"), 400000);
     EXPECT_EQ(past->size(), 0u);
+}
+
+// By name: a whole regular file, small (read) or large (mapped); nothing
+// that is not a regular file opens. Through a stream: bytes the stream still
+// holds unwritten belong to the file.
+TEST(FileImage, LoadsByNameAndCountsWhatAStreamHolds)
+{
+    kytest::TempDir dir;
+    const std::string bytes = pattern(300000);
+    kytest::writeFile(dir.file("big"), bytes);
+    kytest::writeFile(dir.file("small"), bytes.substr(0, 1000));
+    kytest::writeFile(dir.file("empty"), "");
+    for (const auto &[name, expected] :
+         {std::pair<std::string, std::string>{"big", bytes}, {"small", bytes.substr(0, 1000)}, {"empty", ""}}) {
+        auto image = FileImage::load(dir.file(name));
+        ASSERT_NE(image, nullptr) << name;
+        ASSERT_EQ(image->size(), expected.size()) << name;
+        EXPECT_EQ(bytesOf(*image, 0, image->size()), expected) << name;
+        EXPECT_TRUE(image->readable(0, image->size())) << name;
+    }
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (const char *name : {"fifo", "missing", ""})
+        EXPECT_EQ(FileImage::load(name[0] ? dir.file(name) : dir.path()), nullptr) << name;
+
+    FILE *stream = std::fopen(dir.file("pending").c_str(), "w+b");
+    ASSERT_NE(stream, nullptr);
+    std::fputs("written", stream);
+    auto image = FileImage::read(stream, 2);
+    std::fclose(stream);
+    EXPECT_EQ(bytesOf(*image, 0, image->size()), "itten");
 }
 
 // A mapped file that another process cuts short: reading what it lost must
