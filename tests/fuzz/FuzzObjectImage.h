@@ -13,16 +13,15 @@
 #include "Coff.h"
 
 // Reads the bytes as the object "fuzz.o" through a private temporary stream;
-// null when the reader refuses them.
+// null when the reader refuses them. The stream is closed also when the
+// reader's terminate handler throws out of it.
 inline std::unique_ptr<Coff> readFuzzObject(const std::string &bytes)
 {
-    FILE *stream = std::tmpfile();
+    const std::unique_ptr<FILE, int (*)(FILE *)> stream(std::tmpfile(), std::fclose);
     if (!stream)
         return nullptr;
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::unique_ptr<Coff> coff = Coff::read(stream, 0, "fuzz.o");
-    std::fclose(stream);
-    return coff;
+    std::fwrite(bytes.data(), 1, bytes.size(), stream.get());
+    return Coff::read(stream.get(), 0, "fuzz.o");
 }
 
 // Calls visit(offset, index) for every whole section header of the image
