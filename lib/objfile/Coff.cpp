@@ -1,6 +1,8 @@
 #include "Coff.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ByteCodec.h"
 #include "UtAssert.h"
@@ -41,29 +43,80 @@ void Coff::init(const Coff &other)
 
 namespace {
 
-template <class Map>
-typename Map::mapped_type *entryOf(Map &map, const std::string &name)
+// A numbered section's name and its place in the index.
+struct NamedPlace
 {
-    auto found = map.find(name);
-    return found == map.end() ? nullptr : &found->second;
+    const std::string *name;
+    size_t place;
+};
+
+// Finds, for each name in ascending order, its entry of one map by walking
+// the map alongside: one comparison per step, where a search per name would
+// take a dozen. The index holds pointers that let the owner change the
+// entries; finding them changes nothing.
+template <class Map>
+void findEntries(const Map &map, const std::vector<NamedPlace> &names, std::vector<Coff::ScnRef> &index,
+                 typename Map::mapped_type *Coff::ScnRef::*field)
+{
+    auto at = map.begin();
+    for (const NamedPlace &named : names) {
+        int order = 1;
+        while (at != map.end() && (order = at->first.compare(*named.name)) < 0)
+            ++at;
+        if (at != map.end() && order == 0)
+            index[named.place].*field = const_cast<typename Map::mapped_type *>(&at->second);
+    }
 }
 
 } // namespace
 
-void Coff::reindex()
+std::vector<Coff::ScnRef> Coff::currentIndex() const
 {
-    cScnIndex.clear();
-    cScnIndex.reserve(cScnNum.size());
+    std::vector<ScnRef> index;
+    index.reserve(cScnNum.size());
+    std::vector<NamedPlace> names;
+    names.reserve(cScnNum.size());
     for (const auto &[number, name] : cScnNum) {
         ScnRef ref;
         ref.number = number;
         ref.name = &name;
-        ref.header = entryOf(cScnHdr, name);
-        ref.contents = entryOf(cRawData, name);
-        ref.relocs = entryOf(cRelocInfo, name);
-        ref.lines = entryOf(cLineInfo, name);
-        cScnIndex.push_back(ref);
+        names.push_back({&name, index.size()});
+        index.push_back(ref);
     }
+    // Numbers often follow the names' order; then no sorting is needed.
+    auto byName = [](const NamedPlace &a, const NamedPlace &b) { return *a.name < *b.name; };
+    if (!std::is_sorted(names.begin(), names.end(), byName))
+        std::stable_sort(names.begin(), names.end(), byName);
+    findEntries(cScnHdr, names, index, &ScnRef::header);
+    findEntries(cRawData, names, index, &ScnRef::contents);
+    findEntries(cRelocInfo, names, index, &ScnRef::relocs);
+    findEntries(cLineInfo, names, index, &ScnRef::lines);
+    return index;
+}
+
+void Coff::indexSections()
+{
+    cIndexComplete = false;
+    cScnIndex = currentIndex();
+}
+
+Coff::IndexShape Coff::shapeNow() const
+{
+    return {cScnNum.size(), cScnHdr.size(), cRawData.size(), cRelocInfo.size(), cLineInfo.size()};
+}
+
+bool Coff::indexIsComplete() const
+{
+    if (!cIndexComplete || cScnIndex.size() != cScnNum.size() || !(shapeNow() == cCompleteShape))
+        return false;
+    // The same sections, held in the same map nodes.
+    auto ref = cScnIndex.begin();
+    for (const auto &[number, name] : cScnNum) {
+        if (ref->number != number || ref->name != &name)
+            return false;
+        ++ref;
+    }
+    return true;
 }
 
 const Coff::ScnRef *Coff::section(int number) const

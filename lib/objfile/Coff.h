@@ -72,6 +72,8 @@ public:
     // The sections in number order, so no lookup walks number to name to
     // map. Rebuilt by the reader, by preWrite, by copying and by reindex();
     // whoever adds or removes sections or map entries calls reindex().
+    // write() and size() trust the index that preWrite left while the
+    // sections and the maps' sizes are still the same.
     std::vector<ScnRef> cScnIndex;
 
     Coff();
@@ -104,7 +106,7 @@ public:
     }
 
     // Rebuilds cScnIndex from the maps; adds nothing to them.
-    void reindex();
+    void reindex() { indexSections(); }
     // The section of that number, or null.
     const ScnRef *section(int number) const;
 
@@ -178,19 +180,43 @@ public:
     void print(std::ostream &out);
 
 private:
+    // The counts of the model when preWrite left cScnIndex complete: every
+    // numbered section with all four entries.
+    struct IndexShape
+    {
+        size_t sections = 0, headers = 0, contents = 0, relocs = 0, lines = 0;
+        bool operator==(const IndexShape &) const = default;
+    };
+
+    // Rebuilds cScnIndex: each map is walked once beside the names in
+    // order, so no name is searched for. Adds nothing to the maps.
+    void indexSections();
+    // An index made now, for a const caller; adds nothing.
+    std::vector<ScnRef> currentIndex() const;
+    // Gives every section of the current index that lacks contents,
+    // relocations or line numbers empty ones, and with `headers` a header.
+    void completeIndex(bool headers);
+    // True when cScnIndex is still the complete one preWrite left: the same
+    // sections, by number and name, and maps of the same sizes. Whoever
+    // changes the maps otherwise calls reindex(), which drops it.
+    bool indexIsComplete() const;
+    IndexShape shapeNow() const;
     // False, after reporting under `location`, when a count does not fit
-    // its 16-bit field in the file or the image would reach 4 GiB.
-    // With `layout`, sets it to where every part of the image starts.
+    // its 16-bit field in the file or the image would reach 4 GiB. Walks
+    // cScnIndex, which must be current. With `layout`, sets it to where
+    // every part of the image starts.
     bool checkCounts(const char *location, CoffLayout *layout = nullptr) const;
-    // Gives every numbered section an entry in the maps that the writer
-    // completes (contents, relocations, line numbers, and with `headers` the
-    // header), then reindexes.
-    void completeSections(bool headers);
+    // Makes cScnIndex current for writing: the complete one preWrite left,
+    // or one rebuilt without adding anything.
+    void indexForWrite();
     // fixupAuxFcns on a current index.
     void fixupIndexedAuxFcns();
     // fixupAuxFcns when its trace is on.
     void fixupAuxFcnsTraced();
     bool writeImage(FILE *stream, int32_t base);
+
+    bool cIndexComplete = false;  // cScnIndex as preWrite left it, with cCompleteShape
+    IndexShape cCompleteShape;
 };
 
 // The record printers of the dump text; each writes one record and a line end.

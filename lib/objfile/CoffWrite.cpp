@@ -51,13 +51,6 @@ void traceLayout(const CoffLayout &l)
               << "stringStart=" << h(l.stringStart) << ", stringLength=" << h(l.stringLength) << '\n';
 }
 
-template <class Map>
-const typename Map::mapped_type *findIn(const Map &map, const std::string &name)
-{
-    auto found = map.find(name);
-    return found == map.end() ? nullptr : &found->second;
-}
-
 // Records are encoded into one block that goes to the stream in large
 // writes; contents go out straight from where they are held. Each part of
 // the image ends with flush(), so a failed write is still reported with the
@@ -124,24 +117,23 @@ struct LongList
     const char *what = nullptr;
 };
 
-CoffLayout computeLayout(const Coff &coff, LongList *tooLong = nullptr)
+// Walks a current index of the sections; no name is looked up.
+CoffLayout computeLayout(const Coff &coff, const std::vector<Coff::ScnRef> &index, LongList *tooLong = nullptr)
 {
     CoffLayout l;
-    l.secHdrLength = uint64_t(SCNHSZ) * coff.cScnNum.size();
-    for (const auto &[number, name] : coff.cScnNum) {
-        const scnhdr *header = findIn(coff.cScnHdr, name);
-        const Data *contents = findIn(coff.cRawData, name);
-        if (contents && !(header && isBssScn(*header)))
-            l.rawDataLength += contents->size();
-        if (const auto *relocs = findIn(coff.cRelocInfo, name)) {
-            l.relocLength += uint64_t(RELSZ) * relocs->size();
-            if (tooLong && !tooLong->section && relocs->size() > MAX_COUNT)
-                *tooLong = {&name, "relocation entries"};
+    l.secHdrLength = uint64_t(SCNHSZ) * index.size();
+    for (const Coff::ScnRef &scn : index) {
+        if (scn.contents && !(scn.header && isBssScn(*scn.header)))
+            l.rawDataLength += scn.contents->size();
+        if (scn.relocs) {
+            l.relocLength += uint64_t(RELSZ) * scn.relocs->size();
+            if (tooLong && !tooLong->section && scn.relocs->size() > MAX_COUNT)
+                *tooLong = {scn.name, "relocation entries"};
         }
-        if (const auto *lines = findIn(coff.cLineInfo, name)) {
-            l.lineLength += uint64_t(LINESZ) * lines->size();
-            if (tooLong && !tooLong->section && lines->size() > MAX_COUNT)
-                *tooLong = {&name, "line numbers"};
+        if (scn.lines) {
+            l.lineLength += uint64_t(LINESZ) * scn.lines->size();
+            if (tooLong && !tooLong->section && scn.lines->size() > MAX_COUNT)
+                *tooLong = {scn.name, "line numbers"};
         }
     }
     l.symbolLength = uint64_t(SYMESZ) * coff.cSymbolTbl.size();
@@ -165,7 +157,7 @@ bool Coff::checkCounts(const char *location, CoffLayout *layout) const
         return false;
     }
     LongList tooLong;
-    const CoffLayout l = computeLayout(*this, &tooLong);
+    const CoffLayout l = computeLayout(*this, cScnIndex, &tooLong);
     if (tooLong.section) {
         Error::report(Error::error, location,
                       "Coff file '" + cName + "', section '" + *tooLong.section + "' has more than 65535 " +
@@ -185,32 +177,33 @@ bool Coff::checkCounts(const char *location, CoffLayout *layout) const
     return true;
 }
 
-void Coff::completeSections(bool headers)
+void Coff::completeIndex(bool headers)
 {
-    // The index is built from the entries found or made here, so each
-    // name is looked up once per map.
-    cScnIndex.clear();
-    cScnIndex.reserve(cScnNum.size());
-    for (const auto &[number, name] : cScnNum) {
-        ScnRef ref;
-        ref.number = number;
-        ref.name = &name;
-        if (headers) {
-            ref.header = &cScnHdr.try_emplace(name).first->second;
-        } else {
-            auto found = cScnHdr.find(name);
-            ref.header = found == cScnHdr.end() ? nullptr : &found->second;
-        }
-        ref.contents = &cRawData.try_emplace(name).first->second;
-        ref.relocs = &cRelocInfo.try_emplace(name).first->second;
-        ref.lines = &cLineInfo.try_emplace(name).first->second;
-        cScnIndex.push_back(ref);
+    // Only what is missing is looked up; entries made in a map leave the
+    // others where they are.
+    for (ScnRef &scn : cScnIndex) {
+        if (headers && !scn.header)
+            scn.header = &cScnHdr.try_emplace(*scn.name).first->second;
+        if (!scn.contents)
+            scn.contents = &cRawData.try_emplace(*scn.name).first->second;
+        if (!scn.relocs)
+            scn.relocs = &cRelocInfo.try_emplace(*scn.name).first->second;
+        if (!scn.lines)
+            scn.lines = &cLineInfo.try_emplace(*scn.name).first->second;
     }
+}
+
+void Coff::indexForWrite()
+{
+    if (!indexIsComplete())
+        reindex();
 }
 
 bool Coff::preWrite()
 {
+    // Counted before anything changes: a refused model stays as it was.
     CoffLayout l;
+    reindex();
     if (!checkCounts("Coff::preWrite()", &l))
         return false;
     const bool trace = bool(Debug("Coff::preWrite"));
@@ -229,8 +222,9 @@ bool Coff::preWrite()
 
     // 3. Each section's counts and positions, with running positions.
     uint64_t rawPos = l.rawDataStart, relocPos = l.relocStart, linePos = l.lineStart;
-    // A numbered section without a header or lists gains empty ones.
-    completeSections(true);
+    // A numbered section without a header or lists gains empty ones; the
+    // index stays complete for write() and size() until the model changes.
+    completeIndex(true);
     for (const ScnRef &scn : cScnIndex) {
         if (trace)
             std::cout << "scnNum=" << scn.number << ", secName=" << *scn.name << '\n';
@@ -265,6 +259,8 @@ bool Coff::preWrite()
 
     // 5. The magic number.
     cFileHdr.f_magic = COFF_MAGIC;
+    cIndexComplete = true;
+    cCompleteShape = shapeNow();
     if (trace)
         std::cout.flush();
     return true;
@@ -273,7 +269,8 @@ bool Coff::preWrite()
 uint64_t Coff::size() const
 {
     const bool trace = bool(Debug("Coff::size"));
-    const CoffLayout l = computeLayout(*this);
+    // Without preWrite's index, counted on one made for the purpose.
+    const CoffLayout l = indexIsComplete() ? computeLayout(*this, cScnIndex) : computeLayout(*this, currentIndex());
     if (trace) {
         std::cout << '\n' << "Coff::size" << '\n';
         traceLayout(l);
@@ -395,7 +392,8 @@ bool Coff::writeImage(FILE *stream, int32_t base)
     if (!out.put(cOptHdr, OPTHSZ) || !out.flush())
         return fail("' could not write optional file header.");
     // A numbered section without contents or lists gains empty ones.
-    completeSections(false);
+    if (!indexIsComplete())
+        completeIndex(false);
     const scnhdr none;
     for (const ScnRef &scn : cScnIndex)
         if (!out.put(scn.header ? *scn.header : none, SCNHSZ))
@@ -440,6 +438,7 @@ bool Coff::writeImage(FILE *stream, int32_t base)
 
 bool Coff::write(FILE *stream, int32_t base)
 {
+    indexForWrite();
     if (!checkCounts("Coff::write()"))
         return false;
     return writeImage(stream, base);
@@ -447,6 +446,7 @@ bool Coff::write(FILE *stream, int32_t base)
 
 bool Coff::write()
 {
+    indexForWrite();
     if (!checkCounts("Coff::write()"))
         return false;
     // Written under a temporary name and renamed on success, so a failed

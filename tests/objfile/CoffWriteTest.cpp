@@ -121,6 +121,58 @@ TEST(CoffWrite, SizeIsWhatWriteWrites)
     EXPECT_EQ(c.size(), imageOf(c).size());
 }
 
+// After a layout, the writer reuses preWrite's view of the sections only
+// while the model still has the same ones: sections added or removed since
+// (without reindex) and lists that grew must be written as they are now,
+// exactly as a fresh copy of the model writes them.
+TEST(CoffWrite, ChangesAfterTheLayoutAreWrittenAsTheyAreNow)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(Coff &)> change;
+        size_t sections;  // section headers the image must hold
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](Coff &) {}, 3},
+        {"relocation added", [](Coff &c) { c.cRelocInfo.at(".b").push_back(reloc{}); }, 3},
+        {"contents replaced", [](Coff &c) { c.cRawData.at(".b") = Data(40); }, 3},
+        {"section added",
+         [](Coff &c) {
+             c.cScnNum[4] = ".n";
+             c.cRawData[".n"] = Data(8);
+         },
+         4},
+        {"section removed",
+         [](Coff &c) {
+             c.cScnNum.erase(2);
+             c.cScnHdr.erase(".a");
+             c.cRawData.erase(".a");
+             c.cRelocInfo.erase(".a");
+             c.cLineInfo.erase(".a");
+         },
+         2},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        CoffBuilder b;
+        // Numbers not in name order: the index must still pair them right.
+        b.section(".z", STYP_TEXT, {1, 2, 3});
+        b.section(".a", STYP_DATA, {4});
+        b.section(".b", STYP_DATA, {5, 6});
+        b.reloc(".b", 0, 0, RELOCT_CALL);
+        b.line(".z", 0, 1, 0);
+        Coff &c = b.coff();
+        ASSERT_TRUE(c.preWrite());
+        test.change(c);
+        Coff fresh(c);
+        const std::string expected = imageOf(fresh);
+        EXPECT_EQ(c.size(), expected.size());
+        EXPECT_EQ(imageOf(c), expected);
+        EXPECT_EQ(c.cScnIndex.size(), test.sections);
+    }
+}
+
 // A large object read and written again, with and without a layout pass,
 // gives the same bytes: contents shared with the input image, the string
 // table taken over as one block and the records encoded in blocks must
