@@ -1,5 +1,6 @@
 #include "StringTbl.h"
 
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -198,15 +199,56 @@ bool StringTbl::findText(std::string_view text, uint32_t &offset) const
     return false;
 }
 
+namespace {
+
+// Where a file's table body ends and how many strings lie before that: the
+// table ends at its first empty string (a zero byte at the start or right
+// after another zero byte) or at the body's end, where a last string may
+// lack its zero byte. One pass, eight bytes at a time.
+size_t scanBody(const char *body, size_t size, size_t &strings)
+{
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    size_t at = 0, zeros = 0;
+    uint64_t zeroBefore = 1;  // the byte before the body counts as a zero byte
+    for (; size - at >= 8; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, body + at, 8);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);
+        // The top bit of each byte that is zero, and nothing else.
+        const uint64_t zero = ~(((word & low7) + low7) | word | low7);
+        // The top bit of each zero byte whose byte before is zero too.
+        const uint64_t empty = zero & ((zero << 8) | (zeroBefore << 7));
+        if (empty) {
+            const unsigned first = unsigned(std::countr_zero(empty)) / 8;
+            const uint64_t before = first == 0 ? 0 : zero & (~uint64_t(0) >> (64 - 8 * first));
+            strings = zeros + size_t(std::popcount(before));
+            return at + first;
+        }
+        zeros += size_t(std::popcount(zero));
+        zeroBefore = zero >> 63;
+    }
+    for (; at < size; ++at) {
+        if (body[at] == '\0') {
+            if (zeroBefore) {
+                strings = zeros;
+                return at;
+            }
+            ++zeros;
+        }
+        zeroBefore = body[at] == '\0';
+    }
+    strings = zeros + (size > 0 && body[size - 1] != '\0' ? 1 : 0);
+    return size;
+}
+
+} // namespace
+
 void StringTbl::assignBody(const char *body, size_t size, std::shared_ptr<const void> keep)
 {
     cBlock.reset();
-    size_t at = 0, strings = 0;
-    while (at < size && body[at] != '\0') {
-        const void *nul = std::memchr(body + at, '\0', size - at);
-        at = nul ? size_t(static_cast<const char *>(nul) - body) + 1 : size;
-        ++strings;
-    }
+    size_t strings = 0;
+    const size_t at = scanBody(body, size, strings);
     if (strings == 0)
         return;
     auto block = std::make_shared<Block>();
