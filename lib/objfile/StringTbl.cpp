@@ -1,5 +1,6 @@
 #include "StringTbl.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -25,13 +26,25 @@ struct StringTbl::Block
     std::string cOwned;                 // the body, unless it is a view
     std::string_view cView;             // the viewed body, kept alive by cKeep
     std::shared_ptr<const void> cKeep;  // set exactly when the body is a view
-    size_t cCount = 0;                  // number of strings
+    mutable size_t cCount = UNCOUNTED;  // number of strings, counted when first asked for
     mutable std::vector<uint32_t> cSlots;  // offsets by hash of their text; 0 is a free slot
     mutable size_t cIndexed = 0;           // texts in cSlots (equal texts once)
     mutable bool cHasIndex = false;
 
+    static constexpr size_t UNCOUNTED = SIZE_MAX;
+
     // Every string with its zero byte.
     std::string_view body() const { return cKeep ? cView : std::string_view(cOwned); }
+
+    // Each string ends in the body's only zero bytes.
+    size_t count() const
+    {
+        if (cCount == UNCOUNTED) {
+            const std::string_view all = body();
+            cCount = size_t(std::count(all.begin(), all.end(), '\0'));
+        }
+        return cCount;
+    }
 
     size_t slotOf(std::string_view text) const
     {
@@ -71,7 +84,7 @@ struct StringTbl::Block
     void buildIndex() const
     {
         size_t slots = 64;
-        while (slots < cCount * 2 + 2)
+        while (slots < count() * 2 + 2)
             slots *= 2;
         cSlots.assign(slots, 0);
         cIndexed = 0;
@@ -104,7 +117,7 @@ StringTbl::StringTbl(std::initializer_list<std::pair<uint32_t, std::string_view>
 
 size_t StringTbl::count() const
 {
-    return cBlock ? cBlock->cCount : 0;
+    return cBlock ? cBlock->count() : 0;
 }
 
 uint32_t StringTbl::length() const
@@ -176,7 +189,8 @@ uint32_t StringTbl::add(std::string_view text)
     Block &block = own();
     block.cOwned.append(text);
     block.cOwned.push_back('\0');
-    ++block.cCount;
+    if (block.cCount != Block::UNCOUNTED)
+        ++block.cCount;
     if (block.cHasIndex)
         block.enter(uint32_t(offset));
     return uint32_t(offset);
@@ -201,14 +215,13 @@ bool StringTbl::findText(std::string_view text, uint32_t &offset) const
 
 namespace {
 
-// Where a file's table body ends and how many strings lie before that: the
-// table ends at its first empty string (a zero byte at the start or right
-// after another zero byte) or at the body's end, where a last string may
-// lack its zero byte. One pass, eight bytes at a time.
-size_t scanBody(const char *body, size_t size, size_t &strings)
+// Where a file's table body ends: at its first empty string (a zero byte
+// at the start or right after another zero byte) or at the body's end,
+// where a last string may lack its zero byte. Eight bytes at a time.
+size_t bodyEnd(const char *body, size_t size)
 {
     constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-    size_t at = 0, zeros = 0;
+    size_t at = 0;
     uint64_t zeroBefore = 1;  // the byte before the body counts as a zero byte
     for (; size - at >= 8; at += 8) {
         uint64_t word;
@@ -219,26 +232,16 @@ size_t scanBody(const char *body, size_t size, size_t &strings)
         const uint64_t zero = ~(((word & low7) + low7) | word | low7);
         // The top bit of each zero byte whose byte before is zero too.
         const uint64_t empty = zero & ((zero << 8) | (zeroBefore << 7));
-        if (empty) {
-            const unsigned first = unsigned(std::countr_zero(empty)) / 8;
-            const uint64_t before = first == 0 ? 0 : zero & (~uint64_t(0) >> (64 - 8 * first));
-            strings = zeros + size_t(std::popcount(before));
-            return at + first;
-        }
-        zeros += size_t(std::popcount(zero));
+        if (empty)
+            return at + unsigned(std::countr_zero(empty)) / 8;
         zeroBefore = zero >> 63;
     }
     for (; at < size; ++at) {
-        if (body[at] == '\0') {
-            if (zeroBefore) {
-                strings = zeros;
-                return at;
-            }
-            ++zeros;
-        }
-        zeroBefore = body[at] == '\0';
+        const bool zero = body[at] == '\0';
+        if (zero && zeroBefore)
+            return at;
+        zeroBefore = zero;
     }
-    strings = zeros + (size > 0 && body[size - 1] != '\0' ? 1 : 0);
     return size;
 }
 
@@ -247,9 +250,9 @@ size_t scanBody(const char *body, size_t size, size_t &strings)
 void StringTbl::assignBody(const char *body, size_t size, std::shared_ptr<const void> keep)
 {
     cBlock.reset();
-    size_t strings = 0;
-    const size_t at = scanBody(body, size, strings);
-    if (strings == 0)
+    // The strings are counted only if someone asks how many there are.
+    const size_t at = bodyEnd(body, size);
+    if (at == 0)
         return;
     auto block = std::make_shared<Block>();
     if (keep && body[at - 1] == '\0') {
@@ -260,7 +263,6 @@ void StringTbl::assignBody(const char *body, size_t size, std::shared_ptr<const 
         if (block->cOwned.back() != '\0')
             block->cOwned.push_back('\0');
     }
-    block->cCount = strings;
     cBlock = std::move(block);
 }
 

@@ -66,7 +66,7 @@ public:
     // packing gives, and no text may be empty or hold a zero byte.
     StringTbl(std::initializer_list<std::pair<uint32_t, std::string_view>> strings);
 
-    bool empty() const { return count() == 0; }
+    bool empty() const { return !cBlock; }
     size_t size() const { return count(); }
     // The value of the table's length field: 4 and every string with its
     // zero byte.
