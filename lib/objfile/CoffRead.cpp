@@ -105,10 +105,8 @@ public:
 
     std::unique_ptr<Coff> read()
     {
-        if (readHeaders() && readStringTable() && sizeTables() && readSymbolTable() && readSections()) {
-            cCoff->reindex();
+        if (readHeaders() && readStringTable() && sizeTables() && readSymbolTable() && readSections())
             return std::move(cCoff);
-        }
         return nullptr;
     }
 
@@ -120,9 +118,9 @@ private:
     bool readSymbolTable();
     void convertOldAuxFile(syment &entry);
     bool readSections();
-    bool readContents(const std::string &name, const scnhdr &header);
-    bool readLineNumbers(const std::string &name, const scnhdr &header);
-    bool readRelocations(const std::string &name, const scnhdr &header);
+    bool readContents(Coff::ScnRef &scn, const scnhdr &header);
+    bool readLineNumbers(Coff::ScnRef &scn, const scnhdr &header);
+    bool readRelocations(Coff::ScnRef &scn, const scnhdr &header);
 
     uint64_t scnhdrPos(uint32_t j) const { return FILHSZ + uint64_t(cCoff->cFileHdr.f_opthdr) + uint64_t(SCNHSZ) * j; }
 
@@ -341,8 +339,24 @@ bool CoffReader::readSymbolTable()
     return true;
 }
 
+namespace {
+
+// Enters a section's entry in one of the model's maps. Sections usually
+// come in the order of their names, so the end is tried first: one
+// comparison instead of a search.
+template <class Map, class... Args>
+typename Map::mapped_type *enter(Map &map, const std::string &name, Args &&...args)
+{
+    return &map.try_emplace(map.end(), name, std::forward<Args>(args)...)->second;
+}
+
+} // namespace
+
 bool CoffReader::readSections()
 {
+    // The index is made along with the maps, pointing at what was entered.
+    std::vector<Coff::ScnRef> &index = cCoff->cScnIndex;
+    index.reserve(cCoff->cFileHdr.f_nscns);
     for (uint32_t j = 0; j < cCoff->cFileHdr.f_nscns; ++j) {
         scnhdr header;
         if (!cIn.readRecord(scnhdrPos(j), SCNHSZ, header)) {
@@ -354,15 +368,21 @@ bool CoffReader::readSections()
         // Every part of a section is kept by its name: a second section of
         // that name would share the first one's lists, and everything that
         // walks the sections by number would see them again for each.
-        if (!cCoff->cScnHdr.try_emplace(name, header).second) {
+        const size_t known = cCoff->cScnHdr.size();
+        Coff::ScnRef scn;
+        scn.header = enter(cCoff->cScnHdr, name, header);
+        if (cCoff->cScnHdr.size() == known) {
             cIn.fail(("' has more than one section named '" + name + "'.").c_str());
             return false;
         }
         // Numbers come in ascending order: each goes at the end.
-        cCoff->cScnNum.emplace_hint(cCoff->cScnNum.end(), int(j + 1), name);
+        scn.number = int(j + 1);
+        scn.name = &cCoff->cScnNum.emplace_hint(cCoff->cScnNum.end(), scn.number, std::move(name))->second;
+        index.push_back(scn);
         if (header.s_size == 0)
             continue;
-        if (!readContents(name, header) || !readLineNumbers(name, header) || !readRelocations(name, header))
+        if (!readContents(index.back(), header) || !readLineNumbers(index.back(), header) ||
+            !readRelocations(index.back(), header))
             return false;
     }
     if (cLists.from < cLists.to)
@@ -370,7 +390,7 @@ bool CoffReader::readSections()
     return true;
 }
 
-bool CoffReader::readContents(const std::string &name, const scnhdr &header)
+bool CoffReader::readContents(Coff::ScnRef &scn, const scnhdr &header)
 {
     bool inFile = header.s_scnptr != 0;
     bool bounded = inFile ? cIn.fits(header.s_scnptr, header.s_size) && cIn.take(header.s_size)
@@ -383,11 +403,12 @@ bool CoffReader::readContents(const std::string &name, const scnhdr &header)
         cZeroFilled += header.s_size;
     // Contents in the file share the image; zero-filled ones cost nothing
     // until written.
-    cCoff->cRawData[name] = inFile ? cIn.share(header.s_scnptr, header.s_size) : Data(header.s_size);
+    scn.contents = enter(cCoff->cRawData, *scn.name,
+                         inFile ? cIn.share(header.s_scnptr, header.s_size) : Data(header.s_size));
     return true;
 }
 
-bool CoffReader::readLineNumbers(const std::string &name, const scnhdr &header)
+bool CoffReader::readLineNumbers(Coff::ScnRef &scn, const scnhdr &header)
 {
     const uint32_t count = header.s_nlnno;
     if (count == 0)
@@ -399,36 +420,39 @@ bool CoffReader::readLineNumbers(const std::string &name, const scnhdr &header)
         return false;
     }
     const unsigned char *block = cIn.at(header.s_lnnoptr);
-    Coff::LineList *lines = nullptr;
-    auto append = [&](const coff_lineno &line) {
-        if (!lines) {
-            lines = &cCoff->cLineInfo.try_emplace(name, TableAlloc<coff_lineno>(cArena)).first->second;
-            lines->reserve(lines->size() + count);
-        }
-        lines->push_back(line);
-    };
-    uint32_t function = 0;  // older layout: the function of the lines that follow
-    for (uint32_t k = 0; k < count; ++k) {
-        const unsigned char *image = block + uint64_t(entrySize) * k;
-        if (!cOlder) {
+    auto list = [&] { return scn.lines = enter(cCoff->cLineInfo, *scn.name, TableAlloc<coff_lineno>(cArena)); };
+    if (!cOlder) {
+        Coff::LineList &lines = *list();
+        lines.reserve(count);
+        for (uint32_t k = 0; k < count; ++k) {
             coff_lineno line;
-            decode(image, line);
-            append(line);
-            continue;
+            decode(block + uint64_t(LINESZ) * k, line);
+            lines.push_back(line);
         }
-        gnu_lineno old;
-        decode(image, old);
-        if (old.l_lnno == 0) {
-            function = old.l_symndx;
-            continue;
+    } else {
+        // A list only where there is a line: the older layout's entries
+        // that name a function are no lines of their own.
+        Coff::LineList *lines = nullptr;
+        uint32_t function = 0;  // the function of the lines that follow
+        for (uint32_t k = 0; k < count; ++k) {
+            gnu_lineno old;
+            decode(block + uint64_t(GNU_LINESZ) * k, old);
+            if (old.l_lnno == 0) {
+                function = old.l_symndx;
+                continue;
+            }
+            coff_lineno line;
+            line.l_srcndx = 0;
+            line.l_lnno = old.l_lnno;
+            line.l_paddr = old.l_paddr;
+            line.l_flags = LINENO_HASFCN;
+            line.l_fcnndx = function;
+            if (!lines) {
+                lines = list();
+                lines->reserve(count);
+            }
+            lines->push_back(line);
         }
-        coff_lineno line;
-        line.l_srcndx = 0;
-        line.l_lnno = old.l_lnno;
-        line.l_paddr = old.l_paddr;
-        line.l_flags = LINENO_HASFCN;
-        line.l_fcnndx = function;
-        append(line);
     }
     if (!cIn.fits(header.s_lnnoptr, blockSize)) {
         cIn.fail("' could not read line numbers.");
@@ -438,7 +462,7 @@ bool CoffReader::readLineNumbers(const std::string &name, const scnhdr &header)
     return true;
 }
 
-bool CoffReader::readRelocations(const std::string &name, const scnhdr &header)
+bool CoffReader::readRelocations(Coff::ScnRef &scn, const scnhdr &header)
 {
     const uint32_t count = header.s_nreloc;
     if (count == 0)
@@ -450,8 +474,8 @@ bool CoffReader::readRelocations(const std::string &name, const scnhdr &header)
         return false;
     }
     const unsigned char *block = cIn.at(header.s_relptr);
-    Coff::RelocList &relocs = cCoff->cRelocInfo.try_emplace(name, TableAlloc<reloc>(cArena)).first->second;
-    relocs.reserve(relocs.size() + count);
+    Coff::RelocList &relocs = *(scn.relocs = enter(cCoff->cRelocInfo, *scn.name, TableAlloc<reloc>(cArena)));
+    relocs.reserve(count);
     for (uint32_t k = 0; k < count; ++k) {
         const unsigned char *image = block + uint64_t(entrySize) * k;
         reloc entry;

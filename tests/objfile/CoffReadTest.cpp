@@ -524,4 +524,49 @@ TEST(CoffRead, OlderLayoutEmptyFileNameAddsNoString)
     EXPECT_EQ(asAux<aux_file>(r.coff->cSymbolTbl[1]).x_offset, 0u);
 }
 
+// The reader hands over an index of the sections that points at exactly
+// the entries the maps hold for each, in number order, whatever order the
+// names come in: null where a section has no entry (no contents, no lists,
+// or in the older layout only function markers and no lines).
+TEST(CoffRead, SectionIndexPointsAtEachSectionsOwnEntries)
+{
+    CoffBuilder b;
+    b.section(".z", STYP_TEXT, {1, 2});
+    b.section(".a", STYP_DATA);
+    b.section("a_long_section_name", STYP_DATA, {3});
+    b.section(".m", STYP_TEXT, {4});
+    b.symbol("s", 0, 1, 0, C_EXT);
+    b.reloc(".z", 0, 0, RELOCT_CALL);
+    b.reloc("a_long_section_name", 0, 0, RELOCT_CALL);
+    b.line(".z", 0, 1, 0);
+    b.line(".m", 0, 2, 0);
+    b.gnuLine(".z", 0, 0);  // a function marker: no line of its own
+    b.gnuLine(".m", 0, 0);
+    b.gnuLine(".m", 2, 7);
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "older layout" : "current layout");
+        ReadResult r = read(older ? b.olderImage() : b.image());
+        ASSERT_TRUE(r.coff) << r.out;
+        Coff &c = *r.coff;
+        auto entry = [](auto &map, const std::string &name) {
+            auto found = map.find(name);
+            return found == map.end() ? nullptr : &found->second;
+        };
+        ASSERT_EQ(c.cScnIndex.size(), 4u);
+        for (int number = 1; number <= 4; ++number) {
+            const Coff::ScnRef &ref = c.cScnIndex[size_t(number) - 1];
+            const std::string &name = c.cScnNum.at(number);
+            EXPECT_EQ(ref.number, number);
+            EXPECT_EQ(ref.name, &name);
+            EXPECT_EQ(ref.header, entry(c.cScnHdr, name)) << name;
+            EXPECT_EQ(ref.contents, entry(c.cRawData, name)) << name;
+            EXPECT_EQ(ref.relocs, entry(c.cRelocInfo, name)) << name;
+            EXPECT_EQ(ref.lines, entry(c.cLineInfo, name)) << name;
+        }
+        EXPECT_EQ(c.cRawData.count(".a"), 0u);
+        EXPECT_EQ(c.cRelocInfo.size(), 2u);
+        EXPECT_EQ(c.cLineInfo.size(), older ? 1u : 2u);
+    }
+}
+
 } // namespace
