@@ -213,7 +213,8 @@ private:
     void fixupIndexedAuxFcns();
     // fixupAuxFcns when its trace is on.
     void fixupAuxFcnsTraced();
-    bool writeImage(FILE *stream, int32_t base);
+    // Writes the image, of `imageLength` bytes by a current layout.
+    bool writeImage(FILE *stream, int32_t base, uint64_t imageLength);
 
     bool cIndexComplete = false;  // cScnIndex as preWrite left it, with cCompleteShape
     IndexShape cCompleteShape;

@@ -1,9 +1,13 @@
 // Laying out and writing an object file in the current layout.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <sys/types.h>
+#include <sys/uio.h>
 #include <utility>
 #include <vector>
 
@@ -51,18 +55,32 @@ void traceLayout(const CoffLayout &l)
               << "stringStart=" << h(l.stringStart) << ", stringLength=" << h(l.stringLength) << '\n';
 }
 
-// Records are encoded into one block that goes to the stream in large
-// writes; contents go out straight from where they are held. Each part of
-// the image ends with flush(), so a failed write is still reported with the
-// message of the part it belongs to.
+// Records are encoded into one block; contents and strings go out from
+// where they are held. A large image on a stream with a file of its own
+// hands the system the block's runs and the held bytes together, many per
+// call, so nothing is copied on the way; a small one, or any other stream,
+// goes through stdio and its buffer as always. Each part of the image ends
+// with flush(), so a failed write is still reported with the message of
+// the part it belongs to.
 class BlockWriter
 {
 public:
-    explicit BlockWriter(FILE *stream) : cStream(stream)
+    // The stream stands where the image of `length` bytes starts, `at`,
+    // with nothing buffered.
+    BlockWriter(FILE *stream, int64_t at, uint64_t length)
+        : cStream(stream), cFd(length >= BLOCK_SIZE ? fileno(stream) : -1), cAt(at)
     {
-        // Reused by every write of the run: the block is allocated once.
-        static std::vector<unsigned char> block(BLOCK_SIZE);
-        cBlock = block.data();
+        // Reused by every write of the run and not cleared: its pages are
+        // first touched where records are encoded.
+        static const std::unique_ptr<unsigned char[]> block(new unsigned char[BLOCK_SIZE]);
+        cBlock = block.get();
+    }
+
+    ~BlockWriter()
+    {
+        // Tells the stream where the file now stands, since it did not write.
+        if (cFd >= 0)
+            fseeko(cStream, off_t(cAt), SEEK_SET);
     }
 
     template <class Record>
@@ -77,21 +95,37 @@ public:
 
     bool flush()
     {
-        const size_t used = cUsed;
-        cUsed = 0;
-        return std::fwrite(cBlock, 1, used, cStream) == used;
+        bool written = true;
+        if (cFd < 0) {
+            written = std::fwrite(cBlock, 1, cUsed, cStream) == cUsed;
+        } else {
+            holdBlock();
+            written = writeHeld();
+        }
+        cUsed = cHeld = 0;
+        return written;
     }
 
     // Bytes held elsewhere: whatever is in the block goes first.
     bool direct(const void *bytes, size_t count)
     {
-        return flush() && (count == 0 || std::fwrite(bytes, 1, count, cStream) == count);
+        if (cFd < 0)
+            return flush() && (count == 0 || std::fwrite(bytes, 1, count, cStream) == count);
+        holdBlock();
+        hold(bytes, count);
+        return flush();
     }
 
-    // Small runs of bytes join the block, since a write call costs more
-    // than copying them; large ones go out from where they are.
+    // Small runs of bytes join the block, since a write call or a run of
+    // its own costs more than copying them; larger ones go out from where
+    // they are.
     bool bytes(const void *bytes, size_t count)
     {
+        if (cFd >= 0 && count >= HOLD_MIN) {
+            holdBlock();
+            hold(bytes, count);
+            return cRuns.size() < MAX_RUNS || flush();
+        }
         if (count >= BLOCK_SIZE / 4)
             return direct(bytes, count);
         if (cUsed + count > BLOCK_SIZE && !flush())
@@ -103,10 +137,58 @@ public:
 
 private:
     static constexpr size_t BLOCK_SIZE = 256 * 1024;
+    static constexpr size_t HOLD_MIN = 512;
+    static constexpr size_t MAX_RUNS = 1024;  // runs per call the system takes at least
+
+    void hold(const void *bytes, size_t count)
+    {
+        if (count > 0)
+            cRuns.push_back({const_cast<void *>(bytes), count});
+    }
+
+    // The block's bytes since the last run taken from it.
+    void holdBlock()
+    {
+        hold(cBlock + cHeld, cUsed - cHeld);
+        cHeld = cUsed;
+    }
+
+    bool writeHeld()
+    {
+        size_t next = 0;
+        while (next < cRuns.size()) {
+            const int runs = int(std::min(cRuns.size() - next, MAX_RUNS));
+            const ssize_t done = ::writev(cFd, cRuns.data() + next, runs);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0) {
+                cRuns.clear();
+                return false;
+            }
+            cAt += done;
+            // Past the runs written whole; a run written in part goes on
+            // from where the system stopped.
+            for (size_t left = size_t(done); left > 0;) {
+                iovec &run = cRuns[next];
+                const size_t taken = std::min(left, run.iov_len);
+                run.iov_base = static_cast<char *>(run.iov_base) + taken;
+                run.iov_len -= taken;
+                left -= taken;
+                if (run.iov_len == 0)
+                    ++next;
+            }
+        }
+        cRuns.clear();
+        return true;
+    }
 
     FILE *cStream;
+    int cFd;        // the stream's file, or -1 when stdio must write
+    int64_t cAt;    // where the file stands after what was written
     unsigned char *cBlock;
     size_t cUsed = 0;
+    size_t cHeld = 0;  // bytes of the block already among the runs
+    std::vector<iovec> cRuns;
 };
 
 // The first section whose relocation or line-number list is too long for
@@ -377,7 +459,7 @@ void Coff::fixupAuxFcnsTraced()
     std::cout.flush();
 }
 
-bool Coff::writeImage(FILE *stream, int32_t base)
+bool Coff::writeImage(FILE *stream, int32_t base, uint64_t imageLength)
 {
     auto fail = [this](const char *text) {
         Error::report(Error::error, "Coff::write()", "Coff file '" + cName + text, false);
@@ -385,7 +467,7 @@ bool Coff::writeImage(FILE *stream, int32_t base)
     };
     // The position is not checked: a failed seek shows in the writes.
     std::fseek(stream, base, SEEK_SET);
-    BlockWriter out(stream);
+    BlockWriter out(stream, base, imageLength);
 
     if (!out.put(cFileHdr, FILHSZ) || !out.flush())
         return fail("' could not write file header.");
@@ -439,15 +521,17 @@ bool Coff::writeImage(FILE *stream, int32_t base)
 bool Coff::write(FILE *stream, int32_t base)
 {
     indexForWrite();
-    if (!checkCounts("Coff::write()"))
+    CoffLayout l;
+    if (!checkCounts("Coff::write()", &l))
         return false;
-    return writeImage(stream, base);
+    return writeImage(stream, base, l.end());
 }
 
 bool Coff::write()
 {
     indexForWrite();
-    if (!checkCounts("Coff::write()"))
+    CoffLayout l;
+    if (!checkCounts("Coff::write()", &l))
         return false;
     // Written under a temporary name and renamed on success, so a failed
     // write leaves no partial file and an older file of that name intact.
@@ -463,7 +547,7 @@ bool Coff::write()
     OutputFile out(cName);
     if (!out.isOpen())
         return cannotOpen();
-    if (!writeImage(out.file(), 0)) {
+    if (!writeImage(out.file(), 0, l.end())) {
         out.discard();
         return false;
     }

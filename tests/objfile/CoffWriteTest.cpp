@@ -214,16 +214,53 @@ TEST(CoffWrite, LargeObjectRoundTripsByteForByte)
     EXPECT_EQ(kytest::streamImage(*coff), image);
 }
 
+// Small images go through the stream's buffer, large ones (many sections
+// of contents) straight to its file: either way at the base, the stream
+// standing right after the image so that what follows lands there.
 TEST(CoffWrite, StreamFormWritesAtItsBase)
 {
+    for (const int sections : {1, 200}) {
+        SCOPED_TRACE(sections);
+        CoffBuilder b;
+        for (int n = 1; n <= sections; ++n)
+            b.section(".s" + std::to_string(n), STYP_TEXT, std::vector<uint8_t>(size_t(n % 7 == 0 ? 3 : 2000), uint8_t(n)));
+        b.symbol("s", 0, 1, 0, C_EXT);
+        const std::string alone = b.image();
+        FILE *stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        std::fputs("head", stream);
+        ASSERT_TRUE(b.coff().write(stream, 1000));
+        EXPECT_EQ(std::ftell(stream), long(1000 + alone.size()));
+        std::fputs("tail", stream);
+        std::fseek(stream, 0, SEEK_END);
+        std::string bytes(size_t(std::ftell(stream)), '\0');
+        std::rewind(stream);
+        ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), stream), bytes.size());
+        std::fclose(stream);
+        EXPECT_EQ(bytes.substr(0, 4), "head");
+        EXPECT_EQ(bytes.substr(1000, alone.size()), alone);
+        EXPECT_EQ(bytes.substr(1000 + alone.size()), "tail");
+    }
+}
+
+// A large image whose file refuses the bytes is reported by the part that
+// failed, as a small one is.
+TEST(CoffWrite, LargeImageOnAFullDevice)
+{
     CoffBuilder b;
-    b.section(".code", STYP_TEXT, {1, 2, 3});
-    b.symbol("s", 0, 1, 0, C_EXT);
-    const std::string alone = b.image();
-    long end = 0;
-    const std::string inStream = imageOf(b.coff(), 1000, &end);
-    EXPECT_EQ(inStream.substr(1000), alone);
-    EXPECT_EQ(end, long(1000 + alone.size()));
+    for (int n = 1; n <= 200; ++n)
+        b.section(".s" + std::to_string(n), STYP_TEXT, std::vector<uint8_t>(2000, uint8_t(n)));
+    b.image();
+    Coff &c = b.coff();
+    c.cName = "out.o";
+    FILE *full = std::fopen("/dev/full", "wb");
+    if (!full)
+        GTEST_SKIP() << "no /dev/full";
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(c.write(full, 0));
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::fclose(full);
+    EXPECT_EQ(out, "Error - Coff file 'out.o' could not write file header.\n");
 }
 
 TEST(CoffWrite, OptionalHeaderAlwaysTakesSixteenBytes)
@@ -437,6 +474,8 @@ TEST(CoffWriteDeathTest, FailedWriteLeavesNothingBehind)
     } cases[] = {
         {100000, 4096, "Error - Coff file '.*x.o' could not write raw data."},
         {1000, 100, "Error - Coff file '.*x.o' could not be written."},
+        // Large enough to go to the file without the stream's buffer.
+        {400000, 300000, "Error - Coff file '.*x.o' could not write raw data."},
     };
     for (const Case &k : cases) {
         kytest::TempDir dir;
