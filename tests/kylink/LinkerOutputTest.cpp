@@ -205,7 +205,7 @@ TEST_F(LinkerOutputTest, NumbersSymbolsContentsAndNames)
     EXPECT_EQ(out.cSymbolTbl[4].n_scnum, 2);
 
     // One ".code" holding both contributions at their load points.
-    const uint32_t codeAt = cLinker.cScnMem.at(".code")->getAllocatedStart(".code");
+    const uint32_t codeAt = uint32_t(cLinker.cScn.at(".code").allocatedStart());
     EXPECT_EQ(out.cScnHdr.at(".code").s_paddr, codeAt);
     EXPECT_EQ(bytesOf(out, ".code"), (std::vector<uint8_t>{0x01, 0x00, 0x02, 0x00, 0x03, 0x00}));
     EXPECT_EQ(bytesOf(out, "zeros"), (std::vector<uint8_t>{0, 0}));

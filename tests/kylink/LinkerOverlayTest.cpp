@@ -10,6 +10,14 @@ namespace {
 
 using kytest::CoffBuilder;
 
+bool ownsAnyActRec(const Linker &linker)
+{
+    for (const ScnRecord *scn : linker.cScn.ordered())
+        if (scn->cActRecFunc)
+            return true;
+    return false;
+}
+
 // One function of a fixture object: the size of its activation record (none
 // when negative), the functions it calls by name (a name the object does not
 // define becomes an external reference) and its interrupt kind.
@@ -38,7 +46,7 @@ protected:
             if (fn.record >= 0) {
                 recordScn[fn.name] = b.bssSection("a_" + fn.name, uint32_t(fn.record));
                 b.coff().cScnHdr["a_" + fn.name].s_flags = STYP_ACTREC;
-                cLinker->cScnSize["a_" + fn.name] = uint32_t(fn.record);
+                cLinker->cScn.intern("a_" + fn.name).setSize(uint32_t(fn.record));
             }
         // Where every symbol will be: the functions, then the references.
         std::map<std::string, uint32_t> index;
@@ -122,8 +130,9 @@ protected:
     bool place(std::string &error)
     {
         ActRecSet records;
-        for (const auto &[name, owner] : cLinker->cScnActRecFunc)
-            records.emplace(name, cLinker->cScnSize[name]);
+        for (const ScnRecord *scn : cLinker->cScn.ordered())
+            if (scn->cActRecFunc)
+                records.emplace(scn->cName, scn->cSize);
         const bool placed = cLinker->allocateActUnassigned(records, cLinker->cDataBanks, error);
         EXPECT_EQ(placed, records.empty());
         return placed;
@@ -132,10 +141,10 @@ protected:
     std::string at(const std::string &fn)
     {
         const std::string scn = "a_" + fn;
-        auto it = cLinker->cScnMem.find(scn);
-        if (it == cLinker->cScnMem.end())
+        const ScnRecord *record = cLinker->cScn.find(scn);
+        if (!record || !record->isPlaced())
             return "unplaced";
-        return it->second->getName() + ":" + hexPrint(uint32_t(it->second->getAllocatedStart(scn)), 1);
+        return record->cMem->getName() + ":" + hexPrint(uint32_t(record->allocatedStart()), 1);
     }
 
     // A new linker for the next case of a table.
@@ -237,7 +246,7 @@ TEST_F(OverlayTest, WithoutRecordsNothingIsAskedOf)
     EXPECT_FALSE(cLinker->actRecScnExists());
     ASSERT_TRUE(analyse(error)) << error;
     EXPECT_TRUE(cLinker->cCallGraph.empty());
-    EXPECT_TRUE(cLinker->cScnActRecFunc.empty());
+    EXPECT_FALSE(ownsAnyActRec(*cLinker));
     bank("gpr0", 0x20, 0x2F);
     EXPECT_TRUE(place(error));
 }
@@ -400,7 +409,7 @@ TEST_F(OverlayTest, TheLinkStopsAtRecursionBeforePlacement)
     ASSERT_TRUE(linker.AddObjectFile("rec.o", error));
     EXPECT_FALSE(linker.run(error));
     EXPECT_EQ(error, "Recursion not supported for functions with locals of \"overlay\" storage class: main");
-    EXPECT_TRUE(linker.cScnActRecFunc.empty());
+    EXPECT_FALSE(ownsAnyActRec(linker));
 }
 
 } // namespace

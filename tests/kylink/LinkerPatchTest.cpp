@@ -240,7 +240,7 @@ TEST(LinkerPatchTest, EachFamilyRefusesTheTypesItDoesNotKnow)
             // A section reference of value 6 with 4 bytes: every accepted
             // type of every family passes with it.
             Linker linker;
-            linker.cScnSize["tbl"] = 4;
+            linker.cScn.intern("tbl").setSize(4);
             Outcome out = apply(family.procType, type, {0x1234, 0x5678}, 6, 0, ".tbl", 0, &linker);
             EXPECT_EQ(out.ok, accepted) << out.error;
             if (!accepted) {
@@ -408,8 +408,8 @@ TEST(LinkerPatchTest, EnharAccessBitFollowsTheAccessBanks)
 TEST(LinkerPatchTest, EnharSectionSizeAndEnd)
 {
     Linker linker;
-    linker.cScnSize["tbl"] = 0x1234;  // referred to as ".tbl", placed at 0x200
-    linker.cScnSize["buf"] = 0x10;    // referred to as ".buf", placed at 0x200
+    linker.cScn.intern("tbl").setSize(0x1234);  // referred to as ".tbl", placed at 0x200
+    linker.cScn.intern("buf").setSize(0x10);    // referred to as ".buf", placed at 0x200
     const struct
     {
         uint16_t type;

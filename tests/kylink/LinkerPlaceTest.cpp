@@ -3,6 +3,7 @@
 #include "LinkerFixtures.h"
 
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -22,14 +23,18 @@ struct Placed
 
 void expectPlaced(Linker &linker, const std::vector<Placed> &expected)
 {
-    EXPECT_EQ(linker.cScnMem.size(), expected.size());
+    size_t placed = 0;
+    for (const ScnRecord *scn : linker.cScn.ordered())
+        placed += scn->isPlaced() ? 1 : 0;
+    EXPECT_EQ(placed, expected.size());
     for (const Placed &p : expected) {
         SCOPED_TRACE(p.section);
-        auto memory = linker.cScnMem.find(p.section);
-        ASSERT_NE(memory, linker.cScnMem.end());
-        EXPECT_EQ(memory->second->getName(), p.memory);
-        EXPECT_EQ(memory->second->getAllocatedStart(p.section), p.start);
-        EXPECT_EQ(memory->second->getAllocatedSize(p.section), p.size);
+        const ScnRecord *scn = linker.cScn.find(p.section);
+        ASSERT_TRUE(scn && scn->isPlaced());
+        EXPECT_EQ(scn->cMem->getName(), p.memory);
+        EXPECT_EQ(scn->cMem->getAllocatedStart(p.section), p.start);
+        EXPECT_EQ(scn->cMem->getAllocatedSize(p.section), p.size);
+        EXPECT_EQ(scn->allocatedStart(), p.start);
     }
 }
 
@@ -92,16 +97,16 @@ TEST_F(MixedLink, PlacesEverySectionInTheFixedOrder)
                               {".idata", "gpr0", 0x48, 4},
                               {".idata_i", "page0", 0x1E, 8},
                           });
-    EXPECT_EQ(cLinker.cScnType.at(".idata_i"), Coff::romdata);
+    EXPECT_EQ(cLinker.cScn.at(".idata_i").type(), Coff::romdata);
     EXPECT_EQ(cLinker.cCinitSym.n_value, 1u);
     EXPECT_EQ(cLinker.cExtSymDef.at("_cinit"), &cLinker.cCinitSym);
     EXPECT_EQ(cLinker.cExtSymDef.count("_stack"), 1u);
 
     // Contributions follow the input order, each on a whole location.
-    Memory &page0 = *cLinker.cScnMem.at(".code");
+    Memory &page0 = *cLinker.cScn.at(".code").cMem;
     EXPECT_EQ(page0.getLoadedStart(cLinker.inputKey(0), ".code"), 0x19u);
     EXPECT_EQ(page0.getLoadedStart(cLinker.inputKey(1), ".code"), 0x1Cu);
-    Memory &gpr0 = *cLinker.cScnMem.at(".udata");
+    Memory &gpr0 = *cLinker.cScn.at(".udata").cMem;
     EXPECT_EQ(gpr0.getLoadedStart(cLinker.inputKey(0), ".udata"), 0x30u);
     EXPECT_EQ(gpr0.getLoadedStart(cLinker.inputKey(1), ".udata"), 0x40u);
 
@@ -256,9 +261,9 @@ TEST(LinkerPlaceTest, InitialisationTable)
     ASSERT_TRUE(kytest::placeAndLoad(linker, error)) << error;
     const uint64_t table = linker.getInitTableSize();
     EXPECT_EQ(table, 2u * (2 + 6 * 2));
-    EXPECT_EQ(linker.cScnMem.at(".cinit")->getAllocatedSize(".cinit"), table);
-    EXPECT_TRUE(linker.cScnMem.count("empty_i"));
-    const auto start = [&](const std::string &s) { return uint8_t(linker.cScnMem.at(s)->getAllocatedStart(s)); };
+    EXPECT_EQ(linker.cScn.at(".cinit").allocatedSize(), table);
+    EXPECT_TRUE(linker.cScn.at("empty_i").isPlaced());
+    const auto start = [&](const std::string &s) { return uint8_t(linker.cScn.at(s).allocatedStart()); };
     const std::string expected{'\x02', '\x00', char(start("Alpha_i")), '\x00', char(start("Alpha")), '\x00', '\x02',
                                '\x00', char(start("zeta_i")), '\x00', char(start("zeta")), '\x00', '\x03', '\x00'};
     const Data &data = linker.cInitTable;
@@ -295,8 +300,13 @@ TEST(LinkerPlaceTest, ActivationRecordsShareStorageOnlyWhenTheirOwnersNeverMeet)
     for (Memory &m : linker.cDataBanks)
         ASSERT_TRUE(m.setRangeWidths(8, error));
     const syment f{}, g{}, h{};
-    linker.cScnActRecFunc = {{"f_rec", &f}, {"g_rec", &g}, {"h_rec", &h}};
-    linker.cScnSize = {{"f_rec", 6}, {"g_rec", 4}, {"h_rec", 4}};
+    const auto records3 = [&](Linker &l) {
+        for (const auto &[name, owner, size] : {std::tuple{"f_rec", &f, 6u}, {"g_rec", &g, 4u}, {"h_rec", &h, 4u}}) {
+            l.cScn.intern(name).cActRecFunc = owner;
+            l.cScn.intern(name).setSize(size);
+        }
+    };
+    records3(linker);
     linker.cInterferenceGraph.build({{&f, {&g}}}, {&f, &g, &h});
 
     std::multiset<std::pair<std::string, uint32_t>, pair_less> records{{"f_rec", 6}, {"g_rec", 4}, {"h_rec", 4}};
@@ -308,7 +318,8 @@ TEST(LinkerPlaceTest, ActivationRecordsShareStorageOnlyWhenTheirOwnersNeverMeet)
     EXPECT_EQ(gpr.getAllocatedStart("h_rec"), 0x20u);
     EXPECT_EQ(gpr.getAllocatedStart("f_rec"), 0x20u);
     EXPECT_EQ(gpr.getAllocatedStart("g_rec"), 0x26u);
-    EXPECT_EQ(linker.cScnMem.at("g_rec"), &gpr);
+    EXPECT_EQ(linker.cScn.at("g_rec").cMem, &gpr);
+    EXPECT_EQ(linker.cScn.at("g_rec").allocatedStart(), 0x26u);
 
     // When all three meet, the third no longer fits the 10-byte bank, and
     // the protected bank is never used.
@@ -317,8 +328,7 @@ TEST(LinkerPlaceTest, ActivationRecordsShareStorageOnlyWhenTheirOwnersNeverMeet)
     ASSERT_TRUE(full.AddDataBank(kytest::ramMemory("prot", 0x40, 0x7F, true), error));
     for (Memory &m : full.cDataBanks)
         ASSERT_TRUE(m.setRangeWidths(8, error));
-    full.cScnActRecFunc = linker.cScnActRecFunc;
-    full.cScnSize = linker.cScnSize;
+    records3(full);
     full.cInterferenceGraph.build({{&f, {&g, &h}}, {&g, {&h}}}, {&f, &g, &h});
     std::multiset<std::pair<std::string, uint32_t>, pair_less> all{{"f_rec", 6}, {"g_rec", 4}, {"h_rec", 4}};
     EXPECT_FALSE(full.allocateActUnassigned(all, full.cDataBanks, error));
@@ -338,12 +348,13 @@ TEST(LinkerPlaceTest, InitialisationTableCountIsTwoBytes)
     linker.cRomWidthBits = 12;
     for (uint32_t i = 0; i < 0x10000; ++i) {
         const std::string name = "d" + std::to_string(i);
-        linker.cScnType[name] = Coff::data;
-        linker.cScnSize[name] = 1;
+        linker.cScn.intern(name).setType(Coff::data);
+        linker.cScn.intern(name).setSize(1);
     }
     EXPECT_FALSE(linker.allocateInitTable(error));
     EXPECT_EQ(error, "too many initialized data sections for the initialization table: 65536 (at most 65535).");
-    EXPECT_TRUE(linker.cScnMem.empty());
+    for (const ScnRecord *scn : linker.cScn.ordered())
+        EXPECT_FALSE(scn->isPlaced());
 }
 
 } // namespace

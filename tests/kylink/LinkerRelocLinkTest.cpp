@@ -54,9 +54,9 @@ TEST(LinkerRelocLink, PlacedInputsArePatchedWithTheirFinalAddresses)
     ASSERT_TRUE(linker.verifyRelocations(error) && linker.patchSections(error)) << error;
 
     const std::string key = linker.inputKey(1);
-    const uint64_t helperAt = linker.cScnMem.at("library_code")->getLoadedStart(key, "library_code") + 1;
-    const uint64_t varAt = linker.cScnMem.at(".udata")->getLoadedStart(key, ".udata") + 2;
-    const uint64_t udataAt = linker.cScnMem.at(".udata")->getAllocatedStart(".udata");
+    const uint64_t helperAt = linker.cScn.at("library_code").loadedStart(key) + 1;
+    const uint64_t varAt = linker.cScn.at(".udata").loadedStart(key) + 2;
+    const uint64_t udataAt = linker.cScn.at(".udata").allocatedStart();
     const Coff &patched = *linker.cCoff[0];
     EXPECT_EQ(wordAt(patched, ".code", 0), 0x2000 | (helperAt & 0x7FF));
     EXPECT_EQ(wordAt(patched, ".code", 2), (varAt & 0x80) ? 0x1683 : 0x1283);  // BSF or BCF 3,5

@@ -61,17 +61,19 @@ protected:
         uint32_t total = 0;
         for (const auto &c : contributions)
             total += c.second;
-        mem.allocateAbsSection(scn, start, total, false);
+        const Memory::Slot slot = mem.allocateAbsSection(scn, start, total, false);
         for (const auto &[position, bytes] : contributions) {
             if (absolute)
                 mem.loadAbsSection(cLinker.inputKey(position), scn, start, bytes);
             else
                 mem.loadSection(cLinker.inputKey(position), scn, bytes);
         }
-        cLinker.cScnMem[scn] = &mem;
-        cLinker.cScnSize[scn] = total;
-        cLinker.cScnType[scn] = type;
-        cLinker.cScnAbs[scn] = absolute;
+        ScnRecord &record = cLinker.cScn.intern(scn);
+        record.place(mem, slot);
+        record.setSize(total);
+        record.setType(type);
+        record.cHasFlags = true;
+        record.cAbs = absolute;
     }
 
     bool relocate(std::string &error)
@@ -164,8 +166,7 @@ TEST_F(PlacedLinkTest, StackSymbolsTakeTheStackSection)
     const size_t ia = input(a, "a.o");
     place(codePage(0, 0x7FF), ".code", Coff::text, 0, {{ia, 2}});
     Memory &bank = dataBank(0x20, 0x7F);
-    bank.allocateAbsSection(".stack", 0x70, 16, false);
-    cLinker.cScnMem[".stack"] = &bank;
+    cLinker.cScn.intern(".stack").place(bank, bank.allocateAbsSection(".stack", 0x70, 16, false));
     cLinker.cStackDescSet = true;
     cLinker.cExtSymDef["_stack"] = &cLinker.cStackSym;
     cLinker.cExtSymDef["_stksize"] = &cLinker.cStksizeSym;
@@ -258,9 +259,9 @@ TEST_F(PlacedLinkTest, UnresolvedReferencesNameTheFile)
     std::string error;
     EXPECT_FALSE(cLinker.resolveExternals(error));
     EXPECT_EQ(error, "could not resolve section reference 'nosuch' in file 'a.o'.");
-    cLinker.cScnSize["nosuch"] = 0;
-    cLinker.cScnMem["nosuch"] = &cLinker.cCodePage.back();
-    cLinker.cCodePage.back().allocateSection("nosuch", 0, false, 1);
+    ScnRecord &nosuch = cLinker.cScn.intern("nosuch");
+    nosuch.setSize(0);
+    nosuch.place(cLinker.cCodePage.back(), cLinker.cCodePage.back().allocateSection("nosuch", 0, false, 1));
     error.clear();
     EXPECT_FALSE(cLinker.resolveExternals(error));
     EXPECT_EQ(error, "could not resolve symbol 'missing_symbol' in file 'lib/b.o'.");
@@ -346,7 +347,7 @@ TEST_F(PlacedLinkTest, EntriesOutsideTheContentsAreErrorsAndWriteNothing)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         cLinker.cCoff.clear();
-        cLinker.cScnMem.clear();
+        cLinker.cScn.clear();
         cLinker.cCodePage.clear();
         target(MIDRO_DEV);
         CoffBuilder a;

@@ -75,9 +75,11 @@ TEST(LinkerSectionsTest, MergesSameNameSections)
         EXPECT_EQ(linker.buildSectionAttribs(error), c.message.empty());
         EXPECT_EQ(error, c.message);
         if (c.message.empty()) {
-            EXPECT_EQ(linker.cScnSize.at("s"), c.size);
-            if (linker.cScnAbs.at("s")) {
-                EXPECT_EQ(linker.cScnAbsSize.at("s"), c.size);
+            const ScnRecord &s = linker.cScn.at("s");
+            EXPECT_TRUE(s.cHasSize && s.cHasFlags);
+            EXPECT_EQ(s.cSize, c.size);
+            if (s.cAbs) {
+                EXPECT_EQ(s.cAbsSize, c.size);
             }
         }
     }

@@ -374,6 +374,46 @@ TEST(MemoryTest, CopiesAreIndependent)
     EXPECT_EQ(holes(m), (std::vector<Hole>{{0x4, 0xFF}}));
 }
 
+TEST(MemoryTest, SlotsAnswerAsTheNamesDo)
+{
+    // The allocators' handles and the names reach the same allocation, in
+    // the memory and in a copy of it, whichever way it was made.
+    Memory m = memory(0x0, 0xFF, 8);
+    const Memory::Slot code = m.addSection(".code", 6, false, 2);
+    const Memory::Slot abs = m.addAbsSection(".abs", 0x40, 4, false);
+    const std::vector<Memory::Slot> recs = m.addActRecs(ActRecSet{{"f_act", 2}, {"g_act", 0}}, 4);
+    ASSERT_EQ(recs.size(), 2u);
+    const Memory::Slot named = m.allocateSection(".named", 3, false, 1);
+    m.loadSection("a.o", code, 2);
+    m.loadSection("b.o", ".code", 4);
+    m.loadAbsSection("a.o", abs, 0x40, 4);
+    m.loadSection("a.o", recs[0], 1);  // g_act, at offset 0
+    m.loadSection("b.o", "f_act", 2);
+
+    const Memory copy = m;
+    for (const Memory *mem : std::initializer_list<const Memory *>{&m, &copy}) {
+        const struct
+        {
+            const char *name;
+            Memory::Slot slot;
+        } cases[] = {{".code", code}, {".abs", abs}, {"g_act", recs[0]}, {"f_act", recs[1]}, {".named", named}};
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(mem->isAllocated(c.name));
+            EXPECT_EQ(mem->getAllocatedStart(c.slot), mem->getAllocatedStart(c.name));
+            EXPECT_EQ(mem->getAllocatedSize(c.slot), mem->getAllocatedSize(c.name));
+        }
+        EXPECT_EQ(mem->getLoadedStart("b.o", code), 2u);
+        EXPECT_EQ(mem->getLoadedSize("b.o", code), 4u);
+        EXPECT_EQ(mem->getLoadedStart("a.o", abs), 0x40u);
+        EXPECT_EQ(mem->getAllocatedStart(recs[1]), mem->getAllocatedStart(recs[0]) + 2);
+        EXPECT_EQ(mem->getLoadedStart("b.o", recs[1]), mem->getLoadedStart("b.o", "f_act"));
+    }
+    // The dumps list the allocations by name, however they were made.
+    EXPECT_LT(dump(m).find("allocName=.abs"), dump(m).find("allocName=.code"));
+    EXPECT_EQ(dump(m), dump(copy));
+}
+
 TEST(MemoryTest, ComparatorsOrderBySecondMemberOnly)
 {
     ActRecSet set;

@@ -155,7 +155,7 @@ TEST(OverlayModelTest, RandomProgramsMatchThePlainModel)
         const Coff &coff = *linker.cCoff.front();
         for (const auto &[name, header] : coff.cScnHdr)
             if (Coff::getScnType(header) == Coff::actrec)
-                linker.cScnSize[name] = coff.cRawData.count(name) ? coff.cRawData.at(name).size() : 0;
+                linker.cScn.intern(name).setSize(coff.cRawData.count(name) ? coff.cRawData.at(name).size() : 0);
         std::string error;
         if (!linker.actRecScnExists())
             continue;
@@ -194,17 +194,23 @@ TEST(OverlayModelTest, RandomProgramsMatchThePlainModel)
         }
         std::list<Memory> model = linker.cDataBanks;
         ActRecSet records;
-        for (const auto &[name, owner] : linker.cScnActRecFunc)
-            records.emplace(name, linker.cScnSize[name]);
+        NameMap<const syment *> owners;
+        for (const ScnRecord *scn : linker.cScn.ordered())
+            if (scn->cActRecFunc) {
+                records.emplace(scn->cName, scn->cSize);
+                owners.emplace(scn->cName, scn->cActRecFunc);
+            }
         std::map<std::string, Memory *> modelWhere;
-        const std::string modelError = packByScans(records, model, closure, linker.cScnActRecFunc, modelWhere);
+        const std::string modelError = packByScans(records, model, closure, owners, modelWhere);
         const bool placed = linker.allocateActUnassigned(records, linker.cDataBanks, error);
         ASSERT_EQ(placed, modelError.empty()) << "run " << run;
         ASSERT_EQ(error, modelError) << "run " << run;
         for (const auto &[name, memory] : modelWhere) {
-            ASSERT_EQ(linker.cScnMem.at(name)->getName(), memory->getName()) << name;
+            const ScnRecord &scn = linker.cScn.at(name);
+            ASSERT_TRUE(scn.isPlaced()) << name;
+            ASSERT_EQ(scn.cMem->getName(), memory->getName()) << name;
             if (memory->isAllocated(name)) {
-                ASSERT_EQ(linker.cScnMem.at(name)->getAllocatedStart(name), memory->getAllocatedStart(name)) << name;
+                ASSERT_EQ(scn.allocatedStart(), memory->getAllocatedStart(name)) << name;
             }
         }
         (placed ? placedRuns : failedPacks)++;

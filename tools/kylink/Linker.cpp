@@ -484,24 +484,23 @@ void Linker::print(std::ostream &out)
     }
 
     out << "------- Linker Internals: \n";
-    const auto flag = [](const NameMap<bool> &map, const std::string &name) {
-        auto found = map.find(name);
-        return found != map.end() && found->second ? 1 : 0;
-    };
-    for (const auto &[name, size] : cScnSize) {
-        auto type = cScnType.find(name);
-        out << "cScnSize[" << name << "]=" << size << '\n';
-        out << "cScnType[" << name << "]=" << (type == cScnType.end() ? 0 : int(type->second)) << '\n';
-        out << "cScnAbs[" << name << "]=" << flag(cScnAbs, name) << '\n';
-        out << "cScnShare[" << name << "]=" << flag(cScnShare, name) << '\n';
-        out << "cScnAccess[" << name << "]=" << flag(cScnAccess, name) << '\n';
-        if (flag(cScnAbs, name)) {
-            out << "cScnAbsStart[" << name << "]=" << hexPrint(cScnAbsStart.at(name), 4) << '\n';
-            out << "cScnAbsSize[" << name << "]=" << hexPrint(cScnAbsSize.at(name), 4) << '\n';
+    // A section's facts under the names of the tables they once were.
+    for (const ScnRecord *scn : cScn.ordered()) {
+        if (!scn->cHasSize)
+            continue;
+        const std::string &name = scn->cName;
+        const bool abs = scn->cHasFlags && scn->cAbs;
+        out << "cScnSize[" << name << "]=" << scn->cSize << '\n';
+        out << "cScnType[" << name << "]=" << int(scn->type()) << '\n';
+        out << "cScnAbs[" << name << "]=" << (abs ? 1 : 0) << '\n';
+        out << "cScnShare[" << name << "]=" << (scn->cHasFlags && scn->cShare ? 1 : 0) << '\n';
+        out << "cScnAccess[" << name << "]=" << (scn->cHasFlags && scn->cAccess ? 1 : 0) << '\n';
+        if (abs) {
+            out << "cScnAbsStart[" << name << "]=" << hexPrint(scn->cAbsStart, 4) << '\n';
+            out << "cScnAbsSize[" << name << "]=" << hexPrint(scn->cAbsSize, 4) << '\n';
         }
-        auto placed = cScnMem.find(name);
-        if (placed != cScnMem.end())
-            out << "cScnMem[" << name << "]=" << placed->second->getName() << '\n';
+        if (scn->isPlaced())
+            out << "cScnMem[" << name << "]=" << scn->cMem->getName() << '\n';
         out << '\n';
     }
 }

@@ -25,6 +25,7 @@
 #include "NameMap.h"
 #include "ParserClient.h"
 #include "RefDefTable.h"
+#include "ScnTable.h"
 #include "SecDesc.h"
 #include "StkDesc.h"
 #include "TextFile.h"
@@ -38,6 +39,8 @@
 #include <set>
 #include <utility>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class Linker : public ParserClient
@@ -161,6 +164,8 @@ public:
                                  const syment *start, const syment *interrupt);
     [[nodiscard]] bool buildInterferenceGraph(std::string &error);
     [[nodiscard]] bool buildScnActivationRecordMap(std::string &error);
+    // Whether a function owns the activation record of that name.
+    bool ownsActRec(const std::string &section) const;
     // Packs the records (name, size in bytes) into the memories, largest
     // first; placed records are removed from `records`.
     [[nodiscard]] bool allocateActUnassigned(ActRecSet &records, std::list<Memory> &memories, std::string &error);
@@ -248,9 +253,13 @@ public:
     // Alignment in locations of a section on the target.
     uint16_t alignment(const std::string &section) const;
     // The memory list a section's kind selects; null for a kind no memory takes.
-    std::list<Memory> *memoryList(const std::string &section);
+    std::list<Memory> *memoryList(const ScnRecord &section);
     // The memory a SECTION directive names for the section's kind.
-    std::string directiveMemory(const std::string &section, const SectionDesc &desc) const;
+    std::string directiveMemory(const ScnRecord &section, const SectionDesc &desc) const;
+    // The SECTION directive of a name, or null.
+    const SectionDesc *findSectionDesc(std::string_view name) const;
+    // Enters where an allocator placed a section in its record.
+    void recordPlacement(const std::string &section, Memory &memory, Memory::Slot slot);
     // Bytes per field of the initialisation table, and its entry count.
     uint32_t initFieldWidth() const;
     uint32_t initEntryCount() const;
@@ -266,13 +275,16 @@ public:
     std::string cOutputFile;
     std::vector<std::string> cObjectFile;   // replaced by the paths found
     std::vector<std::string> cLibraryFile;  // replaced by the paths found
-    // Lists, so the Memory* of cScnMem stay valid while phases change the
+    // Lists, so the Memory* of the section records stay valid while phases change the
     // memories in place.
     std::list<Memory> cCodePage;
     std::list<Memory> cDataBanks;
     std::list<Memory> cShareBanks;  // one name may occur once per mirror
     std::list<Memory> cAccessBanks;
     std::list<SectionDesc> cSectionDescs;
+    // The directives by name, made again when the list has grown.
+    mutable std::unordered_map<std::string_view, const SectionDesc *> cDescIndex;
+    mutable size_t cDescIndexed = 0;
     std::vector<std::string> cLibPath;
     bool cStrip = false;
 
@@ -293,16 +305,9 @@ public:
     int cInstSet = 0;  // InstSet of the target; 0 until verifyProcessor
     bool cExtended = false;
 
-    NameMap<uint32_t> cScnSize;
-    NameMap<Coff::ScnType> cScnType;
-    NameMap<bool> cScnAbs;
-    NameMap<bool> cScnShare;
-    NameMap<bool> cScnOverlay;
-    NameMap<bool> cScnAccess;
-    NameMap<uint32_t> cScnAbsStart;
-    NameMap<uint32_t> cScnAbsSize;
-    NameMap<const syment *> cScnActRecFunc;
-    NameMap<Memory *> cScnMem;
+    // Every section name of the link, once: the merged attributes, the
+    // owner of an activation record, and where placement put it.
+    ScnTable cScn;
     NameMap<syment *> cExtSymDef;
     RefDefTable cExtRefDef;
     std::vector<std::unique_ptr<Func>> cFuncs;

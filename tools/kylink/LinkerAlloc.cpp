@@ -1,6 +1,6 @@
 // The section allocators: the only places that ask a memory to take a
 // section. Each either places the section in one memory and records it in
-// cScnMem, or changes nothing and says why.
+// the section's record, or changes nothing and says why.
 #include "Linker.h"
 
 #include "TraceSwitch.h"
@@ -20,8 +20,16 @@ const char *const notDefined = "which is not defined in the linker command file.
 
 bool Linker::isCode(const std::string &section) const
 {
-    auto type = cScnType.find(section);
-    return type != cScnType.end() && type->second == Coff::text;
+    const ScnRecord *scn = cScn.find(section);
+    return scn && scn->type() == Coff::text;
+}
+
+void Linker::recordPlacement(const std::string &section, Memory &memory, Memory::Slot slot)
+{
+    ScnRecord &scn = cScn.intern(section);
+    // Each name is placed once: the steps of placement take disjoint sets.
+    KY_ASSERT(!scn.isPlaced());
+    scn.place(memory, slot);
 }
 
 uint16_t Linker::alignment(const std::string &section) const
@@ -51,8 +59,7 @@ bool Linker::allocateRelAssigned(std::list<Memory> &memories, const std::string 
     }
     if (trace)
         std::cout << "Linker::allocateRelAssigned(): memory '" << memName << "' can fit the section! Will allocate.\n\n";
-    memory->allocateSection(section, size, isOverlay, align);
-    cScnMem[section] = &*memory;
+    recordPlacement(section, *memory, memory->addSection(section, size, isOverlay, align));
     return true;
 }
 
@@ -86,8 +93,7 @@ bool Linker::allocateRelUnassigned(std::list<Memory> &memories, const std::strin
         if (trace)
             std::cout << "Linker::allocateRelUnassigned(): memory '" << memory.getName()
                       << "' can fit the section! Will allocate.\n\n";
-        memory.allocateSection(section, size, isOverlay, align);
-        cScnMem[section] = &memory;
+        recordPlacement(section, memory, memory.addSection(section, size, isOverlay, align));
         return true;
     }
     error = "section '" + section + "' can not fit the section. Section '" + section + "' length=" + hexPrint(size, 4);
@@ -119,8 +125,7 @@ bool Linker::allocateAbsAssigned(std::list<Memory> &memories, const std::string 
     }
     if (trace)
         std::cout << "Linker::allocateAbsAssigned(): memory '" << memName << "' can fit the section! Will allocate.\n\n";
-    memory->allocateAbsSection(section, start, size, isOverlay);
-    cScnMem[section] = &*memory;
+    recordPlacement(section, *memory, memory->addAbsSection(section, start, size, isOverlay));
     return true;
 }
 
@@ -142,8 +147,7 @@ bool Linker::allocateAbsUnassigned(std::list<Memory> &memories, const std::strin
         if (trace)
             std::cout << "Linker::allocateAbsUnassigned(): memory '" << memory.getName()
                       << "' can fit the section! Will allocate.\n\n";
-        memory.allocateAbsSection(section, start, size, isOverlay);
-        cScnMem[section] = &memory;
+        recordPlacement(section, memory, memory.addAbsSection(section, start, size, isOverlay));
         return true;
     }
     error = "section '" + section + "' can not fit the absolute section. Section '" + section +
@@ -154,16 +158,15 @@ bool Linker::allocateAbsUnassigned(std::list<Memory> &memories, const std::strin
 bool Linker::allocateInitSection(const std::string &image, std::string &error)
 {
     const std::string ramName = getInitRamName(image);
-    auto dataSize = cScnSize.find(ramName);
-    const uint64_t size = getInitImageSize(dataSize == cScnSize.end() ? 0 : dataSize->second);
+    const ScnRecord *data = cScn.find(ramName);
+    const uint64_t size = getInitImageSize(data && data->cHasSize ? data->cSize : 0);
     const std::string name = getInitImageName(ramName);
     if (size > UINT32_MAX) {
         error = "section '" + name + "' can not fit the section. Section '" + name + "' is larger than 0xffffffff bytes";
         return false;
     }
-    std::list<SectionDesc>::iterator desc;
     bool placed;
-    if (hasName(cSectionDescs, desc, name)) {
+    if (const SectionDesc *desc = findSectionDesc(name)) {
         if (!desc->getRunMemory().empty()) {
             error = "section '" + name + "' can not have a 'RAM' memory attribute specified in the linker command file.";
             return false;
@@ -172,7 +175,8 @@ bool Linker::allocateInitSection(const std::string &image, std::string &error)
     } else {
         placed = allocateRelUnassigned(cCodePage, name, uint32_t(size), false, error);
     }
-    if (placed)
-        cScnType[image] = Coff::romdata;
+    if (placed) {
+        cScn.intern(image).setType(Coff::romdata);
+    }
     return placed;
 }

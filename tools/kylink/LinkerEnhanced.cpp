@@ -147,15 +147,15 @@ bool Linker::doPatchENHAR(uint64_t load, Data &d, const reloc &entry, const Coff
     case RELOCT_SCNEND_LFSR2: {
         // The tool chain's assembler writes these only against section
         // references; another object is malformed, not a reason to stop.
-        auto size = isScn ? cScnSize.find(name) : cScnSize.end();
-        if (size == cScnSize.end()) {
+        const ScnRecord *scn = isScn ? cScn.find(name) : nullptr;
+        if (!scn || !scn->cHasSize) {
             error = "Symbol '" + std::string(name) + "' does not name a section; it has no section size or end.";
             return false;
         }
         const bool sizeType = entry.r_type <= RELOCT_SCNSZ_UPPER;
         // The reference's value is the section's start, so this is the
         // section's last byte plus the addend.
-        value = sizeType ? size->second + addend : size->second + symbol.n_value + addend - 1;
+        value = sizeType ? scn->cSize + addend : scn->cSize + symbol.n_value + addend - 1;
         switch (entry.r_type) {
         case RELOCT_SCNSZ_LOW:
         case RELOCT_SCNEND_LOW:

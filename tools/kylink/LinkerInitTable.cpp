@@ -3,6 +3,7 @@
 #include "Linker.h"
 
 #include "ByteCodec.h"
+#include "UtAssert.h"
 #include "qdproc.h"
 
 namespace {
@@ -28,9 +29,11 @@ uint32_t Linker::initFieldWidth() const
 uint32_t Linker::initEntryCount() const
 {
     uint32_t entries = 0;
-    for (const auto &[name, type] : cScnType)
-        if (type == Coff::data && cScnSize.at(name) != 0)
+    for (const ScnRecord *scn : cScn.ordered())
+        if (scn->type() == Coff::data && scn->cSize != 0) {
+            KY_ASSERT(scn->cHasSize);
             ++entries;
+        }
     return entries;
 }
 
@@ -48,9 +51,8 @@ bool Linker::allocateInitTable(std::string &error)
     }
     // At most 65535 entries of 12 bytes, doubled: well within 32 bits.
     const uint32_t size = uint32_t(getInitTableSize());
-    std::list<SectionDesc>::iterator desc;
     bool placed;
-    if (hasName(cSectionDescs, desc, cInitTableName)) {
+    if (const SectionDesc *desc = findSectionDesc(cInitTableName)) {
         if (!desc->getRunMemory().empty()) {
             error = "section '" + desc->getName() +
                     "' contains initialized rom data and can not have a 'RAM' memory attribute specified in the linker "
@@ -63,7 +65,7 @@ bool Linker::allocateInitTable(std::string &error)
     }
     if (!placed)
         return false;
-    cCinitSym.n_value = uint32_t(cScnMem.at(cInitTableName)->getAllocatedStart(cInitTableName));
+    cCinitSym.n_value = uint32_t(cScn.at(cInitTableName).allocatedStart());
     return true;
 }
 
@@ -72,14 +74,13 @@ bool Linker::buildInitTable(std::string &error)
     const uint32_t width = initFieldWidth();
     std::vector<unsigned char> entries;
     uint32_t count = 0;
-    for (const auto &[name, type] : cScnType) {
-        if (type != Coff::data)
+    for (const ScnRecord *scn : cScn.ordered()) {
+        if (scn->type() != Coff::data)
             continue;
-        const std::string image = getInitImageName(name);
-        const Memory &romMemory = *cScnMem.at(image);
-        const Memory &ramMemory = *cScnMem.at(name);
-        const uint64_t fields[3] = {romMemory.getAllocatedStart(image), ramMemory.getAllocatedStart(name),
-                                    ramMemory.getAllocatedSize(name)};
+        const std::string &name = scn->cName;
+        const ScnRecord &image = cScn.at(getInitImageName(name));
+        KY_ASSERT(image.isPlaced() && scn->isPlaced());
+        const uint64_t fields[3] = {image.allocatedStart(), scn->allocatedStart(), scn->allocatedSize()};
         if (fields[2] == 0)
             continue;
         static const char *const fieldNames[3] = {"ROM start", "RAM start", "size"};

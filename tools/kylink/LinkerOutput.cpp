@@ -55,9 +55,9 @@ bool Linker::buildOutputScnNum(std::string &error)
     };
     for (const auto &coff : cCoff)
         for (const auto &[number, name] : coff->cScnNum) {
-            auto type = cScnType.find(name);
+            const ScnRecord *scn = cScn.find(name);
             // An image follows its section, when that section is first numbered.
-            if (enter(name) && type != cScnType.end() && type->second == Coff::data)
+            if (enter(name) && scn && scn->type() == Coff::data)
                 enter(getInitImageName(name));
         }
     enter(cInitTableName);
@@ -200,22 +200,28 @@ bool Linker::buildOutputRawData(std::string &)
     // contents are keyed in name order, which a walk of every input's
     // sections would pay for on each contribution.
     NameMap<Data *> outputData;
-    outputData.reserve(cScnSize.size());
-    for (const auto &[name, size] : cScnSize) {
-        auto entry = cOutput.cRawData.insert_or_assign(cOutput.cRawData.end(), name, Data(size));
-        outputData.emplace(name, &entry->second);
+    outputData.reserve(cScn.size());
+    for (const ScnRecord *scn : cScn.ordered()) {
+        if (!scn->cHasSize)
+            continue;
+        auto entry = cOutput.cRawData.insert_or_assign(cOutput.cRawData.end(), scn->cName, Data(scn->cSize));
+        outputData.emplace(scn->cName, &entry->second);
     }
 
     for (size_t input = 0; input < cCoff.size(); ++input) {
         const Coff &coff = *cCoff[input];
         const std::string key = inputKey(input);
         for (const auto &[number, name] : coff.cScnNum) {
-            if (cScnType.at(name) == Coff::bss)
+            const ScnRecord *found = cScn.find(input, number, name);
+            KY_ASSERT(found);
+            const ScnRecord &scn = *found;
+            KY_ASSERT(scn.cHasType && scn.isPlaced());
+            if (scn.cType == Coff::bss)
                 continue;
-            const Memory &memory = *cScnMem.at(name);
-            const uint64_t allocStart = memory.getAllocatedStart(name);
-            const uint64_t loadStart = memory.getLoadedStart(key, name);
-            const uint32_t size = memory.getLoadedSize(key, name);
+            const Memory &memory = *scn.cMem;
+            const uint64_t allocStart = scn.allocatedStart();
+            const uint64_t loadStart = scn.loadedStart(key);
+            const uint32_t size = scn.loadedSize(key);
             // An empty section may have no contents entry at all.
             static const Data none;
             auto held = coff.cRawData.find(name);
@@ -246,9 +252,14 @@ bool Linker::buildOutputRawData(std::string &)
         }
     }
 
-    for (const auto &[name, size] : cScnSize) {
-        if (cScnType.at(name) != Coff::data)
+    for (const ScnRecord *scn : cScn.ordered()) {
+        if (!scn->cHasSize)
             continue;
+        KY_ASSERT(scn->cHasType);
+        if (scn->cType != Coff::data)
+            continue;
+        const std::string &name = scn->cName;
+        const uint32_t size = scn->cSize;
         const std::string image = getInitImageName(name);
         cOutput.cRawData[image] = initImage(cOutput.cRawData[name]);
         if (trace) {
@@ -282,7 +293,11 @@ bool Linker::buildOutputLineInfo(std::string &)
         const Coff &coff = *cCoff[input];
         const uint32_t base = cSymIndexBase.at(input);
         for (const auto &[number, name] : coff.cScnNum) {
-            if (cScnType.at(name) != Coff::text)
+            const ScnRecord *found = cScn.find(input, number, name);
+            KY_ASSERT(found);
+            const ScnRecord &scn = *found;
+            KY_ASSERT(scn.cHasType);
+            if (scn.cType != Coff::text)
                 continue;
             auto lines = coff.cLineInfo.find(name);
             if (lines == coff.cLineInfo.end())
@@ -304,10 +319,10 @@ bool Linker::buildOutputLineInfo(std::string &)
 
 bool Linker::addInitScnNames(std::string &)
 {
-    for (const auto &[name, type] : cScnType) {
-        if (type != Coff::data)
+    for (const ScnRecord *scn : cScn.ordered()) {
+        if (scn->type() != Coff::data)
             continue;
-        const std::string image = getInitImageName(name);
+        const std::string image = getInitImageName(scn->cName);
         // A name of up to eight characters is held in the header itself.
         if (image.size() > SYMNMLEN)
             cOutput.addString(image);
@@ -321,21 +336,20 @@ bool Linker::buildOutputScnHdrs(std::string &)
                                 bool access) {
         scnhdr &header = cOutput.cScnHdr[name];
         Coff::setName(header, cOutput.cStringTbl, name);
-        auto memory = cScnMem.find(name);
+        const ScnRecord *scn = cScn.find(name);
         // Every section of the output was placed before it is built.
-        KY_ASSERT(memory != cScnMem.end());
-        header.s_paddr = uint32_t(memory->second->getAllocatedStart(name));
+        KY_ASSERT(scn && scn->isPlaced());
+        header.s_paddr = uint32_t(scn->allocatedStart());
         header.s_vaddr = 0;
         Coff::setScnFlags(header, type, absolute, shared, access);
     };
-    const auto flag = [](const NameMap<bool> &map, const std::string &name) {
-        auto found = map.find(name);
-        return found != map.end() && found->second;
-    };
-    for (const auto &[name, type] : cScnType) {
-        makeHeader(name, type, flag(cScnAbs, name), flag(cScnShare, name), flag(cScnAccess, name));
-        if (type == Coff::data)
-            makeHeader(getInitImageName(name), Coff::romdata, false, false, false);
+    for (const ScnRecord *scn : cScn.ordered()) {
+        if (!scn->cHasType)
+            continue;
+        const bool flags = scn->cHasFlags;
+        makeHeader(scn->cName, scn->cType, flags && scn->cAbs, flags && scn->cShare, flags && scn->cAccess);
+        if (scn->cType == Coff::data)
+            makeHeader(getInitImageName(scn->cName), Coff::romdata, false, false, false);
     }
     makeHeader(cInitTableName, Coff::romdata, false, false, false);
     if (cStackDescSet)

@@ -229,6 +229,12 @@ bool Linker::buildInterferenceGraph(std::string &error)
     return ok;
 }
 
+bool Linker::ownsActRec(const std::string &section) const
+{
+    const ScnRecord *scn = cScn.find(section);
+    return scn && scn->cActRecFunc;
+}
+
 bool Linker::buildScnActivationRecordMap(std::string &error)
 {
     for (const auto &input : cCoff) {
@@ -241,7 +247,7 @@ bool Linker::buildScnActivationRecordMap(std::string &error)
                 return false;
             // Same-named records of several objects are one section, owned
             // by the last function that names it.
-            cScnActRecFunc[section] = &coff.cSymbolTbl[i];
+            cScn.intern(section).cActRecFunc = &coff.cSymbolTbl[i];
             return true;
         });
         if (!ok)
@@ -251,7 +257,7 @@ bool Linker::buildScnActivationRecordMap(std::string &error)
     // contributes to it.
     for (const auto &input : cCoff)
         for (const auto &[name, header] : input->cScnHdr)
-            if (Coff::getScnType(header) == Coff::actrec && cScnActRecFunc.count(name) == 0) {
+            if (Coff::getScnType(header) == Coff::actrec && !ownsActRec(name)) {
                 error = "activation-record section '" + name + "' in file '" + input->cName +
                         "' belongs to no function.";
                 return false;
@@ -339,8 +345,8 @@ bool Linker::allocateActUnassigned(ActRecSet &records, std::list<Memory> &memori
             holes.emplace(&memory, memory.largestHole());
 
     auto ownerOf = [this](const std::string &name) -> const syment * {
-        auto it = cScnActRecFunc.find(name);
-        return it == cScnActRecFunc.end() ? nullptr : it->second;
+        const ScnRecord *scn = cScn.find(name);
+        return scn ? scn->cActRecFunc : nullptr;
     };
     PlacedRecords placed(cInterferenceGraph);
     while (!records.empty()) {
@@ -370,10 +376,12 @@ bool Linker::allocateActUnassigned(ActRecSet &records, std::list<Memory> &memori
             blockSize = std::max(blockSize, offset + size);
             block.emplace(record->first, uint32_t(offset));
             placed.add(owner, offset, size);
-            cScnMem[record->first] = &memory;
             records.erase(record);
         }
-        memory.allocateActRecs(block, uint32_t(blockSize));
+        const std::vector<Memory::Slot> slots = memory.addActRecs(block, uint32_t(blockSize));
+        size_t next = 0;
+        for (const auto &record : block)
+            recordPlacement(record.first, memory, slots[next++]);
         holes.erase(hole);
         if (memory.largestHole() > 0)
             holes.emplace(&memory, memory.largestHole());

@@ -238,9 +238,9 @@ bool Linker::patchSections(std::string &error)
             auto relocs = coff.cRelocInfo.find(scnName);
             if (relocs == coff.cRelocInfo.end() || relocs->second.empty())
                 continue;
-            NameMap<Memory *>::const_iterator mem;
-            KY_ASSERT((mem = cScnMem.find (scnName)) != cScnMem.end ());
-            const uint64_t load = mem->second->getLoadedStart(key, scnName);
+            const ScnRecord *scn = cScn.find(input, number, scnName);
+            KY_ASSERT(scn && scn->isPlaced());
+            const uint64_t load = scn->loadedStart(key);
             auto raw = coff.cRawData.find(scnName);
             // Uninitialised data is held as zeros of its size but has no
             // contents in the file or the output: a patch there would be lost.

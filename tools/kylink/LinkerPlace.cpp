@@ -21,18 +21,18 @@ std::string unknownType(const std::string &section)
 
 } // namespace
 
-std::list<Memory> *Linker::memoryList(const std::string &section)
+std::list<Memory> *Linker::memoryList(const ScnRecord &section)
 {
-    switch (cScnType.at(section)) {
+    switch (section.cType) {
     case Coff::text:
     case Coff::romdata:
         return &cCodePage;
     case Coff::data:
     case Coff::bss:
         // No fallback between lists: a shared section goes to SHAREBANKs only.
-        if (cScnShare.at(section))
+        if (section.cShare)
             return &cShareBanks;
-        if (cScnAccess.at(section))
+        if (section.cAccess)
             return &cAccessBanks;
         return &cDataBanks;
     default:
@@ -40,10 +40,23 @@ std::list<Memory> *Linker::memoryList(const std::string &section)
     }
 }
 
-std::string Linker::directiveMemory(const std::string &section, const SectionDesc &desc) const
+std::string Linker::directiveMemory(const ScnRecord &section, const SectionDesc &desc) const
 {
-    const Coff::ScnType type = cScnType.at(section);
+    const Coff::ScnType type = section.cType;
     return type == Coff::text || type == Coff::romdata ? desc.getLoadMemory() : desc.getRunMemory();
+}
+
+const SectionDesc *Linker::findSectionDesc(std::string_view name) const
+{
+    if (cDescIndexed != cSectionDescs.size()) {
+        cDescIndex.clear();
+        // The first directive of a name is the one a walk would find.
+        for (const SectionDesc &desc : cSectionDescs)
+            cDescIndex.emplace(desc.getName(), &desc);
+        cDescIndexed = cSectionDescs.size();
+    }
+    auto found = cDescIndex.find(name);
+    return found == cDescIndex.end() ? nullptr : found->second;
 }
 
 bool Linker::isStackAssigned() const
@@ -70,32 +83,38 @@ bool Linker::allocateStack(std::string &error)
 bool Linker::mapSections(std::string &error)
 {
     const bool trace = bool(Debug("Linker::mapSections"));
-    std::vector<std::string> absolute;
+    // The input sections in name order; every step below walks a part of
+    // them. Records added on the way (the images) are not among them.
+    std::vector<ScnRecord *> inputs;
+    for (ScnRecord *scn : cScn.ordered())
+        if (scn->cHasFlags)
+            inputs.push_back(scn);
+    std::vector<ScnRecord *> absolute;
     std::set<std::string> images;
-    for (const auto &[name, isAbs] : cScnAbs) {
-        if (isAbs)
-            absolute.push_back(name);
-        if (cScnType.at(name) == Coff::data)
-            images.insert(getInitImageName(name));
+    for (ScnRecord *scn : inputs) {
+        if (scn->cAbs)
+            absolute.push_back(scn);
+        if (scn->type() == Coff::data)
+            images.insert(getInitImageName(scn->cName));
     }
 
     // 1. Absolute sections at their own addresses.
-    for (const std::string &name : absolute) {
-        std::list<Memory> *list = memoryList(name);
+    for (ScnRecord *scn : absolute) {
+        const std::string &name = scn->cName;
+        std::list<Memory> *list = memoryList(*scn);
         if (!list) {
             error = unknownType(name);
             return false;
         }
-        const uint32_t start = cScnAbsStart.at(name);
-        const uint32_t size = cScnAbsSize.at(name);
-        const bool overlay = cScnOverlay.at(name);
-        std::list<SectionDesc>::iterator desc;
-        if (hasName(cSectionDescs, desc, name)) {
+        const uint32_t start = scn->cAbsStart;
+        const uint32_t size = scn->cAbsSize;
+        const bool overlay = scn->cOverlay;
+        if (const SectionDesc *desc = findSectionDesc(name)) {
             if (trace) {
                 std::cout << "Linker::mapSections() - absolute section '" << name << "' has the following SECTION:\n   ";
                 desc->print(std::cout);
             }
-            if (!allocateAbsAssigned(*list, directiveMemory(name, *desc), name, start, size, overlay, error))
+            if (!allocateAbsAssigned(*list, directiveMemory(*scn, *desc), name, start, size, overlay, error))
                 return false;
         } else if (!allocateAbsUnassigned(*list, name, start, size, overlay, error)) {
             return false;
@@ -112,8 +131,8 @@ bool Linker::mapSections(std::string &error)
     std::vector<std::string> assigned;
     for (const SectionDesc &desc : cSectionDescs) {
         const std::string &name = desc.getName();
-        auto isAbs = cScnAbs.find(name);
-        if ((isAbs != cScnAbs.end() && !isAbs->second) || images.count(name))
+        const ScnRecord *scn = cScn.find(name);
+        if ((scn && scn->cHasFlags && !scn->cAbs) || images.count(name))
             assigned.push_back(name);
     }
     for (const std::string &name : assigned) {
@@ -122,19 +141,18 @@ bool Linker::mapSections(std::string &error)
                 return false;
             continue;
         }
-        std::list<SectionDesc>::iterator desc;
-        hasName(cSectionDescs, desc, name);
+        const SectionDesc *desc = findSectionDesc(name);
         if (trace) {
             std::cout << "Linker::mapSections() - relocatable section '" << name << "' has the following SECTION:\n   ";
             desc->print(std::cout);
         }
-        std::list<Memory> *list = memoryList(name);
+        ScnRecord &scn = cScn.at(name);
+        std::list<Memory> *list = memoryList(scn);
         if (!list) {
             error = unknownType(name);
             return false;
         }
-        if (!allocateRelAssigned(*list, directiveMemory(name, *desc), name, cScnSize.at(name), cScnOverlay.at(name),
-                                 error))
+        if (!allocateRelAssigned(*list, directiveMemory(scn, *desc), name, scn.cSize, scn.cOverlay, error))
             return false;
     }
 
@@ -146,15 +164,20 @@ bool Linker::mapSections(std::string &error)
 
     // 5. Every other relocatable section, largest first.
     SizeSet unassigned;
-    std::list<SectionDesc>::iterator desc;
-    for (const auto &[name, isAbs] : cScnAbs) {
-        if (!isAbs && !hasName(cSectionDescs, desc, name) && cScnType.at(name) != Coff::actrec)
-            unassigned.emplace(name, cScnSize.at(name));
-        const std::string image = getInitImageName(name);
-        // An unassigned image sorts as a section of size 0; the lookup
-        // records that 0 under the image's name, as the output expects.
-        if (cScnType.at(name) == Coff::data && !hasName(cSectionDescs, desc, image))
-            unassigned.emplace(image, cScnSize[image]);
+    for (ScnRecord *scn : inputs) {
+        const std::string &name = scn->cName;
+        if (!scn->cAbs && !findSectionDesc(name) && scn->type() != Coff::actrec)
+            unassigned.emplace(name, scn->cSize);
+        // An unassigned image sorts as a section of size 0, and its record
+        // keeps that 0 as its size, as the output expects.
+        if (scn->type() == Coff::data) {
+            const std::string image = getInitImageName(name);
+            if (!findSectionDesc(image)) {
+                ScnRecord &imageScn = cScn.intern(image);
+                imageScn.setSize(imageScn.cSize);
+                unassigned.emplace(image, imageScn.cSize);
+            }
+        }
     }
     for (auto it = unassigned.rbegin(); it != unassigned.rend(); ++it) {
         const std::string &name = it->first;
@@ -163,21 +186,25 @@ bool Linker::mapSections(std::string &error)
                 return false;
             continue;
         }
-        std::list<Memory> *list = memoryList(name);
+        ScnRecord &scn = cScn.at(name);
+        std::list<Memory> *list = memoryList(scn);
         if (!list) {
             error = unknownType(name);
             return false;
         }
-        if (!allocateRelUnassigned(*list, name, it->second, cScnOverlay.at(name), error))
+        if (!allocateRelUnassigned(*list, name, it->second, scn.cOverlay, error))
             return false;
     }
 
     // 6. Activation records, packed by the overlay analysis.
     SizeSet records;
-    for (const auto &[name, owner] : cScnActRecFunc) {
-        KY_ASSERT(!hasName(cSectionDescs, desc, name));
-        KY_ASSERT(cScnType[name] == Coff::actrec);
-        records.emplace(name, cScnSize.at(name));
+    for (ScnRecord *scn : cScn.ordered()) {
+        if (!scn->cActRecFunc)
+            continue;
+        KY_ASSERT(!findSectionDesc(scn->cName));
+        KY_ASSERT(scn->type() == Coff::actrec);
+        KY_ASSERT(scn->cHasSize);
+        records.emplace(scn->cName, scn->cSize);
     }
     if (!allocateActUnassigned(records, cDataBanks, error))
         return false;
@@ -185,12 +212,14 @@ bool Linker::mapSections(std::string &error)
     if (trace) {
         std::cout << "Linker::mapSections():\n";
         const auto line = [&](const std::string &name) {
-            const uint64_t size = images.count(name) ? getInitImageSize(cScnSize[getInitRamName(name)]) : cScnSize[name];
+            const ScnRecord *scn = cScn.find(images.count(name) ? getInitRamName(name) : name);
+            const uint32_t known = scn && scn->cHasSize ? scn->cSize : 0;
+            const uint64_t size = images.count(name) ? getInitImageSize(known) : known;
             std::cout << "    section '" << name << "', size=" << size << '\n';
         };
         std::cout << "  absolute dump: \n";
-        for (const std::string &name : absolute)
-            line(name);
+        for (const ScnRecord *scn : absolute)
+            line(scn->cName);
         std::cout << "  relocatable assigned dump: \n";
         for (const std::string &name : assigned)
             line(name);
@@ -211,19 +240,20 @@ bool Linker::loadSections(std::string &error)
         const std::string key = inputKey(input);
         for (const auto &[number, name] : coff.cScnNum) {
             const scnhdr &header = coff.cScnHdr.at(name);
-            auto placed = cScnMem.find(name);
-            if (placed == cScnMem.end()) {
+            const ScnRecord *placed = cScn.find(input, number, name);
+            if (!placed || !placed->isPlaced()) {
                 // Only an activation record that no function owns is left
                 // without a memory.
                 error = "section '" + name + "' in file '" + coff.cName +
                         "' is an activation record that no function owns.";
                 return false;
             }
-            Memory &memory = *placed->second;
-            if (cScnAbs.at(name))
-                memory.loadAbsSection(key, name, header.s_paddr, header.s_size);
+            Memory &memory = *placed->cMem;
+            KY_ASSERT(placed->cHasFlags);
+            if (placed->cAbs)
+                memory.loadAbsSection(key, placed->cSlot, header.s_paddr, header.s_size);
             else
-                memory.loadSection(key, name, header.s_size);
+                memory.loadSection(key, placed->cSlot, header.s_size);
         }
     }
     return true;

@@ -24,12 +24,12 @@ struct Shift
     uint32_t load;
 };
 
-// The memory placement gave a section; every section of a link has one.
-const Memory &placedMemory(const NameMap<Memory *> &scnMem, const std::string &scnName)
+// The record of a section placement placed; every section of a link is.
+const ScnRecord &placedSection(const ScnTable &scns, size_t input, int number, const std::string &scnName)
 {
-    auto mem = scnMem.find(scnName);
-    KY_ASSERT(mem != scnMem.end());
-    return *mem->second;
+    const ScnRecord *scn = scns.find(input, number, scnName);
+    KY_ASSERT(scn && scn->isPlaced());
+    return *scn;
 }
 
 // Section number to shift for input `input`, built once per input so that
@@ -47,7 +47,7 @@ struct Shifts
     }
 };
 
-Shifts sectionShifts(const Coff &coff, const std::string &key, const NameMap<Memory *> &scnMem)
+Shifts sectionShifts(const Coff &coff, size_t input, const std::string &key, const ScnTable &scns)
 {
     Shifts shifts;
     const size_t last = coff.cScnNum.empty() ? 0 : size_t(std::max(0, coff.cScnNum.rbegin()->first));
@@ -60,7 +60,7 @@ Shifts sectionShifts(const Coff &coff, const std::string &key, const NameMap<Mem
         KY_ASSERT(header != coff.cScnHdr.end());
         // Locations count in 32 bits in the object format; the memories
         // never hold a location beyond that.
-        const uint32_t load = uint32_t(placedMemory(scnMem, name).getLoadedStart(key, name));
+        const uint32_t load = uint32_t(placedSection(scns, input, number, name).loadedStart(key));
         shifts.cShift[size_t(number)] = Shift{header->second.s_paddr, load};
         shifts.cHas[size_t(number)] = true;
     }
@@ -72,15 +72,16 @@ Shifts sectionShifts(const Coff &coff, const std::string &key, const NameMap<Mem
 bool Linker::relocateSymbols(std::string &)
 {
     if (cStackDescSet) {
-        const Memory &stack = placedMemory(cScnMem, cStackName);
-        cStackSym.n_value = uint32_t(stack.getAllocatedStart(cStackName));
-        cStksizeSym.n_value = stack.getAllocatedSize(cStackName);
+        const ScnRecord *stack = cScn.find(cStackName);
+        KY_ASSERT(stack && stack->isPlaced());
+        cStackSym.n_value = uint32_t(stack->allocatedStart());
+        cStksizeSym.n_value = stack->allocatedSize();
     }
 
     const bool trace = bool(Debug("Linker::relocateSymbols"));
     for (size_t input = 0; input < cCoff.size(); ++input) {
         Coff &coff = *cCoff[input];
-        const Shifts shifts = sectionShifts(coff, inputKey(input), cScnMem);
+        const Shifts shifts = sectionShifts(coff, input, inputKey(input), cScn);
         Coff::SymbolTbl &table = coff.cSymbolTbl;
         // Aux entries are skipped, never read as symbols: their bytes may
         // look like anything.
@@ -107,12 +108,12 @@ bool Linker::relocateLineInfo(std::string &)
     const bool trace = bool(Debug("Linker::relocateLineInfo"));
     for (size_t input = 0; input < cCoff.size(); ++input) {
         Coff &coff = *cCoff[input];
-        const Shifts shifts = sectionShifts(coff, inputKey(input), cScnMem);
+        const Shifts shifts = sectionShifts(coff, input, inputKey(input), cScn);
         for (const auto &[number, name] : coff.cScnNum) {
             // Only code has line addresses in program memory that move with
             // it; the lines of data sections keep what the object says.
-            auto type = cScnType.find(name);
-            if (type == cScnType.end() || type->second != Coff::text)
+            const ScnRecord *scn = cScn.find(input, number, name);
+            if (!scn || scn->type() != Coff::text)
                 continue;
             auto lines = coff.cLineInfo.find(name);
             if (lines == coff.cLineInfo.end())
@@ -147,11 +148,13 @@ bool Linker::resolveExternals(std::string &error)
                 // A section reference: exactly one dot goes, so a section
                 // whose own name begins with a dot is referred to by two.
                 const std::string scnName(name.substr(1));
-                if (cScnSize.find(scnName) == cScnSize.end()) {
+                const ScnRecord *scn = cScn.find(scnName);
+                if (!scn || !scn->cHasSize) {
                     error = "could not resolve section reference '" + scnName + "' in file '" + coff->cName + "'.";
                     return false;
                 }
-                entry.n_value = uint32_t(placedMemory(cScnMem, scnName).getAllocatedStart(scnName));
+                KY_ASSERT(scn->isPlaced());
+                entry.n_value = uint32_t(scn->allocatedStart());
                 if (trace)
                     std::cout << "Linker::resolveExternals() - resolving external reference symbol '" << scnName
                               << "' in file '" << coff->cName << "'; from " << hexPrint(old, 4)

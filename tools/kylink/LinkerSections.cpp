@@ -50,17 +50,15 @@ bool Linker::buildSectionAttribs(std::string &error)
     size_t sections = 0;
     for (const auto &input : cCoff)
         sections += input->cScnNum.size();
-    for (auto *table : {&cScnAbs, &cScnShare, &cScnAccess, &cScnOverlay})
-        table->reserve(sections);
-    cScnSize.reserve(sections);
-    cScnType.reserve(sections);
-    for (const auto &input : cCoff) {
-        const Coff &coff = *input;
+    cScn.reserve(sections);
+    for (size_t input = 0; input < cCoff.size(); ++input) {
+        const Coff &coff = *cCoff[input];
         for (const auto &[number, name] : coff.cScnNum) {
             const scnhdr &header = coff.cScnHdr.at(name);
             const Coff::ScnType type = Coff::getScnType(header);
-            auto known = cScnSize.find(name);
-            if (known == cScnSize.end()) {
+            ScnRecord &scn = cScn.intern(name);
+            cScn.bind(input, number, scn);
+            if (!scn.cHasSize) {
                 // The memories tell sections apart by name; an empty one
                 // would pass for a free hole.
                 if (name.empty()) {
@@ -77,66 +75,67 @@ bool Linker::buildSectionAttribs(std::string &error)
                     error = tooLarge(name);
                     return false;
                 }
-                cScnSize[name] = uint32_t(whole);
-                cScnType[name] = type;
-                cScnAbs[name] = Coff::isAbs(header);
-                cScnShare[name] = Coff::isShared(header);
-                cScnAccess[name] = Coff::isAccess(header);
-                if (Coff::isAbs(header)) {
-                    cScnAbsStart[name] = header.s_paddr;
-                    cScnAbsSize[name] = cScnSize[name];
+                scn.setSize(uint32_t(whole));
+                scn.setType(type);
+                scn.cHasFlags = true;
+                scn.cAbs = Coff::isAbs(header);
+                scn.cShare = Coff::isShared(header);
+                scn.cAccess = Coff::isAccess(header);
+                if (scn.cAbs) {
+                    scn.cAbsStart = header.s_paddr;
+                    scn.cAbsSize = scn.cSize;
                 }
-                cScnOverlay[name] = Coff::isOverlay(header);
+                scn.cOverlay = Coff::isOverlay(header);
                 continue;
             }
 
-            uint32_t &size = known->second;
-            if (Coff::isOverlay(header) != cScnOverlay[name]) {
+            uint32_t &size = scn.cSize;
+            if (Coff::isOverlay(header) != scn.cOverlay) {
                 error = mismatch("overlay", name);
                 return false;
             }
-            if (cScnOverlay[name]) {
+            if (scn.cOverlay) {
                 // Overlaid occurrences share storage: the largest one counts.
-                const uint64_t whole = wholeLocations(cScnType[name], header.s_size);
+                const uint64_t whole = wholeLocations(scn.cType, header.s_size);
                 if (whole > UINT32_MAX) {
                     error = tooLarge(name);
                     return false;
                 }
                 if (whole > size)
                     size = uint32_t(whole);
-                if (Coff::isAbs(header) != cScnAbs[name]) {
+                if (Coff::isAbs(header) != scn.cAbs) {
                     error = mismatch("absolute", name);
                     return false;
                 }
-                if (cScnAbs[name]) {
-                    if (header.s_paddr != cScnAbsStart[name]) {
+                if (scn.cAbs) {
+                    if (header.s_paddr != scn.cAbsStart) {
                         error = "starting addresses for absolute overlay section '" + name +
                                 "' do not match across all input files.";
                         return false;
                     }
-                    cScnAbsSize[name] = size;
+                    scn.cAbsSize = size;
                 }
             } else {
-                const uint64_t total = uint64_t(size) + wholeLocations(cScnType[name], header.s_size);
+                const uint64_t total = uint64_t(size) + wholeLocations(scn.cType, header.s_size);
                 if (total > UINT32_MAX) {
                     error = tooLarge(name);
                     return false;
                 }
                 size = uint32_t(total);
             }
-            if (type != cScnType[name]) {
+            if (type != scn.cType) {
                 error = "section types for '" + name + "' do not match across input files.";
                 return false;
             }
-            if (Coff::isShared(header) != cScnShare[name]) {
+            if (Coff::isShared(header) != scn.cShare) {
                 error = mismatch("share", name);
                 return false;
             }
-            if (Coff::isAccess(header) != cScnAccess[name]) {
+            if (Coff::isAccess(header) != scn.cAccess) {
                 error = mismatch("access", name);
                 return false;
             }
-            if (!cScnOverlay[name] && (Coff::isAbs(header) || cScnAbs[name])) {
+            if (!scn.cOverlay && (Coff::isAbs(header) || scn.cAbs)) {
                 error = "section '" + name + "' type is non-overlay and absolute but occurs in more than one input file.";
                 return false;
             }
@@ -150,7 +149,8 @@ bool Linker::buildSectionAttribs(std::string &error)
     for (const auto &entry : firstHolder) {
         const std::string &name = *entry.first;
         const std::string ram = getInitRamName(name);
-        const bool image = ram != name && cScnType.count(ram) && cScnType.at(ram) == Coff::data;
+        const ScnRecord *data = ram != name ? cScn.find(ram) : nullptr;
+        const bool image = data && data->type() == Coff::data;
         if ((name == cInitTableName || (cStackDescSet && name == cStackName) || isFillName(name) || image) &&
             (!reserved || name < *reserved->first))
             reserved = &entry;
@@ -166,12 +166,12 @@ bool Linker::buildSectionAttribs(std::string &error)
 bool Linker::verifySectionDesc(std::string &error)
 {
     for (const SectionDesc &desc : cSectionDescs) {
-        auto known = cScnType.find(desc.getName());
-        if (known == cScnType.end())
+        const ScnRecord *known = cScn.find(desc.getName());
+        if (!known || !known->cHasType)
             continue;
         const std::string &name = desc.getName();
         const std::string tail = " memory attribute specified in the linker command file.";
-        switch (known->second) {
+        switch (known->cType) {
         case Coff::text:
             if (!desc.getRunMemory().empty()) {
                 error = "section '" + name + "' contains code and can not have a 'RAM'" + tail;

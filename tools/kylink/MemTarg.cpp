@@ -321,16 +321,64 @@ bool Memory::overlap(const Memory &other) const
     return std::max(cPhysicalStart, other.cPhysicalStart) <= std::min(cPhysicalEnd, other.cPhysicalEnd);
 }
 
+const Memory::Slot *Memory::slotOf(const std::string &secName) const
+{
+    for (; cIndex.cIndexed < cAllocated.size(); ++cIndex.cIndexed) {
+        const Slot slot = Slot(cIndex.cIndexed);
+        cIndex.cSlots.insert_or_assign(std::string_view(cAllocated[slot].cName), slot);
+    }
+    auto it = cIndex.cSlots.find(std::string_view(secName));
+    return it == cIndex.cSlots.end() ? nullptr : &it->second;
+}
+
+const Range &Memory::rangeOf(Slot slot) const
+{
+    KY_ASSERT(slot < cAllocated.size());
+    return cAllocated[slot].cRange;
+}
+
+Range &Memory::rangeOf(Slot slot)
+{
+    KY_ASSERT(slot < cAllocated.size());
+    return cAllocated[slot].cRange;
+}
+
+Memory::Slot Memory::add(const std::string &secName, Range range)
+{
+    KY_ASSERT(cAllocated.size() < UINT32_MAX);
+    cAllocated.push_back(Allocation{secName, std::move(range)});
+    return Slot(cAllocated.size() - 1);
+}
+
+Memory::Slot Memory::replaceOrAdd(const std::string &secName, Range range)
+{
+    if (const Slot *slot = slotOf(secName)) {
+        cAllocated[*slot].cRange = std::move(range);
+        return *slot;
+    }
+    return add(secName, std::move(range));
+}
+
+std::vector<Memory::Slot> Memory::slotsByName() const
+{
+    std::vector<Slot> slots(cAllocated.size());
+    for (size_t i = 0; i < slots.size(); ++i)
+        slots[i] = Slot(i);
+    std::sort(slots.begin(), slots.end(),
+              [this](Slot a, Slot b) { return cAllocated[a].cName < cAllocated[b].cName; });
+    return slots;
+}
+
 bool Memory::isAllocated(const std::string &secName) const
 {
-    auto it = cAllocated.find(secName);
-    return it != cAllocated.end() && it->second.isAllocated();
+    const Slot *slot = slotOf(secName);
+    return slot && rangeOf(*slot).isAllocated();
 }
 
 bool Memory::isLoaded(const std::string &file, const std::string &secName) const
 {
-    auto it = cAllocated.find(secName);
-    return it != cAllocated.end() && it->second.isLoaded(file);
+    const Slot *slot = slotOf(secName);
+    return slot && rangeOf(*slot).isLoaded(file);
 }
 
 bool Memory::canFit(uint32_t length, uint16_t alignment) const
@@ -352,31 +400,55 @@ uint32_t Memory::largestHole() const
 bool Memory::loadComplete() const
 {
     return std::all_of(cAllocated.begin(), cAllocated.end(),
-                       [](const auto &entry) { return entry.second.loadComplete(); });
+                       [](const Allocation &entry) { return entry.cRange.loadComplete(); });
 }
 
 uint64_t Memory::getAllocatedStart(const std::string &secName) const
 {
     KY_ASSERT(isAllocated (secName));
-    return cAllocated.at(secName).getStart(secName);
+    return getAllocatedStart(*slotOf(secName));
 }
 
 uint32_t Memory::getAllocatedSize(const std::string &secName) const
 {
     KY_ASSERT(isAllocated (secName));
-    return cAllocated.at(secName).size();
+    return getAllocatedSize(*slotOf(secName));
 }
 
 uint64_t Memory::getLoadedStart(const std::string &file, const std::string &secName) const
 {
     KY_ASSERT(isLoaded (file, secName));
-    return cAllocated.at(secName).getStart(file, secName);
+    return getLoadedStart(file, *slotOf(secName));
 }
 
 uint32_t Memory::getLoadedSize(const std::string &file, const std::string &secName) const
 {
     KY_ASSERT(isLoaded (file, secName));
-    return cAllocated.at(secName).size(file);
+    return getLoadedSize(file, *slotOf(secName));
+}
+
+uint64_t Memory::getAllocatedStart(Slot slot) const
+{
+    const Range &range = rangeOf(slot);
+    KY_ASSERT(range.isAllocated());
+    return range.getStart(cAllocated[slot].cName);
+}
+
+uint32_t Memory::getAllocatedSize(Slot slot) const
+{
+    const Range &range = rangeOf(slot);
+    KY_ASSERT(range.isAllocated());
+    return range.size();
+}
+
+uint64_t Memory::getLoadedStart(const std::string &file, Slot slot) const
+{
+    return rangeOf(slot).getStart(file, cAllocated[slot].cName);
+}
+
+uint32_t Memory::getLoadedSize(const std::string &file, Slot slot) const
+{
+    return rangeOf(slot).size(file);
 }
 
 namespace {
@@ -426,9 +498,15 @@ void Memory::enterRemainders(std::vector<Range> &remainders)
         cHoles.append(hole);
 }
 
-void Memory::allocateSection(const std::string &secName, uint32_t length, bool isOverlay, uint16_t alignment)
+Memory::Slot Memory::allocateSection(const std::string &secName, uint32_t length, bool isOverlay,
+                                     uint16_t alignment)
 {
     KY_ASSERT(!isAllocated (secName));
+    return addSection(secName, length, isOverlay, alignment);
+}
+
+Memory::Slot Memory::addSection(const std::string &secName, uint32_t length, bool isOverlay, uint16_t alignment)
+{
     KY_ASSERT(canFit (length, alignment));
     cHoles.sortAll();
     std::optional<Range> hole = cHoles.firstFit(length, alignment);
@@ -440,8 +518,7 @@ void Memory::allocateSection(const std::string &secName, uint32_t length, bool i
         uint64_t start = emptyRange(cPhysicalStart).alignedStart(alignment);
         Range section = emptyRange(start <= UINT32_MAX ? uint32_t(start) : cPhysicalStart);
         section.allocate(secName, section.getStart(), 0, remainders, isOverlay);
-        cAllocated.insert_or_assign(secName, std::move(section));
-        return;
+        return add(secName, std::move(section));
     }
     KY_ASSERT(found);
     uint64_t start = hole->alignedStart(alignment);
@@ -451,13 +528,19 @@ void Memory::allocateSection(const std::string &secName, uint32_t length, bool i
         start = hole->getStart();
     Range section = cHoles.take(hole->getStart());
     section.allocate(secName, uint32_t(start), length, remainders, isOverlay);
-    cAllocated.insert_or_assign(secName, std::move(section));
+    const Slot slot = add(secName, std::move(section));
     enterRemainders(remainders);
+    return slot;
 }
 
-void Memory::allocateAbsSection(const std::string &secName, uint32_t start, uint32_t length, bool isOverlay)
+Memory::Slot Memory::allocateAbsSection(const std::string &secName, uint32_t start, uint32_t length, bool isOverlay)
 {
     KY_ASSERT(!isAllocated (secName));
+    return addAbsSection(secName, start, length, isOverlay);
+}
+
+Memory::Slot Memory::addAbsSection(const std::string &secName, uint32_t start, uint32_t length, bool isOverlay)
+{
     KY_ASSERT(canFit (start, length));
     cHoles.sortAll();
     std::optional<Range> hole = cHoles.firstFitAt(start, length);
@@ -466,17 +549,27 @@ void Memory::allocateAbsSection(const std::string &secName, uint32_t start, uint
     if (!found && length == 0) {
         Range section = emptyRange(start);
         section.allocate(secName, start, 0, remainders, isOverlay);
-        cAllocated.insert_or_assign(secName, std::move(section));
-        return;
+        return add(secName, std::move(section));
     }
     KY_ASSERT(found);
     Range section = cHoles.take(hole->getStart());
     section.allocate(secName, start, length, remainders, isOverlay);
-    cAllocated.insert_or_assign(secName, std::move(section));
+    const Slot slot = add(secName, std::move(section));
     enterRemainders(remainders);
+    return slot;
 }
 
-void Memory::allocateActRecs(const ActRecSet &records, uint32_t length)
+std::vector<Memory::Slot> Memory::allocateActRecs(const ActRecSet &records, uint32_t length)
+{
+    return placeActRecs(records, length, true);
+}
+
+std::vector<Memory::Slot> Memory::addActRecs(const ActRecSet &records, uint32_t length)
+{
+    return placeActRecs(records, length, false);
+}
+
+std::vector<Memory::Slot> Memory::placeActRecs(const ActRecSet &records, uint32_t length, bool byName)
 {
     KY_ASSERT(canFit (length, (unsigned short)1));
     cHoles.sortAll();
@@ -494,23 +587,36 @@ void Memory::allocateActRecs(const ActRecSet &records, uint32_t length)
         block = cHoles.take(start);
         block.allocateActRecs(records, start, length, remainders);
     }
+    std::vector<Slot> slots;
+    slots.reserve(records.size());
     for (const auto &record : records)
-        cAllocated.insert_or_assign(record.first, block);
+        slots.push_back(byName ? replaceOrAdd(record.first, block) : add(record.first, block));
     enterRemainders(remainders);
+    return slots;
 }
 
 void Memory::loadSection(const std::string &file, const std::string &secName, uint32_t length)
 {
     KY_ASSERT(isAllocated (secName));
     KY_ASSERT(!isLoaded (file, secName));
-    cAllocated.at(secName).load(file, length);
+    loadSection(file, *slotOf(secName), length);
 }
 
 void Memory::loadAbsSection(const std::string &file, const std::string &secName, uint32_t start, uint32_t length)
 {
     KY_ASSERT(isAllocated (secName));
     KY_ASSERT(!isLoaded (file, secName));
-    cAllocated.at(secName).load(file, start, length);
+    loadAbsSection(file, *slotOf(secName), start, length);
+}
+
+void Memory::loadSection(const std::string &file, Slot slot, uint32_t length)
+{
+    rangeOf(slot).load(file, length);
+}
+
+void Memory::loadAbsSection(const std::string &file, Slot slot, uint32_t start, uint32_t length)
+{
+    rangeOf(slot).load(file, start, length);
 }
 
 void Memory::fillHoles(FillCallback callback, void *user) const
@@ -529,9 +635,9 @@ void Memory::print(std::ostream &out) const
         << " type=" << (cMemType == rom ? "rom" : "ram") << " protected=" << (cProtected ? 1 : 0)
         << " hasFill=" << (cHasFill ? 1 : 0) << " fill=" << cFill << '\n';
     out << indent << "---Allocated Ranges--- \n";
-    for (const auto &entry : cAllocated) {
+    for (Slot slot : slotsByName()) {
         out << indent;
-        entry.second.print(out);
+        cAllocated[slot].cRange.print(out);
     }
     out << indent << "---Unallocated Ranges--- \n";
     cHoles.forEach([&](const Range &hole) {
@@ -549,8 +655,8 @@ void Memory::display(std::ostream &out, bool header) const
     }
     // By address; a block's records share its start and stay in name order.
     std::vector<std::pair<const std::string *, const Range *>> entries;
-    for (const auto &entry : cAllocated)
-        entries.emplace_back(&entry.first, &entry.second);
+    for (Slot slot : slotsByName())
+        entries.emplace_back(&cAllocated[slot].cName, &cAllocated[slot].cRange);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto &a, const auto &b) { return a.second->getStart() < b.second->getStart(); });
     const std::string start = hexPrint(cPhysicalStart, 3);

@@ -4,6 +4,7 @@
 #include "NameMap.h"
 
 #include <algorithm>
+#include <deque>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -228,7 +230,7 @@ public:
     Memory(const std::string &name, uint32_t start, uint32_t end, MemType type, bool isProtected, bool hasFill,
            const std::string &fill);
 
-    std::string getName() const { return cName; }
+    const std::string &getName() const { return cName; }
     uint32_t getPhysicalStart() const { return cPhysicalStart; }
     uint32_t getPhysicalEnd() const { return cPhysicalEnd; }
     // Size in locations.
@@ -238,6 +240,10 @@ public:
     bool hasFill() const { return cHasFill; }
     const std::string &getFill() const { return cFill; }
     bool overlap(const Memory &other) const;
+
+    // One allocation of this memory, as the allocators hand it out: a
+    // caller that keeps it asks about the section without naming it again.
+    using Slot = uint32_t;
 
     bool isAllocated(const std::string &secName) const;
     bool isLoaded(const std::string &file, const std::string &secName) const;
@@ -250,16 +256,31 @@ public:
     uint32_t getAllocatedSize(const std::string &secName) const;
     uint64_t getLoadedStart(const std::string &file, const std::string &secName) const;
     uint32_t getLoadedSize(const std::string &file, const std::string &secName) const;
+    // The same answers by allocation.
+    uint64_t getAllocatedStart(Slot slot) const;
+    uint32_t getAllocatedSize(Slot slot) const;
+    uint64_t getLoadedStart(const std::string &file, Slot slot) const;
+    uint32_t getLoadedSize(const std::string &file, Slot slot) const;
 
     // Sets the word width of every free hole. False, with the reason in err
     // and nothing changed, when the window would hold 2^32 bytes or more.
     [[nodiscard]] bool setRangeWidths(uint16_t widthBits, std::string &err);
     void sortHoles() { cHoles.sortAll(); }
-    void allocateSection(const std::string &secName, uint32_t length, bool isOverlay, uint16_t alignment);
-    void allocateAbsSection(const std::string &secName, uint32_t start, uint32_t length, bool isOverlay);
-    void allocateActRecs(const ActRecSet &records, uint32_t length);
+    // These stop on a section already allocated here, and a record of an
+    // activation-record block replaces an earlier one of its name.
+    Slot allocateSection(const std::string &secName, uint32_t length, bool isOverlay, uint16_t alignment);
+    Slot allocateAbsSection(const std::string &secName, uint32_t start, uint32_t length, bool isOverlay);
+    // The slots of the records, in the order of the set.
+    std::vector<Slot> allocateActRecs(const ActRecSet &records, uint32_t length);
+    // The same for a caller whose own records guarantee that no name is
+    // allocated twice, here or anywhere: nothing is looked up by name.
+    Slot addSection(const std::string &secName, uint32_t length, bool isOverlay, uint16_t alignment);
+    Slot addAbsSection(const std::string &secName, uint32_t start, uint32_t length, bool isOverlay);
+    std::vector<Slot> addActRecs(const ActRecSet &records, uint32_t length);
     void loadSection(const std::string &file, const std::string &secName, uint32_t length);
     void loadAbsSection(const std::string &file, const std::string &secName, uint32_t start, uint32_t length);
+    void loadSection(const std::string &file, Slot slot, uint32_t length);
+    void loadAbsSection(const std::string &file, Slot slot, uint32_t start, uint32_t length);
 
     void fillHoles(FillCallback callback, void *user) const;
     void print(std::ostream &out) const;
@@ -279,7 +300,41 @@ private:
     uint32_t cPhysicalStart;
     uint32_t cPhysicalEnd;
     HoleList cHoles;
-    NameMap<Range> cAllocated;
+    // The allocations by slot; their names never move, so the index can
+    // view them.
+    struct Allocation
+    {
+        std::string cName;
+        Range cRange;
+    };
+    std::deque<Allocation> cAllocated;
+    // Slots by name, for the callers that name sections: made up to date
+    // when one asks, so the allocators' own callers never pay for it. A
+    // copy of the memory makes its own.
+    struct NameIndex
+    {
+        NameIndex() = default;
+        NameIndex(const NameIndex &) {}
+        NameIndex &operator=(const NameIndex &)
+        {
+            cSlots.clear();
+            cIndexed = 0;
+            return *this;
+        }
+        std::unordered_map<std::string_view, Slot, NameHash, std::equal_to<>> cSlots;
+        size_t cIndexed = 0;
+    };
+    mutable NameIndex cIndex;
+    // The slot of a name, or null.
+    const Slot *slotOf(const std::string &secName) const;
+    const Range &rangeOf(Slot slot) const;
+    Range &rangeOf(Slot slot);
+    Slot add(const std::string &secName, Range range);
+    std::vector<Slot> placeActRecs(const ActRecSet &records, uint32_t length, bool byName);
+    // A name allocated again replaces its earlier allocation.
+    Slot replaceOrAdd(const std::string &secName, Range range);
+    // Slots in name order, for the dumps.
+    std::vector<Slot> slotsByName() const;
     // The width last given to the holes, for ranges made without one.
     uint16_t cWidthBits;
 };

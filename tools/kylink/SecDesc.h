@@ -13,7 +13,7 @@ public:
     SectionDesc() = default;
     SectionDesc(const std::string &name, const std::string &loadMemory, const std::string &runMemory);
 
-    std::string getName() const { return cName; }
+    const std::string &getName() const { return cName; }
     std::string getLoadMemory() const { return cLoadMemory; }
     std::string getRunMemory() const { return cRunMemory; }
 
