@@ -123,7 +123,7 @@ public:
     std::string getInitRamName(const std::string &name) const;
 
     void mergeStringTbls();
-    void replaceStringTbl(Coff &coff, const Coff::StringTbl &merged, std::map<std::string, uint32_t> &newOffset);
+    void replaceStringTbl(Coff &coff, const Coff::StringTbl &merged);
     [[nodiscard]] bool buildExtSymDef(std::string &error);
     [[nodiscard]] bool buildExtRefDef(std::string &error);
 

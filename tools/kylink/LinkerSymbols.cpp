@@ -6,8 +6,10 @@
 #include "UtAssert.h"
 #include "UtDebug.h"
 
+#include <algorithm>
 #include <iostream>
-#include <set>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -28,12 +30,11 @@ syment linkerSymbol(const std::string &name, const Coff::StringTbl &strings)
 
 // The merged offset of a text of an input's table. An empty text (only a
 // damaged table holds one) reads as the merged table's last zero byte.
-uint32_t mergedOffset(const std::map<std::string, uint32_t> &newOffset, const Coff::StringTbl &merged,
-                      std::string_view text)
+uint32_t mergedOffset(const Coff::StringTbl &merged, std::string_view text)
 {
-    const auto found = newOffset.find(std::string(text));
-    if (found != newOffset.end())
-        return found->second;
+    uint32_t offset = 0;
+    if (!text.empty() && merged.findText(text, offset))
+        return offset;
     KY_ASSERT(text.empty());
     return merged.length() > 4 ? merged.length() - 1 : 4;
 }
@@ -42,19 +43,25 @@ uint32_t mergedOffset(const std::map<std::string, uint32_t> &newOffset, const Co
 
 void Linker::mergeStringTbls()
 {
-    std::set<std::string> strings;
+    // Every text of every input once, in byte order. The views stay valid
+    // until the inputs' tables are replaced, after the merged one is made.
+    std::vector<std::string_view> strings;
+    size_t total = 0;
+    for (const auto &coff : cCoff)
+        total += coff->cStringTbl.size();
+    strings.reserve(total);
     for (const auto &coff : cCoff)
         for (const auto &[offset, text] : coff->cStringTbl)
             if (!text.empty())
-                strings.insert(std::string(text));
+                strings.push_back(text);
+    std::sort(strings.begin(), strings.end());
+    strings.erase(std::unique(strings.begin(), strings.end()), strings.end());
 
-    std::map<std::string, uint32_t> newOffset;
     cOutput.cStringTbl.clear();
     uint64_t offset = 4;
-    for (const std::string &text : strings) {
+    for (std::string_view text : strings) {
         const uint32_t at = cOutput.cStringTbl.add(text);
         KY_ASSERT(at == offset);
-        newOffset[text] = at;
         offset += text.size() + 1;
     }
     if (Debug("Linker::mergeStringTbls")) {
@@ -63,21 +70,21 @@ void Linker::mergeStringTbls()
         std::cout << '\n';
     }
     for (const auto &coff : cCoff)
-        replaceStringTbl(*coff, cOutput.cStringTbl, newOffset);
+        replaceStringTbl(*coff, cOutput.cStringTbl);
 }
 
-void Linker::replaceStringTbl(Coff &coff, const Coff::StringTbl &merged, std::map<std::string, uint32_t> &newOffset)
+void Linker::replaceStringTbl(Coff &coff, const Coff::StringTbl &merged)
 {
     const Coff::StringTbl &old = coff.cStringTbl;
     for (auto &[name, header] : coff.cScnHdr)
         if (Coff::needsString(header))
-            setOffset(header._s_name, mergedOffset(newOffset, merged, Coff::getName(header, old)));
+            setOffset(header._s_name, mergedOffset(merged, Coff::nameView(header, old)));
 
     const bool trace = bool(Debug("Linker::replaceStringTbl"));
     Coff::SymbolTbl &table = coff.cSymbolTbl;
     for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
         syment &entry = table[i];
-        const std::string name = Coff::getName(entry, old);
+        const std::string_view name = Coff::nameView(entry, old);
         const bool fileAux = i + 1 < coff.cAuxKind.size() && coff.cAuxKind[i + 1] == AUX_FILE;
         if (name == ".file" && entry.n_numaux > 0 && i + 1 < table.size() && fileAux) {
             // The file name lives in the aux entry; a ".file" without one
@@ -90,7 +97,7 @@ void Linker::replaceStringTbl(Coff &coff, const Coff::StringTbl &merged, std::ma
                     std::cout << "Linker::replaceStringTbl() - in file '" << coff.cName << "';    updating aux_file:\n";
                     ::print(file, std::cout);
                 }
-                file.x_offset = mergedOffset(newOffset, merged, text->second);
+                file.x_offset = mergedOffset(merged, text->second);
                 table[i + 1] = asSyment(file);
                 if (trace) {
                     std::cout << "Linker::replaceStringTbl() - in file '" << coff.cName << "'; updated aux_file: \n";
@@ -106,7 +113,7 @@ void Linker::replaceStringTbl(Coff &coff, const Coff::StringTbl &merged, std::ma
                 std::cout << "Linker::replaceStringTbl() - in file '" << coff.cName << "';    updating symbol:\n";
                 ::print(entry, std::cout);
             }
-            setOffset(entry._n_name, mergedOffset(newOffset, merged, name));
+            setOffset(entry._n_name, mergedOffset(merged, name));
             if (trace) {
                 std::cout << "Linker::replaceStringTbl() - in file '" << coff.cName << "'; updated symbol '" << name
                           << "': \n";
