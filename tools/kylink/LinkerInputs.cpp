@@ -6,6 +6,7 @@
 #include "RunFiles.h"
 #include "UtDebug.h"
 
+#include <deque>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -152,11 +153,11 @@ public:
                 return;
             auto library = cLibraryOf.find(name);
             if (library != cLibraryOf.end())
-                cSupplied.emplace(std::string(name), library->second);
+                cSupplied.emplace(name, library->second);
         });
     }
 
-    // A name just supplied is defined from now on, whatever its member says.
+    // A name an input defines; the view is the input's own.
     void define(std::string_view name)
     {
         if (!cDefined.count(name))
@@ -164,6 +165,12 @@ public:
         auto supplied = cSupplied.find(name);
         if (supplied != cSupplied.end())
             cSupplied.erase(supplied);
+    }
+
+    // A name just supplied is defined from now on, whatever its member says.
+    void markSupplied(const std::string &name)
+    {
+        define(cDefined.count(name) ? std::string_view(name) : std::string_view(cOwnNames.emplace_back(name)));
     }
 
     // The smallest undefined name that a library defines, and that library;
@@ -178,11 +185,15 @@ public:
     }
 
 private:
+    // The names view the inputs' own tables and symbols, which neither move
+    // nor change while members are imported.
     std::unordered_map<std::string_view, size_t, NameHash, std::equal_to<>> cLibraryOf;
-    std::unordered_set<std::string, NameHash, std::equal_to<>> cDefined;
+    std::unordered_set<std::string_view, NameHash, std::equal_to<>> cDefined;
     // Undefined names that some library defines, to the first such library.
     // Names no library defines stay out: they can never pick a member.
-    std::map<std::string, size_t, std::less<>> cSupplied;
+    std::map<std::string_view, size_t> cSupplied;
+    // A name defined only by being supplied, when its member lacks it.
+    std::deque<std::string> cOwnNames;
 };
 
 } // namespace
@@ -205,7 +216,7 @@ bool Linker::importLibraryMembers(std::string &)
             std::cout << "Linker::importLibraryMembers() - imported library '" << cArchives[library]->cName
                       << "', member '" << member->cName << "' for symbol '" << symbol << "'.\n";
         names.add(*member);
-        names.define(symbol);
+        names.markSupplied(symbol);
         cCoff.push_back(std::move(member));
     }
     return true;
