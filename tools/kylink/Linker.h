@@ -308,7 +308,10 @@ public:
     // Every section name of the link, once: the merged attributes, the
     // owner of an activation record, and where placement put it.
     ScnTable cScn;
-    NameMap<syment *> cExtSymDef;
+    // External definitions by name. The names view the string table the
+    // inputs share after the merge, or the symbols' own bytes: both stay
+    // as they are to the end of the link.
+    std::unordered_map<std::string_view, syment *, NameHash, std::equal_to<>> cExtSymDef;
     RefDefTable cExtRefDef;
     std::vector<std::unique_ptr<Func>> cFuncs;
     std::map<const syment *, std::set<const syment *>> cCallGraph;

@@ -137,6 +137,13 @@ bool Linker::buildExtSymDef(std::string &error)
         cExtSymDef["_stksize"] = &cStksizeSym;
     }
     const bool trace = bool(Debug("Linker::buildExtSymDef"));
+    size_t definitions = cExtSymDef.size();
+    for (const auto &coff : cCoff) {
+        const Coff::SymbolTbl &table = coff->cSymbolTbl;
+        for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1)
+            definitions += Coff::isExtDefinition(table[i]) ? 1 : 0;
+    }
+    cExtSymDef.reserve(definitions);
     for (const auto &coff : cCoff) {
         Coff::SymbolTbl &table = coff->cSymbolTbl;
         for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
