@@ -14,9 +14,10 @@
 // the ratios of read + write to cp, and of the peak memory of the process
 // that reads and writes to the file's size. The process that reads and
 // writes does nothing else first, as any program using the object library
-// may. Then the time to copy a model
-// whose string table holds 150,000 strings, and kycoff on the long-name
-// file: its time and the number of write calls it makes.
+// may; it carries the C++ runtime inside rather than loading the shared
+// one (see CMakeLists.txt). Then the time to copy a model whose string
+// table holds 150,000 strings, and kycoff on the long-name file: its time
+// and the number of write calls it makes.
 //
 //   coff_bench [rounds]
 //   coff_bench --make mix|long <path>   writes one of the files (time stamp 0)
