@@ -368,9 +368,10 @@ namespace {
 // section that `header` heads.
 void setLinePointer(Coff::SymbolTbl &table, size_t symbol, const scnhdr &header, uint32_t pos)
 {
-    aux_fcn fcn = asAux<aux_fcn>(table[symbol + 1]);
-    fcn.x_lnnoptr = header.s_lnnoptr + LINESZ * pos;
-    table[symbol + 1] = asSyment(fcn);
+    // x_lnnoptr takes bytes 8 to 11 of the entry, where a syment holds
+    // n_value: set in place rather than by converting the whole entry
+    // there and back for each of a large table's line entries.
+    table[symbol + 1].n_value = header.s_lnnoptr + LINESZ * pos;
 }
 
 } // namespace
