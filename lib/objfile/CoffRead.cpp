@@ -140,6 +140,8 @@ private:
     std::unique_ptr<Coff> cCoff;
     std::shared_ptr<TableArena> cArena;  // the decoded tables' block; null when they need none
     Span cLists;
+    // Where the sections' contents and their lists lie, as the headers say.
+    Span cContents, cListParts;
     bool cOlder = false;
     uint64_t cZeroFilled = 0;  // bytes of zero-filled contents so far
 };
@@ -222,6 +224,12 @@ bool CoffReader::sizeTables()
             continue;
         count(h.s_relptr, h.s_nreloc, relSize, sizeof(reloc));
         count(h.s_lnnoptr, h.s_nlnno, lineSize, sizeof(coff_lineno));
+        if (h.s_scnptr && cIn.fits(h.s_scnptr, h.s_size))
+            cContents.add(h.s_scnptr, h.s_size);
+        if (h.s_nreloc && cIn.fits(h.s_relptr, relSize * h.s_nreloc))
+            cListParts.add(h.s_relptr, relSize * h.s_nreloc);
+        if (h.s_nlnno && cIn.fits(h.s_lnnoptr, lineSize * h.s_nlnno))
+            cListParts.add(h.s_lnnoptr, lineSize * h.s_nlnno);
     }
     if (bytes > 0)
         cArena = std::make_shared<TableArena>(size_t(bytes));
@@ -354,6 +362,11 @@ typename Map::mapped_type *enter(Map &map, const std::string &name, Args &&...ar
 
 bool CoffReader::readSections()
 {
+    // The pages of a mapped file are set up in one go rather than one fault
+    // at a time: the lists' now, the contents' once the lists are decoded
+    // and handed back, so both are not held at once.
+    if (cListParts.from < cListParts.to)
+        cIn.prefetch(cListParts.from, cListParts.to - cListParts.from);
     // The index is made along with the maps, pointing at what was entered.
     std::vector<Coff::ScnRef> &index = cCoff->cScnIndex;
     index.reserve(cCoff->cFileHdr.f_nscns);
@@ -387,6 +400,9 @@ bool CoffReader::readSections()
     }
     if (cLists.from < cLists.to)
         cIn.release(cLists.from, cLists.to - cLists.from);
+    // Whoever reads the contents next (a writer, a linker) finds them there.
+    if (cContents.from < cContents.to)
+        cIn.prefetch(cContents.from, cContents.to - cContents.from);
     return true;
 }
 
