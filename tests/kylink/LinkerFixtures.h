@@ -78,7 +78,7 @@ inline bool placeAndLoad(Linker &linker, std::string &error)
         return false;
     linker.mergeStringTbls();
     return linker.buildExtSymDef(error) && linker.buildExtRefDef(error) && linker.mapSections(error) &&
-           linker.loadSections(error) && linker.buildInitTable(error);
+           linker.loadSections(error) && linker.indexSections(error) && linker.buildInitTable(error);
 }
 
 // One library member: its name, its definitions and its references.

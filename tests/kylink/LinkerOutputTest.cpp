@@ -121,6 +121,17 @@ TEST(LinkerFill, AHundredAndMoreFillSectionsGetTheirNamesIntoTheStringTable)
 
 // --- The output object -------------------------------------------------------------
 
+// The phases from placement to the output's headers, as the driver runs them.
+bool buildOutput(Linker &linker, std::string &error)
+{
+    if (!kytest::placeAndLoad(linker, error) || !linker.relocateSymbols(error) || !linker.relocateLineInfo(error) ||
+        !linker.resolveExternals(error) || !linker.patchSections(error))
+        return false;
+    return linker.buildOutputScnNum(error) && linker.buildOutputSymbolTbl(error) &&
+           linker.buildOutputRawData(error) && linker.buildOutputLineInfo(error) && linker.addInitScnNames(error) &&
+           linker.buildOutputScnHdrs(error) && linker.buildOutputHdrs(error);
+}
+
 class LinkerOutputTest : public testing::Test
 {
 protected:
@@ -163,15 +174,7 @@ protected:
         cLinker.cCoff[1]->cRawData["zeros"] = Data(2, "\x55\x66");
     }
 
-    bool build(std::string &error)
-    {
-        if (!kytest::placeAndLoad(cLinker, error) || !cLinker.relocateSymbols(error) ||
-            !cLinker.relocateLineInfo(error) || !cLinker.resolveExternals(error) || !cLinker.patchSections(error))
-            return false;
-        return cLinker.buildOutputScnNum(error) && cLinker.buildOutputSymbolTbl(error) &&
-               cLinker.buildOutputRawData(error) && cLinker.buildOutputLineInfo(error) &&
-               cLinker.addInitScnNames(error) && cLinker.buildOutputScnHdrs(error) && cLinker.buildOutputHdrs(error);
-    }
+    bool build(std::string &error) { return buildOutput(cLinker, error); }
 
     Linker cLinker;
 };
@@ -255,6 +258,34 @@ TEST_F(LinkerOutputTest, StripDropsSymbolsAndLinesOnly)
     cLinker.cExtended = true;
     ASSERT_TRUE(cLinker.buildOutputHdrs(error));
     EXPECT_EQ(cLinker.cOutput.cFileHdr.f_flags, 0x4086);
+}
+
+TEST(LinkerOutputContents, ContributionsTakeWholeLocationsAndTheRestIsZero)
+{
+    // 14-bit program words: two bytes a location, so a 3-byte contribution
+    // takes two locations and the next one starts at byte 4.
+    Linker linker;
+    std::string error;
+    ASSERT_TRUE(linker.AddCodePage(romMemory("page", 0, 0x7F), error));
+    CoffBuilder a;
+    a.procType(kytest::MIDRO_A);
+    a.section("joined", STYP_TEXT, {0x11, 0x22, 0x33});
+    a.section("lone", STYP_TEXT, {0x44, 0x55, 0x66});
+    a.section("exact", STYP_TEXT, {0x77, 0x88});
+    a.section("empty", STYP_TEXT, {});
+    CoffBuilder b;
+    b.procType(kytest::MIDRO_A);
+    b.section("joined", STYP_TEXT, {0x99, 0xAA});
+    b.section("empty", STYP_TEXT, {});
+    kytest::setInputs(linker, {a, b});
+    ASSERT_TRUE(buildOutput(linker, error)) << error;
+    const Coff &out = linker.cOutput;
+    EXPECT_EQ(bytesOf(out, "joined"), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x00, 0x99, 0xAA}));
+    EXPECT_EQ(bytesOf(out, "lone"), (std::vector<uint8_t>{0x44, 0x55, 0x66, 0x00}));
+    EXPECT_EQ(bytesOf(out, "exact"), (std::vector<uint8_t>{0x77, 0x88}));
+    EXPECT_TRUE(bytesOf(out, "empty").empty());
+    // The inputs keep their own contents.
+    EXPECT_EQ(bytesOf(*linker.cCoff[0], "lone"), (std::vector<uint8_t>{0x44, 0x55, 0x66}));
 }
 
 TEST(LinkerOutputCounts, CountsBeyondSixteenBitsAreRefused)

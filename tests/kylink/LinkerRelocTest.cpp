@@ -78,7 +78,7 @@ protected:
 
     bool relocate(std::string &error)
     {
-        return cLinker.relocateSymbols(error) && cLinker.relocateLineInfo(error) &&
+        return cLinker.indexSections(error) && cLinker.relocateSymbols(error) && cLinker.relocateLineInfo(error) &&
                cLinker.resolveExternals(error);
     }
 
@@ -125,6 +125,7 @@ TEST_F(PlacedLinkTest, SymbolsMoveWithTheirContribution)
     place(page, ".abs", Coff::text, 0x200, {{ib, 4}}, true);
 
     std::string error;
+    ASSERT_TRUE(cLinker.indexSections(error)) << error;
     ASSERT_TRUE(cLinker.relocateSymbols(error));
     EXPECT_EQ(symbol(ia, f1).n_value, 0x110u);
     EXPECT_EQ(symbol(ib, f2).n_value, 0x130u);  // after a's 0x20 locations
@@ -151,6 +152,7 @@ TEST_F(PlacedLinkTest, SymbolsOfASectionPlacedAwayFromItsObjectAddressWrap)
     const size_t ia = input(a, "a.o");
     place(codePage(0, 0x7FF), ".code", Coff::text, 0x100, {{ia, 4}});
     std::string error;
+    ASSERT_TRUE(cLinker.indexSections(error)) << error;
     ASSERT_TRUE(cLinker.relocateSymbols(error));
     EXPECT_EQ(symbol(ia, f).n_value, 0x101u);
     EXPECT_EQ(symbol(ia, before).n_value, 0xFFu);
@@ -184,6 +186,7 @@ TEST_F(PlacedLinkTest, WithoutAStackDirectiveTheStackSymbolsStayAsTheyAre)
     target(MIDRO_DEV);
     cLinker.cStackSym.n_value = 0x1234;
     std::string error;
+    ASSERT_TRUE(cLinker.indexSections(error)) << error;
     ASSERT_TRUE(cLinker.relocateSymbols(error));
     EXPECT_EQ(cLinker.cStackSym.n_value, 0x1234u);
     EXPECT_EQ(cLinker.cStksizeSym.n_value, 0u);
@@ -208,6 +211,7 @@ TEST_F(PlacedLinkTest, LineAddressesMoveOnlyInCode)
     place(dataBank(0x20, 0x7F), ".idata", Coff::data, 0x30, {{ia, 2}});
 
     std::string error;
+    ASSERT_TRUE(cLinker.indexSections(error)) << error;
     ASSERT_TRUE(cLinker.relocateLineInfo(error));
     const auto &codeLines = coff(ia).cLineInfo.at(".code");
     EXPECT_EQ(codeLines[0].l_paddr, 0x42u);
@@ -317,6 +321,7 @@ TEST_F(PlacedLinkTest, APatchFailureNamesFileAndSection)
     place(page, "longer_code_name", Coff::text, 0x20, {{ib, 2}});
 
     std::string error;
+    ASSERT_TRUE(cLinker.indexSections(error)) << error;
     EXPECT_FALSE(cLinker.patchSections(error));
     EXPECT_EQ(error, "file 'b.o', section 'longer_code_name', unsupported relocation type.");
     // Entries before the failing one stay applied.
@@ -360,6 +365,7 @@ TEST_F(PlacedLinkTest, EntriesOutsideTheContentsAreErrorsAndWriteNothing)
         const size_t ia = input(a, "a.o");
         place(codePage(0, 0x7FF), ".code", Coff::text, 0, {{ia, c.bss ? 0u : 4u}});
         std::string error;
+        ASSERT_TRUE(cLinker.indexSections(error)) << error;
         EXPECT_FALSE(cLinker.patchSections(error));
         EXPECT_EQ(error, c.error);
         if (!c.bss) {

@@ -313,6 +313,10 @@ bool Linker::finishLink(std::string &error)
     // Record where each input's contribution lies in its section.
     if (!loadSections(error))
         return false;
+    // One record for each section of the inputs and of the output: from
+    // here on sections are found by number.
+    if (!indexSections(error))
+        return false;
     // Fill the initialisation table.
     if (!buildInitTable(error))
         return false;

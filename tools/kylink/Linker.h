@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -185,6 +186,10 @@ public:
     // entries applied to the contents, the MIDRO, HIVEK and TARNA field rules
     // and the TARNA call check. LinkerEnhanced.cpp: the ENHAR rules.
     // LinkerBankPage.cpp: the composed bank and page selection words.
+    // Where every section of every input went, and the sections of the
+    // output in number order: made once the contributions are loaded, so the
+    // phases after it find a section by its number, never by its name.
+    [[nodiscard]] bool indexSections(std::string &error);
     [[nodiscard]] bool relocateSymbols(std::string &error);
     [[nodiscard]] bool relocateLineInfo(std::string &error);
     [[nodiscard]] bool resolveExternals(std::string &error);
@@ -319,6 +324,41 @@ public:
     // Index in the output symbol table of each input's first symbol, by the
     // input's position in cCoff.
     std::vector<uint32_t> cSymIndexBase;
+
+    // One section of the output, made by indexSections: a merged section of
+    // the inputs, the image of an initialised-data section, the table or the
+    // stack. Its number in the output is its place in cOutputScn plus 1.
+    struct OutputScn
+    {
+        enum Role : uint8_t { merged, image, table, stack };
+        const std::string *cName = nullptr;  // held by its record or by cAddedScnNames
+        Role cRole = merged;
+        Coff::ScnType cType = Coff::none;    // of a merged section; the role's for the others
+        const ScnRecord *cRecord = nullptr;  // null until placed, for the ones the linker adds
+        const Memory *cMemory = nullptr;     // from here on set by buildOutputScnNum
+        uint64_t cStart = 0;                 // its allocated start, in locations
+        uint32_t cImage = 0;                 // initialised data: its image's place
+    };
+    // One section of one input: where the object put it and where its
+    // contribution lies in the target.
+    struct InputScn
+    {
+        uint64_t cLoad = 0;
+        uint32_t cBase = 0;     // s_paddr of the input's header
+        uint32_t cOutput = 0;   // its section's place in cOutputScn
+    };
+    std::vector<OutputScn> cOutputScn;
+    std::deque<std::string> cAddedScnNames;  // stable: the records point at them
+    // By input, in the order of its cScnIndex; an input's records start at
+    // cInputScnFirst of its position in cCoff.
+    std::vector<InputScn> cInputScn;
+    std::vector<size_t> cInputScnFirst;
+    // The record of the section of that number of an input; null when the
+    // input has no such section.
+    const InputScn *inputScn(size_t input, int number) const;
+    // The places in cOutputScn in the order of the sections' names, in which
+    // the output's maps are filled.
+    std::vector<uint32_t> cOutputOrder;
     std::string cInitTableName = ".cinit";
     Data cInitTable;
     syment cCinitSym;

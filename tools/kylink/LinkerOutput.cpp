@@ -10,9 +10,9 @@
 #include "qdinst.h"
 #include "qdproc.h"
 
+#include <algorithm>
 #include <iostream>
-#include <unordered_map>
-#include <unordered_set>
+#include <memory>
 
 namespace {
 
@@ -36,6 +36,25 @@ void rebase(syment &aux, size_t at, uint32_t base, uint32_t &old)
     decode(image, aux);
 }
 
+// The trace line of one aux entry whose indexes were rebased.
+void traceRebase(const std::string &file, size_t i, int kind, uint32_t b, uint32_t oldTag, uint32_t oldEnd)
+{
+    const auto from = [b](const char *field, uint32_t old) {
+        return std::string(field) + " from " + std::to_string(old) + " to " + std::to_string(old + b);
+    };
+    std::string line;
+    switch (kind) {
+    case AUX_TAG: line = "- aux_tag " + from("x_endndx", oldEnd); break;
+    case AUX_EOS: line = "- aux_eos " + from("x_tagndx", oldTag); break;
+    case AUX_FCN: line = "- aux_fcn " + from("x_tagndx", oldTag) + ", " + from("x_endndx", oldEnd); break;
+    case AUX_ARR: line = "- aux_arr " + from("x_tagndx", oldTag); break;
+    case AUX_BOBF: line = "- aux_bobf " + from("x_endndx", oldEnd); break;
+    case AUX_VAR: line = "- aux_var " + from("x_tagndx", oldTag); break;
+    default: line = " no x_tagndx or x_endndx to update"; break;
+    }
+    std::cout << "Linker::buildOutputSymbolTbl() -  file '" << file << "', symbol[" << i << "]" << line << '\n';
+}
+
 } // namespace
 
 std::string Linker::tooManySections(size_t count) const
@@ -46,23 +65,18 @@ std::string Linker::tooManySections(size_t count) const
 
 bool Linker::buildOutputScnNum(std::string &error)
 {
-    std::unordered_set<std::string> numbered;
-    const auto enter = [&](const std::string &name) {
-        if (!numbered.insert(name).second)
-            return false;
-        cOutput.cScnNum[int(numbered.size())] = name;
-        return true;
-    };
-    for (const auto &coff : cCoff)
-        for (const auto &[number, name] : coff->cScnNum) {
-            const ScnRecord *scn = cScn.find(name);
-            // An image follows its section, when that section is first numbered.
-            if (enter(name) && scn && scn->type() == Coff::data)
-                enter(getInitImageName(name));
-        }
-    enter(cInitTableName);
-    if (cStackDescSet)
-        enter(cStackName);
+    // The numbers are the records' places; each record's memory and start
+    // are looked up here once, for the contents and the headers.
+    for (size_t place = 0; place < cOutputScn.size(); ++place) {
+        OutputScn &scn = cOutputScn[place];
+        cOutput.cScnNum.insert_or_assign(cOutput.cScnNum.end(), int(place + 1), *scn.cName);
+        if (!scn.cRecord)
+            scn.cRecord = cScn.find(*scn.cName);
+        if (!scn.cRecord || !scn.cRecord->isPlaced())
+            continue;
+        scn.cMemory = scn.cRecord->cMem;
+        scn.cStart = scn.cRecord->allocatedStart();
+    }
 
     if (Debug("Linker::buildOutputScnNum"))
         for (const auto &[number, name] : cOutput.cScnNum)
@@ -81,10 +95,6 @@ bool Linker::buildOutputSymbolTbl(std::string &)
         return true;
     const bool trace = bool(Debug("Linker::buildOutputSymbolTbl"));
 
-    std::unordered_map<std::string, int16_t> outputNumber;
-    for (const auto &[number, name] : cOutput.cScnNum)
-        outputNumber[name] = int16_t(number);
-
     uint64_t base = 0;
     Coff::SymbolTbl &out = cOutput.cSymbolTbl;
     Coff::AuxKindTbl &kinds = cOutput.cAuxKind;
@@ -93,34 +103,33 @@ bool Linker::buildOutputSymbolTbl(std::string &)
         total += coff->cSymbolTbl.size();
     out.reserve(out.size() + total);
     kinds.reserve(kinds.size() + total);
+    cSymIndexBase.reserve(cCoff.size());
 
-    for (const auto &coff : cCoff) {
+    for (size_t input = 0; input < cCoff.size(); ++input) {
+        const Coff &coff = *cCoff[input];
         // Base of the next input: the symbol table is indexed in 32 bits.
         KY_ASSERT(base <= UINT32_MAX);
         const uint32_t b = uint32_t(base);
         cSymIndexBase.push_back(b);
-        // Input section number to output number, looked up once per section.
-        std::unordered_map<int, int16_t> renumber;
-        for (const auto &[number, name] : coff->cScnNum)
-            renumber[number] = outputNumber.at(name);
 
         // Every entry is copied in order with the kind the input gives it,
         // so the output reads back as the input did even where an entry's
         // aux count disagrees with the entries that follow it.
-        const Coff::SymbolTbl &table = coff->cSymbolTbl;
-        KY_ASSERT(coff->cAuxKind.size() == table.size());
+        const Coff::SymbolTbl &table = coff.cSymbolTbl;
+        KY_ASSERT(coff.cAuxKind.size() == table.size());
         for (size_t i = 0; i < table.size(); ++i) {
             syment entry = table[i];
-            const int kind = coff->cAuxKind[i];
+            const int kind = coff.cAuxKind[i];
             if (kind == AUX_NONE) {
                 if (entry.n_scnum > 0) {
                     // Checked by the reader: every positive number names a section.
-                    auto found = renumber.find(entry.n_scnum);
-                    KY_ASSERT(found != renumber.end());
+                    const InputScn *scn = inputScn(input, entry.n_scnum);
+                    KY_ASSERT(scn);
+                    const int16_t number = int16_t(scn->cOutput + 1);
                     if (trace)
-                        std::cout << "Linker::buildOutputSymbolTbl() -  file '" << coff->cName << "', symbol[" << i
-                                  << "] n_scnum from " << entry.n_scnum << " to " << found->second << '\n';
-                    entry.n_scnum = found->second;
+                        std::cout << "Linker::buildOutputSymbolTbl() -  file '" << coff.cName << "', symbol[" << i
+                                  << "] n_scnum from " << entry.n_scnum << " to " << number << '\n';
+                    entry.n_scnum = number;
                 }
                 out.push_back(entry);
                 kinds.push_back(AUX_NONE);
@@ -130,41 +139,25 @@ bool Linker::buildOutputSymbolTbl(std::string &)
             // they are: nothing reads their indexes from the output.
             if (kind != AUX_FCN_CALLS) {
                 uint32_t oldTag = 0, oldEnd = 0;
-                std::string line;
                 switch (kind) {
                 case AUX_TAG:
+                case AUX_BOBF:
                     rebase(entry, endIndexAt, b, oldEnd);
-                    line = "- aux_tag x_endndx from " + std::to_string(oldEnd) + " to " + std::to_string(oldEnd + b);
                     break;
                 case AUX_EOS:
+                case AUX_ARR:
+                case AUX_VAR:
                     rebase(entry, tagIndexAt, b, oldTag);
-                    line = "- aux_eos x_tagndx from " + std::to_string(oldTag) + " to " + std::to_string(oldTag + b);
                     break;
                 case AUX_FCN:
                     rebase(entry, tagIndexAt, b, oldTag);
                     rebase(entry, endIndexAt, b, oldEnd);
-                    line = "- aux_fcn x_tagndx from " + std::to_string(oldTag) + " to " + std::to_string(oldTag + b) +
-                           ", x_endndx from " + std::to_string(oldEnd) + " to " + std::to_string(oldEnd + b);
-                    break;
-                case AUX_ARR:
-                    rebase(entry, tagIndexAt, b, oldTag);
-                    line = "- aux_arr x_tagndx from " + std::to_string(oldTag) + " to " + std::to_string(oldTag + b);
-                    break;
-                case AUX_BOBF:
-                    rebase(entry, endIndexAt, b, oldEnd);
-                    line = "- aux_bobf x_endndx from " + std::to_string(oldEnd) + " to " + std::to_string(oldEnd + b);
-                    break;
-                case AUX_VAR:
-                    rebase(entry, tagIndexAt, b, oldTag);
-                    line = "- aux_var x_tagndx from " + std::to_string(oldTag) + " to " + std::to_string(oldTag + b);
                     break;
                 default:
-                    line = " no x_tagndx or x_endndx to update";
                     break;
                 }
                 if (trace)
-                    std::cout << "Linker::buildOutputSymbolTbl() -  file '" << coff->cName << "', symbol[" << i << "]"
-                              << line << '\n';
+                    traceRebase(coff.cName, i, kind, b, oldTag, oldEnd);
             }
             out.push_back(entry);
             kinds.push_back(kind);
@@ -196,42 +189,45 @@ Data Linker::initImage(const Data &bytes) const
 bool Linker::buildOutputRawData(std::string &)
 {
     const bool trace = bool(Debug("Linker::buildOutputRawData"));
-    // Each section's output contents, found by one hash of its name: the
-    // contents are keyed in name order, which a walk of every input's
-    // sections would pay for on each contribution.
-    NameMap<Data *> outputData;
-    outputData.reserve(cScn.size());
-    for (const ScnRecord *scn : cScn.ordered()) {
-        if (!scn->cHasSize)
+    const size_t count = cOutputScn.size();
+    // Every output section's contents by its place, and its size in bytes
+    // for the merged ones.
+    std::vector<Data> contents(count);
+    std::vector<uint32_t> sizes(count);
+    for (size_t place = 0; place < count; ++place) {
+        const OutputScn &scn = cOutputScn[place];
+        if (scn.cRole != OutputScn::merged)
             continue;
-        auto entry = cOutput.cRawData.insert_or_assign(cOutput.cRawData.end(), scn->cName, Data(scn->cSize));
-        outputData.emplace(scn->cName, &entry->second);
+        sizes[place] = scn.cRecord->cHasSize ? scn.cRecord->cSize : 0;
     }
 
     for (size_t input = 0; input < cCoff.size(); ++input) {
         const Coff &coff = *cCoff[input];
-        const std::string key = inputKey(input);
-        for (const auto &[number, name] : coff.cScnNum) {
-            const ScnRecord *found = cScn.find(input, number, name);
-            KY_ASSERT(found);
-            const ScnRecord &scn = *found;
-            KY_ASSERT(scn.cHasType && scn.isPlaced());
+        const InputScn *placed = cInputScn.data() + cInputScnFirst.at(input);
+        for (const Coff::ScnRef &ref : coff.cScnIndex) {
+            const InputScn &in = *placed++;
+            const OutputScn &scn = cOutputScn[in.cOutput];
             if (scn.cType == Coff::bss)
                 continue;
-            const Memory &memory = *scn.cMem;
-            const uint64_t allocStart = scn.allocatedStart();
-            const uint64_t loadStart = scn.loadedStart(key);
-            const uint32_t size = scn.loadedSize(key);
-            // An empty section may have no contents entry at all.
+            const std::string &name = *ref.name;
+            KY_ASSERT(scn.cMemory);
+            const uint64_t allocStart = scn.cStart;
+            const uint64_t loadStart = in.cLoad;
+            // An empty section may have no contents.
             static const Data none;
-            auto held = coff.cRawData.find(name);
-            const Data &contents = held == coff.cRawData.end() ? none : held->second;
-            KY_ASSERT(size == contents.size());
+            const Data &from = ref.contents ? *ref.contents : none;
+            const uint32_t size = from.size();
             KY_ASSERT(loadStart >= allocStart);
-            const uint64_t startByte = (loadStart - allocStart) * uint64_t(bytesPerLocation(memory.type()));
-            Data &output = *outputData.at(name);
+            const uint64_t startByte = (loadStart - allocStart) * uint64_t(bytesPerLocation(scn.cMemory->type()));
+            Data &output = contents[in.cOutput];
+            const uint32_t outputSize = sizes[in.cOutput];
             // Placement keeps every contribution inside its section.
-            KY_ASSERT(startByte + size <= output.size());
+            KY_ASSERT(startByte + size <= outputSize);
+            // A contribution that is the whole section is shared, not
+            // copied: the output is only read from here on.
+            const bool whole = startByte == 0 && size == outputSize && output.size() == 0;
+            if (output.size() == 0 && (trace || (size > 0 && !whole)))
+                output = Data(outputSize);
             if (trace) {
                 std::cout << "Linker::buildOutputRawData() - input file '" << coff.cName << "', section '" << name
                           << "' \n";
@@ -239,12 +235,16 @@ bool Linker::buildOutputRawData(std::string &)
                           << " loadStart=" << hexPrint(uint32_t(loadStart), 4) << " startByte=" << startByte
                           << " size=" << size << '\n';
                 std::cout << "  input raw data: \n";
-                contents.print(std::cout);
+                from.print(std::cout);
                 std::cout << "  output raw data before: \n";
                 output.print(std::cout);
             }
-            if (size > 0)
-                std::copy(contents.bytes(), contents.bytes() + size, output.bytes() + startByte);
+            if (size > 0) {
+                if (whole && output.size() == 0)
+                    output = from;
+                else
+                    std::copy(from.bytes(), from.bytes() + size, output.bytes() + startByte);
+            }
             if (trace) {
                 std::cout << "  output raw data after: \n";
                 output.print(std::cout);
@@ -252,35 +252,54 @@ bool Linker::buildOutputRawData(std::string &)
         }
     }
 
-    for (const ScnRecord *scn : cScn.ordered()) {
-        if (!scn->cHasSize)
+    // The sections no contribution wrote are zeros, uninitialised data
+    // among them: they all view one zero block, which costs no memory
+    // until someone writes into it.
+    uint32_t zeroSize = 0;
+    for (size_t place = 0; place < count; ++place)
+        if (contents[place].size() == 0)
+            zeroSize = std::max(zeroSize, sizes[place]);
+    if (zeroSize > 0) {
+        const auto zeros = std::make_shared<const Data>(Data(zeroSize));
+        for (size_t place = 0; place < count; ++place)
+            if (contents[place].size() == 0 && sizes[place] > 0)
+                contents[place] = Data(sizes[place], zeros->bytes(), zeros);
+    }
+
+    for (uint32_t place : cOutputOrder) {
+        const OutputScn &scn = cOutputScn[place];
+        if (scn.cRole != OutputScn::merged || scn.cType != Coff::data)
             continue;
-        KY_ASSERT(scn->cHasType);
-        if (scn->cType != Coff::data)
-            continue;
-        const std::string &name = scn->cName;
-        const uint32_t size = scn->cSize;
-        const std::string image = getInitImageName(name);
-        cOutput.cRawData[image] = initImage(cOutput.cRawData[name]);
+        Data &image = contents[scn.cImage];
+        image = initImage(contents[place]);
         if (trace) {
-            std::cout << "Linker::buildOutputRawData() - init section '" << name
-                      << "', initSize=" << cOutput.cRawData[image].size() << " size=" << size << '\n';
+            std::cout << "Linker::buildOutputRawData() - init section '" << *scn.cName
+                      << "', initSize=" << image.size() << " size=" << sizes[place] << '\n';
             std::cout << "  output raw data after: \n";
-            cOutput.cRawData[image].print(std::cout);
+            image.print(std::cout);
         }
     }
 
-    Data &table = cOutput.cRawData[cInitTableName];
-    table = initImage(cInitTable);
-    if (trace) {
-        std::cout << "Linker::buildOutputRawData() - init table section '" << cInitTableName
-                  << "', romSize=" << table.size() << " size=" << cInitTable.size() << '\n';
-        std::cout << "  output raw data after: \n";
-        table.print(std::cout);
+    for (size_t place = 0; place < count; ++place) {
+        const OutputScn &scn = cOutputScn[place];
+        if (scn.cRole == OutputScn::table) {
+            Data &table = contents[place];
+            table = initImage(cInitTable);
+            if (trace) {
+                std::cout << "Linker::buildOutputRawData() - init table section '" << cInitTableName
+                          << "', romSize=" << table.size() << " size=" << cInitTable.size() << '\n';
+                std::cout << "  output raw data after: \n";
+                table.print(std::cout);
+            }
+        } else if (scn.cRole == OutputScn::stack) {
+            contents[place] = Data(cStackDesc.getSize());
+        }
     }
 
-    if (cStackDescSet)
-        cOutput.cRawData[cStackName] = Data(cStackDesc.getSize());
+    // In name order, each one goes at the end of the map.
+    for (uint32_t place : cOutputOrder)
+        cOutput.cRawData.insert_or_assign(cOutput.cRawData.end(), *cOutputScn[place].cName,
+                                          std::move(contents[place]));
     return true;
 }
 
@@ -289,40 +308,58 @@ bool Linker::buildOutputLineInfo(std::string &)
     if (cStrip)
         return true;
     const bool trace = bool(Debug("Linker::buildOutputLineInfo"));
+    // The lists of the output's code sections that have line numbers, by
+    // the section's place; most sections have none.
+    constexpr uint32_t noLines = UINT32_MAX;
+    std::vector<uint32_t> slot(cOutputScn.size(), noLines);
+    std::vector<Coff::LineList> lists;
     for (size_t input = 0; input < cCoff.size(); ++input) {
         const Coff &coff = *cCoff[input];
         const uint32_t base = cSymIndexBase.at(input);
-        for (const auto &[number, name] : coff.cScnNum) {
-            const ScnRecord *found = cScn.find(input, number, name);
-            KY_ASSERT(found);
-            const ScnRecord &scn = *found;
-            KY_ASSERT(scn.cHasType);
-            if (scn.cType != Coff::text)
+        const InputScn *placed = cInputScn.data() + cInputScnFirst.at(input);
+        for (const Coff::ScnRef &ref : coff.cScnIndex) {
+            const uint32_t place = (placed++)->cOutput;
+            if (cOutputScn[place].cType != Coff::text || !ref.lines)
                 continue;
-            auto lines = coff.cLineInfo.find(name);
-            if (lines == coff.cLineInfo.end())
-                continue;
-            Coff::LineList &out = cOutput.cLineInfo[name];
-            for (coff_lineno entry : lines->second) {
+            if (slot[place] == noLines) {
+                slot[place] = uint32_t(lists.size());
+                lists.emplace_back().reserve(ref.lines->size());
+            }
+            Coff::LineList &out = lists[slot[place]];
+            for (coff_lineno entry : *ref.lines) {
                 if (trace)
-                    std::cout << "Linker::buildOutputLineInfo() - file '" << coff.cName << "', section '" << name
-                              << "', fixing up l_srcndx from " << entry.l_srcndx << " to " << entry.l_srcndx + base
-                              << " l_fcnndx from " << entry.l_fcnndx << " to " << entry.l_fcnndx + base << '\n';
+                    std::cout << "Linker::buildOutputLineInfo() - file '" << coff.cName << "', section '"
+                              << *ref.name << "', fixing up l_srcndx from " << entry.l_srcndx << " to "
+                              << entry.l_srcndx + base << " l_fcnndx from " << entry.l_fcnndx << " to "
+                              << entry.l_fcnndx + base << '\n';
                 entry.l_srcndx += base;
                 entry.l_fcnndx += base;
                 out.push_back(entry);
             }
         }
     }
+    if (lists.empty())
+        return true;
+    for (uint32_t place : cOutputOrder) {
+        if (slot[place] == noLines)
+            continue;
+        Coff::LineList &out = cOutput.cLineInfo[*cOutputScn[place].cName];
+        Coff::LineList &lines = lists[slot[place]];
+        if (out.empty())
+            out = std::move(lines);
+        else
+            out.insert(out.end(), lines.begin(), lines.end());
+    }
     return true;
 }
 
 bool Linker::addInitScnNames(std::string &)
 {
-    for (const ScnRecord *scn : cScn.ordered()) {
-        if (scn->type() != Coff::data)
+    for (uint32_t place : cOutputOrder) {
+        const OutputScn &scn = cOutputScn[place];
+        if (scn.cRole != OutputScn::merged || scn.cType != Coff::data)
             continue;
-        const std::string image = getInitImageName(scn->cName);
+        const std::string &image = *cOutputScn[scn.cImage].cName;
         // A name of up to eight characters is held in the header itself.
         if (image.size() > SYMNMLEN)
             cOutput.addString(image);
@@ -332,28 +369,22 @@ bool Linker::addInitScnNames(std::string &)
 
 bool Linker::buildOutputScnHdrs(std::string &)
 {
-    const auto makeHeader = [&](const std::string &name, Coff::ScnType type, bool absolute, bool shared,
-                                bool access) {
-        scnhdr &header = cOutput.cScnHdr[name];
-        Coff::setName(header, cOutput.cStringTbl, name);
-        const ScnRecord *scn = cScn.find(name);
+    // In name order, each one goes at the end of the map.
+    for (uint32_t place : cOutputOrder) {
+        const OutputScn &scn = cOutputScn[place];
+        const std::string &name = *scn.cName;
         // Every section of the output was placed before it is built.
-        KY_ASSERT(scn && scn->isPlaced());
-        header.s_paddr = uint32_t(scn->allocatedStart());
+        KY_ASSERT(scn.cMemory);
+        scnhdr &header = cOutput.cScnHdr.try_emplace(cOutput.cScnHdr.end(), name)->second;
+        Coff::setName(header, cOutput.cStringTbl, name);
+        header.s_paddr = uint32_t(scn.cStart);
         header.s_vaddr = 0;
-        Coff::setScnFlags(header, type, absolute, shared, access);
-    };
-    for (const ScnRecord *scn : cScn.ordered()) {
-        if (!scn->cHasType)
-            continue;
-        const bool flags = scn->cHasFlags;
-        makeHeader(scn->cName, scn->cType, flags && scn->cAbs, flags && scn->cShare, flags && scn->cAccess);
-        if (scn->cType == Coff::data)
-            makeHeader(getInitImageName(scn->cName), Coff::romdata, false, false, false);
+        const ScnRecord &record = *scn.cRecord;
+        if (scn.cRole == OutputScn::merged && record.cHasFlags)
+            Coff::setScnFlags(header, scn.cType, record.cAbs, record.cShare, record.cAccess);
+        else
+            Coff::setScnFlags(header, scn.cType, false, false, false);
     }
-    makeHeader(cInitTableName, Coff::romdata, false, false, false);
-    if (cStackDescSet)
-        makeHeader(cStackName, Coff::bss, false, false, false);
     return true;
 }
 

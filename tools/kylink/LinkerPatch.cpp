@@ -212,14 +212,13 @@ bool Linker::verifyRelocations(std::string &error)
     const uint32_t page = getLocationsPerPage(cDevice);
     const uint32_t half = page >> 1;
     for (const auto &coff : cCoff)
-        for (const auto &[number, scnName] : coff->cScnNum) {
-            auto relocs = coff->cRelocInfo.find(scnName);
-            if (relocs == coff->cRelocInfo.end())
+        for (const Coff::ScnRef &ref : coff->cScnIndex) {
+            if (!ref.relocs)
                 continue;
-            for (const reloc &entry : relocs->second) {
+            for (const reloc &entry : *ref.relocs) {
                 if (entry.r_type != RELOCT_CALL || relocValue(entry, coff->cSymbolTbl) % page < half)
                     continue;
-                error = "file '" + coff->cName + "', section '" + scnName + "', performs a call to \n symbol '" +
+                error = "file '" + coff->cName + "', section '" + *ref.name + "', performs a call to \n symbol '" +
                         Coff::getName(coff->cSymbolTbl[entry.r_symndx], coff->cStringTbl) +
                         "' which is not in the lower half of a page.";
                 return false;
@@ -233,20 +232,18 @@ bool Linker::patchSections(std::string &error)
     const bool trace = bool(Debug("Linker::patchSections"));
     for (size_t input = 0; input < cCoff.size(); ++input) {
         Coff &coff = *cCoff[input];
-        const std::string key = inputKey(input);
-        for (const auto &[number, scnName] : coff.cScnNum) {
-            auto relocs = coff.cRelocInfo.find(scnName);
-            if (relocs == coff.cRelocInfo.end() || relocs->second.empty())
+        const InputScn *placed = cInputScn.data() + cInputScnFirst.at(input);
+        for (const Coff::ScnRef &ref : coff.cScnIndex) {
+            const uint64_t load = (placed++)->cLoad;
+            if (!ref.relocs || ref.relocs->empty())
                 continue;
-            const ScnRecord *scn = cScn.find(input, number, scnName);
-            KY_ASSERT(scn && scn->isPlaced());
-            const uint64_t load = scn->loadedStart(key);
-            auto raw = coff.cRawData.find(scnName);
+            const std::string &scnName = *ref.name;
+            KY_ASSERT(ref.header);
             // Uninitialised data is held as zeros of its size but has no
             // contents in the file or the output: a patch there would be lost.
-            const bool contents = Coff::getScnType(coff.cScnHdr.at(scnName)) != Coff::bss;
-            const uint32_t size = contents && raw != coff.cRawData.end() ? raw->second.size() : 0;
-            for (const reloc &entry : relocs->second) {
+            const bool contents = Coff::getScnType(*ref.header) != Coff::bss;
+            const uint32_t size = contents && ref.contents ? ref.contents->size() : 0;
+            for (const reloc &entry : *ref.relocs) {
                 if (trace) {
                     std::cout << "Linker::patchSections() -  file '" << coff.cName << "', section '" << scnName
                               << "',    reloc=";
@@ -264,7 +261,7 @@ bool Linker::patchSections(std::string &error)
                             " lies outside the section's contents.";
                     applied = false;
                 } else {
-                    applied = doPatch(load, raw->second, entry, coff.cSymbolTbl, coff.cStringTbl, error);
+                    applied = doPatch(load, *ref.contents, entry, coff.cSymbolTbl, coff.cStringTbl, error);
                 }
                 if (!applied) {
                     error = "file '" + coff.cName + "', section '" + scnName + "', " + error;

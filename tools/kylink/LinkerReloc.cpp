@@ -1,7 +1,8 @@
-// Symbol relocation: the values of symbols and the addresses of line numbers,
-// recorded relative to each object's own section start, become addresses of
-// the target once every contribution has its place; then every external
-// reference takes the value of its definition.
+// Symbol relocation: once every contribution has its place, each section of
+// each input and of the output gets one record, found by number; the values
+// of symbols and the addresses of line numbers, recorded relative to each
+// object's own section start, become addresses of the target; then every
+// external reference takes the value of its definition.
 #include "Linker.h"
 
 #include "UtAssert.h"
@@ -12,62 +13,98 @@
 #include <iostream>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
-namespace {
-
-// Where one section of one input lay in the object's own frame (base) and
-// where its contribution lies in the target (load).
-struct Shift
+bool Linker::indexSections(std::string &)
 {
-    uint32_t base;
-    uint32_t load;
-};
+    cOutputScn.clear();
+    cAddedScnNames.clear();
+    cInputScn.clear();
+    cInputScnFirst.clear();
+    size_t total = 0;
+    for (const auto &coff : cCoff)
+        total += coff->cScnIndex.size();
+    cInputScn.reserve(total);
+    cInputScnFirst.reserve(cCoff.size());
+    // The output's sections by their records: one name, one record.
+    std::unordered_map<const ScnRecord *, uint32_t> placeOf;
+    placeOf.reserve(total + 2);
 
-// The record of a section placement placed; every section of a link is.
-const ScnRecord &placedSection(const ScnTable &scns, size_t input, int number, const std::string &scnName)
-{
-    const ScnRecord *scn = scns.find(input, number, scnName);
-    KY_ASSERT(scn && scn->isPlaced());
-    return *scn;
+    // A section the linker adds: placed later than the inputs' sections are
+    // loaded, so its record and memory are looked up when the output is built.
+    const auto add = [&](std::string name, OutputScn::Role role, Coff::ScnType type) {
+        const ScnRecord *record = cScn.find(name);
+        if (record) {
+            const auto [entry, fresh] = placeOf.try_emplace(record, uint32_t(cOutputScn.size()));
+            if (!fresh)
+                return entry->second;
+        }
+        cAddedScnNames.push_back(std::move(name));
+        OutputScn scn;
+        scn.cName = &cAddedScnNames.back();
+        scn.cRole = role;
+        scn.cType = type;
+        scn.cRecord = record;
+        cOutputScn.push_back(scn);
+        return uint32_t(cOutputScn.size() - 1);
+    };
+
+    for (size_t input = 0; input < cCoff.size(); ++input) {
+        const Coff &coff = *cCoff[input];
+        const std::string key = inputKey(input);
+        cInputScnFirst.push_back(cInputScn.size());
+        for (const Coff::ScnRef &ref : coff.cScnIndex) {
+            const ScnRecord *record = cScn.find(input, ref.number, *ref.name);
+            // Every section of a link is placed.
+            KY_ASSERT(record && record->isPlaced());
+            const auto [entry, fresh] = placeOf.try_emplace(record, uint32_t(cOutputScn.size()));
+            const uint32_t place = entry->second;
+            if (fresh) {
+                OutputScn scn;
+                scn.cName = &record->cName;
+                scn.cType = record->type();
+                scn.cRecord = record;
+                cOutputScn.push_back(scn);
+                // An image follows its section, when that section is first numbered.
+                if (scn.cType == Coff::data) {
+                    const uint32_t image = add(getInitImageName(record->cName), OutputScn::image, Coff::romdata);
+                    cOutputScn[place].cImage = image;
+                }
+            }
+            KY_ASSERT(ref.header);
+            InputScn scn;
+            scn.cOutput = place;
+            scn.cBase = ref.header->s_paddr;
+            scn.cLoad = record->loadedStart(key);
+            cInputScn.push_back(scn);
+        }
+    }
+    add(cInitTableName, OutputScn::table, Coff::romdata);
+    if (cStackDescSet)
+        add(cStackName, OutputScn::stack, Coff::bss);
+
+    std::vector<std::pair<std::string_view, uint32_t>> byName;
+    byName.reserve(cOutputScn.size());
+    for (uint32_t place = 0; place < cOutputScn.size(); ++place)
+        byName.emplace_back(*cOutputScn[place].cName, place);
+    std::sort(byName.begin(), byName.end());
+    cOutputOrder.clear();
+    cOutputOrder.reserve(byName.size());
+    for (const auto &entry : byName)
+        cOutputOrder.push_back(entry.second);
+    return true;
 }
 
-// Section number to shift for input `input`, built once per input so that
-// each symbol table is walked once. Indexed by the section number; the
-// numbers of an input run from 1 without gaps, so the table stays small.
-struct Shifts
+const Linker::InputScn *Linker::inputScn(size_t input, int number) const
 {
-    std::vector<Shift> cShift;
-    std::vector<bool> cHas;
-
-    const Shift *find(int number) const
-    {
-        return number >= 0 && size_t(number) < cHas.size() && cHas[size_t(number)] ? &cShift[size_t(number)]
-                                                                                   : nullptr;
-    }
-};
-
-Shifts sectionShifts(const Coff &coff, size_t input, const std::string &key, const ScnTable &scns)
-{
-    Shifts shifts;
-    const size_t last = coff.cScnNum.empty() ? 0 : size_t(std::max(0, coff.cScnNum.rbegin()->first));
-    shifts.cShift.resize(last + 1);
-    shifts.cHas.resize(last + 1);
-    for (const auto &[number, name] : coff.cScnNum) {
-        if (number < 0)
-            continue;
-        auto header = coff.cScnHdr.find(name);
-        KY_ASSERT(header != coff.cScnHdr.end());
-        // Locations count in 32 bits in the object format; the memories
-        // never hold a location beyond that.
-        const uint32_t load = uint32_t(placedSection(scns, input, number, name).loadedStart(key));
-        shifts.cShift[size_t(number)] = Shift{header->second.s_paddr, load};
-        shifts.cHas[size_t(number)] = true;
-    }
-    return shifts;
+    KY_ASSERT(input < cInputScnFirst.size());
+    const Coff &coff = *cCoff[input];
+    const Coff::ScnRef *ref = coff.section(number);
+    if (!ref)
+        return nullptr;
+    return &cInputScn[cInputScnFirst[input] + size_t(ref - coff.cScnIndex.data())];
 }
-
-} // namespace
 
 bool Linker::relocateSymbols(std::string &)
 {
@@ -81,7 +118,6 @@ bool Linker::relocateSymbols(std::string &)
     const bool trace = bool(Debug("Linker::relocateSymbols"));
     for (size_t input = 0; input < cCoff.size(); ++input) {
         Coff &coff = *cCoff[input];
-        const Shifts shifts = sectionShifts(coff, input, inputKey(input), cScn);
         Coff::SymbolTbl &table = coff.cSymbolTbl;
         // Aux entries are skipped, never read as symbols: their bytes may
         // look like anything.
@@ -89,11 +125,13 @@ bool Linker::relocateSymbols(std::string &)
             syment &entry = table[i];
             if (!isRelocatable(entry))
                 continue;
-            const Shift *shift = shifts.find(entry.n_scnum);
+            const InputScn *scn = inputScn(input, entry.n_scnum);
             // Coff::verify has refused symbols of sections the object lacks.
-            KY_ASSERT(shift);
+            KY_ASSERT(scn);
+            // Locations count in 32 bits in the object format; the memories
+            // never hold a location beyond that.
             const uint32_t old = entry.n_value;
-            entry.n_value = old - shift->base + shift->load;
+            entry.n_value = old - scn->cBase + uint32_t(scn->cLoad);
             if (trace)
                 std::cout << "Linker::relocateSymbols() - symbol '" << Coff::getName(entry, coff.cStringTbl)
                           << "' in section '" << coff.cName << ":" << coff.cScnNum.at(entry.n_scnum)
@@ -108,24 +146,19 @@ bool Linker::relocateLineInfo(std::string &)
     const bool trace = bool(Debug("Linker::relocateLineInfo"));
     for (size_t input = 0; input < cCoff.size(); ++input) {
         Coff &coff = *cCoff[input];
-        const Shifts shifts = sectionShifts(coff, input, inputKey(input), cScn);
-        for (const auto &[number, name] : coff.cScnNum) {
+        const InputScn *scn = cInputScn.data() + cInputScnFirst.at(input);
+        for (const Coff::ScnRef &ref : coff.cScnIndex) {
+            const InputScn &placed = *scn++;
             // Only code has line addresses in program memory that move with
             // it; the lines of data sections keep what the object says.
-            const ScnRecord *scn = cScn.find(input, number, name);
-            if (!scn || scn->type() != Coff::text)
+            if (cOutputScn[placed.cOutput].cType != Coff::text || !ref.lines)
                 continue;
-            auto lines = coff.cLineInfo.find(name);
-            if (lines == coff.cLineInfo.end())
-                continue;
-            const Shift *shift = shifts.find(number);
-            KY_ASSERT(shift);
-            for (coff_lineno &line : lines->second) {
+            for (coff_lineno &line : *ref.lines) {
                 const uint32_t old = line.l_paddr;
-                line.l_paddr = old - shift->base + shift->load;
+                line.l_paddr = old - placed.cBase + uint32_t(placed.cLoad);
                 if (trace)
                     std::cout << "Linker::relocateLineInfo() - line num '" << line.l_lnno << "' in section '"
-                              << coff.cName << ":" << name << "'  from " << hexPrint(old, 4) << " to "
+                              << coff.cName << ":" << *ref.name << "'  from " << hexPrint(old, 4) << " to "
                               << hexPrint(line.l_paddr, 4) << '\n';
             }
         }

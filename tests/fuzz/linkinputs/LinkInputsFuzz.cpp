@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     linker.mergeStringTbls();
     if (!linker.buildExtSymDef(error) || !linker.buildExtRefDef(error) || !linker.mapSections(error) ||
-        !linker.loadSections(error))
+        !linker.loadSections(error) || !linker.indexSections(error))
         return 0;
     if (!linker.buildInitTable(error) || !linker.relocateSymbols(error) || !linker.relocateLineInfo(error) ||
         !linker.resolveExternals(error) || !linker.verifyRelocations(error) || !linker.patchSections(error))
