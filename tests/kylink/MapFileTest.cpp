@@ -180,4 +180,26 @@ TEST_F(MapFileWrite, AnUnwritableMapIsReportedAndTheOldFileStays)
     EXPECT_EQ(kytest::readFile("app.map").rfind("KYLINK 3.92, Linker\r\nLinker Map File - Created ", 0), 0u);
 }
 
+TEST_F(MapFileWrite, ALargeMapIsWrittenWholeWithCrLfLineEnds)
+{
+    // Far more text than one piece of the writer: every row arrives once,
+    // in order, each ending in CR LF.
+    CoffBuilder b;
+    b.procType(kytest::MIDRO_A);
+    b.section(".code", STYP_TEXT, std::vector<uint8_t>(2, 0));
+    for (int i = 0; i < 3000; ++i)
+        b.symbol("a_symbol_with_a_long_name_" + std::to_string(i), uint32_t(i), 1, 0, C_EXT);
+    ASSERT_TRUE(b.coff().preWrite());
+    const std::string text = MapFile::format(b.coff(), 64, 0);
+    ASSERT_GT(text.size(), 512u * 1024);
+    ASSERT_TRUE(MapFile::write("big.map", b.coff(), 64));
+    std::string expected;
+    for (char c : text)
+        expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string written = kytest::readFile("big.map");
+    // The creation dates differ: compared from the blank line after them.
+    ASSERT_NE(written.find("\r\n\r\n"), std::string::npos);
+    EXPECT_TRUE(written.substr(written.find("\r\n\r\n")) == expected.substr(expected.find("\r\n\r\n")));
+}
+
 } // namespace

@@ -396,7 +396,13 @@ bool Linker::writeOutputs()
     std::unique_ptr<TextFile> map;
     if (!cMapFile.empty()) {
         map = std::make_unique<TextFile>(cMapFile);
-        if (!map->isOpen() || !map->write(MapFile::format(cOutput, calcProgMemSize(), runClockSeconds())))
+        // Written as it is made: the map of a large link is many times the
+        // size of the object.
+        bool written = map->isOpen();
+        if (written)
+            MapFile::format(cOutput, calcProgMemSize(), runClockSeconds(),
+                            [&](const std::string &piece) { written = written && map->write(piece); });
+        if (!written)
             return mapFailed();
     }
     OutputFile *files[] = {&object, map ? &map->output() : nullptr};

@@ -6,6 +6,7 @@
 #include "SymInfo.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The map file of a successful link: the output object's sections, the
@@ -21,6 +22,10 @@ public:
     static bool write(const std::string &name, const Coff &output, uint64_t progMemSize);
     // The map's text, "\n" line ends, created at `now` (seconds since 1970).
     static std::string format(const Coff &output, uint64_t progMemSize, uint32_t now);
+    // The same text handed to `sink` in pieces, in order: a large map need
+    // not be held whole.
+    using Sink = std::function<void(const std::string &piece)>;
+    static void format(const Coff &output, uint64_t progMemSize, uint32_t now, const Sink &sink);
 
     static std::string strType(Coff::ScnType type);
     static std::string strLocation(SectionInfo::Location location);
