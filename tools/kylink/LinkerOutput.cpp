@@ -338,12 +338,12 @@ bool Linker::buildOutputLineInfo(std::string &)
             }
         }
     }
-    if (lists.empty())
-        return true;
+    // Every section gets its list, most of them empty, in name order: the
+    // writer then finds them all and adds none.
     for (uint32_t place : cOutputOrder) {
+        Coff::LineList &out = cOutput.cLineInfo.try_emplace(cOutput.cLineInfo.end(), *cOutputScn[place].cName)->second;
         if (slot[place] == noLines)
             continue;
-        Coff::LineList &out = cOutput.cLineInfo[*cOutputScn[place].cName];
         Coff::LineList &lines = lists[slot[place]];
         if (out.empty())
             out = std::move(lines);
@@ -376,6 +376,9 @@ bool Linker::buildOutputScnHdrs(std::string &)
         // Every section of the output was placed before it is built.
         KY_ASSERT(scn.cMemory);
         scnhdr &header = cOutput.cScnHdr.try_emplace(cOutput.cScnHdr.end(), name)->second;
+        // The output holds no relocation entries; each section has its
+        // empty list, which the writer would otherwise add.
+        cOutput.cRelocInfo.try_emplace(cOutput.cRelocInfo.end(), name);
         Coff::setName(header, cOutput.cStringTbl, name);
         header.s_paddr = uint32_t(scn.cStart);
         header.s_vaddr = 0;
