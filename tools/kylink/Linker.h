@@ -137,14 +137,13 @@ public:
     // The allocators: each places one section in one memory, or changes
     // nothing and says why.
     [[nodiscard]] bool allocateRelAssigned(std::list<Memory> &memories, const std::string &memName,
-                                           const std::string &section, uint32_t size, bool isOverlay,
-                                           std::string &error);
-    [[nodiscard]] bool allocateRelUnassigned(std::list<Memory> &memories, const std::string &section, uint32_t size,
+                                           ScnRecord &section, uint32_t size, bool isOverlay, std::string &error);
+    [[nodiscard]] bool allocateRelUnassigned(std::list<Memory> &memories, ScnRecord &section, uint32_t size,
                                              bool isOverlay, std::string &error);
     [[nodiscard]] bool allocateAbsAssigned(std::list<Memory> &memories, const std::string &memName,
-                                           const std::string &section, uint32_t start, uint32_t size, bool isOverlay,
+                                           ScnRecord &section, uint32_t start, uint32_t size, bool isOverlay,
                                            std::string &error);
-    [[nodiscard]] bool allocateAbsUnassigned(std::list<Memory> &memories, const std::string &section, uint32_t start,
+    [[nodiscard]] bool allocateAbsUnassigned(std::list<Memory> &memories, ScnRecord &section, uint32_t start,
                                              uint32_t size, bool isOverlay, std::string &error);
     [[nodiscard]] bool allocateInitSection(const std::string &image, std::string &error);
     // allocateActUnassigned: with the overlay analysis below.
@@ -254,9 +253,8 @@ public:
     std::string inputKey(size_t input) const;
 
     // --- Helpers of the phases ---------------------------------------------------
-    bool isCode(const std::string &section) const;
     // Alignment in locations of a section on the target.
-    uint16_t alignment(const std::string &section) const;
+    uint16_t alignment(const ScnRecord &section) const;
     // The memory list a section's kind selects; null for a kind no memory takes.
     std::list<Memory> *memoryList(const ScnRecord &section);
     // The memory a SECTION directive names for the section's kind.
@@ -264,7 +262,7 @@ public:
     // The SECTION directive of a name, or null.
     const SectionDesc *findSectionDesc(std::string_view name) const;
     // Enters where an allocator placed a section in its record.
-    void recordPlacement(const std::string &section, Memory &memory, Memory::Slot slot);
+    void recordPlacement(ScnRecord &section, Memory &memory, Memory::Slot slot);
     // Bytes per field of the initialisation table, and its entry count.
     uint32_t initFieldWidth() const;
     uint32_t initEntryCount() const;

@@ -18,29 +18,23 @@ const char *const notDefined = "which is not defined in the linker command file.
 
 } // namespace
 
-bool Linker::isCode(const std::string &section) const
+void Linker::recordPlacement(ScnRecord &scn, Memory &memory, Memory::Slot slot)
 {
-    const ScnRecord *scn = cScn.find(section);
-    return scn && scn->type() == Coff::text;
-}
-
-void Linker::recordPlacement(const std::string &section, Memory &memory, Memory::Slot slot)
-{
-    ScnRecord &scn = cScn.intern(section);
     // Each name is placed once: the steps of placement take disjoint sets.
     KY_ASSERT(!scn.isPlaced());
     scn.place(memory, slot);
 }
 
-uint16_t Linker::alignment(const std::string &section) const
+uint16_t Linker::alignment(const ScnRecord &section) const
 {
     // Instructions of the byte-addressed family are two-byte words.
-    return cRomWidthBits == 8 && isCode(section) ? 2 : 1;
+    return cRomWidthBits == 8 && section.type() == Coff::text ? 2 : 1;
 }
 
-bool Linker::allocateRelAssigned(std::list<Memory> &memories, const std::string &memName, const std::string &section,
+bool Linker::allocateRelAssigned(std::list<Memory> &memories, const std::string &memName, ScnRecord &scn,
                                  uint32_t size, bool isOverlay, std::string &error)
 {
+    const std::string &section = scn.cName;
     const bool trace = traceOn("Linker::allocateRelAssigned");
     if (trace)
         std::cout << "Linker::allocateRelAssigned(): trying to allocate section '" << section
@@ -50,7 +44,7 @@ bool Linker::allocateRelAssigned(std::list<Memory> &memories, const std::string 
         error = "section '" + section + "' has a memory '" + memName + "' " + notDefined;
         return false;
     }
-    const uint16_t align = alignment(section);
+    const uint16_t align = alignment(scn);
     // A PROTECTED memory takes what a directive assigns to it.
     if (!memory->canFit(size, align)) {
         error = "section '" + section + "' has a memory '" + memName + "' which can not fit the section. Section '" +
@@ -59,13 +53,14 @@ bool Linker::allocateRelAssigned(std::list<Memory> &memories, const std::string 
     }
     if (trace)
         std::cout << "Linker::allocateRelAssigned(): memory '" << memName << "' can fit the section! Will allocate.\n\n";
-    recordPlacement(section, *memory, memory->addSection(section, size, isOverlay, align));
+    recordPlacement(scn, *memory, memory->addSection(section, size, isOverlay, align));
     return true;
 }
 
-bool Linker::allocateRelUnassigned(std::list<Memory> &memories, const std::string &section, uint32_t size,
-                                   bool isOverlay, std::string &error)
+bool Linker::allocateRelUnassigned(std::list<Memory> &memories, ScnRecord &scn, uint32_t size, bool isOverlay,
+                                   std::string &error)
 {
+    const std::string &section = scn.cName;
     const bool trace = traceOn("Linker::allocateRelUnassigned");
     if (trace)
         std::cout << "Linker::allocateRelUnassigned(): looking for a Memory for section '" << section
@@ -85,7 +80,7 @@ bool Linker::allocateRelUnassigned(std::list<Memory> &memories, const std::strin
         }
         std::cout << "  ********** \n";
     }
-    const uint16_t align = alignment(section);
+    const uint16_t align = alignment(scn);
     for (const auto &candidate : candidates) {
         Memory &memory = *candidate.first;
         if (!memory.canFit(size, align))
@@ -93,22 +88,23 @@ bool Linker::allocateRelUnassigned(std::list<Memory> &memories, const std::strin
         if (trace)
             std::cout << "Linker::allocateRelUnassigned(): memory '" << memory.getName()
                       << "' can fit the section! Will allocate.\n\n";
-        recordPlacement(section, memory, memory.addSection(section, size, isOverlay, align));
+        recordPlacement(scn, memory, memory.addSection(section, size, isOverlay, align));
         return true;
     }
     error = "section '" + section + "' can not fit the section. Section '" + section + "' length=" + hexPrint(size, 4);
     return false;
 }
 
-bool Linker::allocateAbsAssigned(std::list<Memory> &memories, const std::string &memName, const std::string &section,
+bool Linker::allocateAbsAssigned(std::list<Memory> &memories, const std::string &memName, ScnRecord &scn,
                                  uint32_t start, uint32_t size, bool isOverlay, std::string &error)
 {
+    const std::string &section = scn.cName;
     const bool trace = traceOn("Linker::allocateAbsAssigned");
     if (trace)
         std::cout << "Linker::allocateAbsAssigned(): trying to allocate section '" << section
                   << "' with start=" << hexPrint(start, 4) << ", length=" << hexPrint(size, 4) << " into Memory '"
                   << memName << "'.\n";
-    if (alignment(section) == 2 && start % 2 != 0) {
+    if (alignment(scn) == 2 && start % 2 != 0) {
         error = "Absolute code section '" + section + "' must start at a word-aligned address.";
         return false;
     }
@@ -125,18 +121,19 @@ bool Linker::allocateAbsAssigned(std::list<Memory> &memories, const std::string 
     }
     if (trace)
         std::cout << "Linker::allocateAbsAssigned(): memory '" << memName << "' can fit the section! Will allocate.\n\n";
-    recordPlacement(section, *memory, memory->addAbsSection(section, start, size, isOverlay));
+    recordPlacement(scn, *memory, memory->addAbsSection(section, start, size, isOverlay));
     return true;
 }
 
-bool Linker::allocateAbsUnassigned(std::list<Memory> &memories, const std::string &section, uint32_t start,
-                                   uint32_t size, bool isOverlay, std::string &error)
+bool Linker::allocateAbsUnassigned(std::list<Memory> &memories, ScnRecord &scn, uint32_t start, uint32_t size,
+                                   bool isOverlay, std::string &error)
 {
+    const std::string &section = scn.cName;
     const bool trace = traceOn("Linker::allocateAbsUnassigned");
     if (trace)
         std::cout << "Linker::allocateAbsUnassigned(): looking for a Memory for section '" << section
                   << "' with start=" << hexPrint(start, 4) << ", length=" << hexPrint(size, 4) << '\n';
-    if (alignment(section) == 2 && start % 2 != 0) {
+    if (alignment(scn) == 2 && start % 2 != 0) {
         error = "Absolute code section '" + section + "' must start at a word-aligned address.";
         return false;
     }
@@ -147,7 +144,7 @@ bool Linker::allocateAbsUnassigned(std::list<Memory> &memories, const std::strin
         if (trace)
             std::cout << "Linker::allocateAbsUnassigned(): memory '" << memory.getName()
                       << "' can fit the section! Will allocate.\n\n";
-        recordPlacement(section, memory, memory.addAbsSection(section, start, size, isOverlay));
+        recordPlacement(scn, memory, memory.addAbsSection(section, start, size, isOverlay));
         return true;
     }
     error = "section '" + section + "' can not fit the absolute section. Section '" + section +
@@ -171,9 +168,9 @@ bool Linker::allocateInitSection(const std::string &image, std::string &error)
             error = "section '" + name + "' can not have a 'RAM' memory attribute specified in the linker command file.";
             return false;
         }
-        placed = allocateRelAssigned(cCodePage, desc->getLoadMemory(), name, uint32_t(size), false, error);
+        placed = allocateRelAssigned(cCodePage, desc->getLoadMemory(), cScn.intern(name), uint32_t(size), false, error);
     } else {
-        placed = allocateRelUnassigned(cCodePage, name, uint32_t(size), false, error);
+        placed = allocateRelUnassigned(cCodePage, cScn.intern(name), uint32_t(size), false, error);
     }
     if (placed) {
         cScn.intern(image).setType(Coff::romdata);

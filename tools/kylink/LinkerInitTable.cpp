@@ -59,9 +59,9 @@ bool Linker::allocateInitTable(std::string &error)
                     "command file.";
             return false;
         }
-        placed = allocateRelAssigned(cCodePage, desc->getLoadMemory(), cInitTableName, size, false, error);
+        placed = allocateRelAssigned(cCodePage, desc->getLoadMemory(), cScn.intern(cInitTableName), size, false, error);
     } else {
-        placed = allocateRelUnassigned(cCodePage, cInitTableName, size, false, error);
+        placed = allocateRelUnassigned(cCodePage, cScn.intern(cInitTableName), size, false, error);
     }
     if (!placed)
         return false;

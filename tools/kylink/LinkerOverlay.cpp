@@ -381,7 +381,7 @@ bool Linker::allocateActUnassigned(ActRecSet &records, std::list<Memory> &memori
         const std::vector<Memory::Slot> slots = memory.addActRecs(block, uint32_t(blockSize));
         size_t next = 0;
         for (const auto &record : block)
-            recordPlacement(record.first, memory, slots[next++]);
+            recordPlacement(cScn.intern(record.first), memory, slots[next++]);
         holes.erase(hole);
         if (memory.largestHole() > 0)
             holes.emplace(&memory, memory.largestHole());

@@ -5,6 +5,7 @@
 #include "UtAssert.h"
 #include "UtDebug.h"
 
+#include <algorithm>
 #include <iostream>
 #include <set>
 #include <utility>
@@ -71,11 +72,11 @@ bool Linker::allocateStack(std::string &error)
     const uint32_t size = cStackDesc.getSize();
     const std::string memName = cStackDesc.getRunMemory();
     if (memName.empty())
-        return allocateRelUnassigned(cDataBanks, cStackName, size, false, error);
+        return allocateRelUnassigned(cDataBanks, cScn.intern(cStackName), size, false, error);
     std::list<Memory>::iterator found;
     for (std::list<Memory> *list : {&cDataBanks, &cShareBanks, &cAccessBanks})
         if (hasName(*list, found, memName))
-            return allocateRelAssigned(*list, memName, cStackName, size, false, error);
+            return allocateRelAssigned(*list, memName, cScn.intern(cStackName), size, false, error);
     error = "undefined DATABANK/SHAREBANK '" + memName + "' for STACK. ";
     return false;
 }
@@ -114,9 +115,9 @@ bool Linker::mapSections(std::string &error)
                 std::cout << "Linker::mapSections() - absolute section '" << name << "' has the following SECTION:\n   ";
                 desc->print(std::cout);
             }
-            if (!allocateAbsAssigned(*list, directiveMemory(*scn, *desc), name, start, size, overlay, error))
+            if (!allocateAbsAssigned(*list, directiveMemory(*scn, *desc), *scn, start, size, overlay, error))
                 return false;
-        } else if (!allocateAbsUnassigned(*list, name, start, size, overlay, error)) {
+        } else if (!allocateAbsUnassigned(*list, *scn, start, size, overlay, error)) {
             return false;
         }
     }
@@ -152,7 +153,7 @@ bool Linker::mapSections(std::string &error)
             error = unknownType(name);
             return false;
         }
-        if (!allocateRelAssigned(*list, directiveMemory(scn, *desc), name, scn.cSize, scn.cOverlay, error))
+        if (!allocateRelAssigned(*list, directiveMemory(scn, *desc), scn, scn.cSize, scn.cOverlay, error))
             return false;
     }
 
@@ -162,12 +163,19 @@ bool Linker::mapSections(std::string &error)
     if (!isInitTableAssigned() && !allocateInitTable(error))
         return false;
 
-    // 5. Every other relocatable section, largest first.
-    SizeSet unassigned;
+    // 5. Every other relocatable section, largest first; of equal sizes
+    // the one met last goes first.
+    struct Unassigned
+    {
+        ScnRecord *cScn;
+        uint32_t cSize;
+        bool cImage;
+    };
+    std::vector<Unassigned> unassigned;
     for (ScnRecord *scn : inputs) {
         const std::string &name = scn->cName;
         if (!scn->cAbs && !findSectionDesc(name) && scn->type() != Coff::actrec)
-            unassigned.emplace(name, scn->cSize);
+            unassigned.push_back({scn, scn->cSize, false});
         // An unassigned image sorts as a section of size 0, and its record
         // keeps that 0 as its size, as the output expects.
         if (scn->type() == Coff::data) {
@@ -175,24 +183,25 @@ bool Linker::mapSections(std::string &error)
             if (!findSectionDesc(image)) {
                 ScnRecord &imageScn = cScn.intern(image);
                 imageScn.setSize(imageScn.cSize);
-                unassigned.emplace(image, imageScn.cSize);
+                unassigned.push_back({&imageScn, imageScn.cSize, true});
             }
         }
     }
+    std::stable_sort(unassigned.begin(), unassigned.end(),
+                     [](const Unassigned &a, const Unassigned &b) { return a.cSize < b.cSize; });
     for (auto it = unassigned.rbegin(); it != unassigned.rend(); ++it) {
-        const std::string &name = it->first;
-        if (images.count(name)) {
-            if (!allocateInitSection(name, error))
+        ScnRecord &scn = *it->cScn;
+        if (it->cImage) {
+            if (!allocateInitSection(scn.cName, error))
                 return false;
             continue;
         }
-        ScnRecord &scn = cScn.at(name);
         std::list<Memory> *list = memoryList(scn);
         if (!list) {
-            error = unknownType(name);
+            error = unknownType(scn.cName);
             return false;
         }
-        if (!allocateRelUnassigned(*list, name, it->second, scn.cOverlay, error))
+        if (!allocateRelUnassigned(*list, scn, it->cSize, scn.cOverlay, error))
             return false;
     }
 
@@ -224,8 +233,8 @@ bool Linker::mapSections(std::string &error)
         for (const std::string &name : assigned)
             line(name);
         std::cout << "  relocatable unassigned dump: \n";
-        for (const auto &entry : unassigned)
-            line(entry.first);
+        for (const Unassigned &entry : unassigned)
+            line(entry.cScn->cName);
         std::cout << "  activation record dump: \n";
         for (const auto &entry : records)
             line(entry.first);
