@@ -6,6 +6,7 @@
 #include "RunFiles.h"
 #include "UtDebug.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <iostream>
@@ -13,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -134,9 +134,13 @@ public:
     {
         // The first library in request order that defines each name; the
         // libraries outlive the import, and so do the names they index.
+        size_t names = 0;
+        for (const auto &archive : archives)
+            names += archive->cSymbols.size();
+        cNames.reserve(names);
         for (size_t library = 0; library < archives.size(); ++library)
             for (const auto &entry : archives[library]->cSymbols)
-                cLibraryOf.emplace(entry.first, library);
+                cNames.try_emplace(entry.first, State{library, false});
     }
 
     void add(const Coff &coff)
@@ -148,20 +152,23 @@ public:
         forEachSymbol(coff, [&](const syment &entry) {
             if (!Coff::isExtReference(entry))
                 return;
-            const std::string_view name = Coff::nameView(entry, coff.cStringTbl);
-            if (cDefined.count(name) || cSupplied.count(name))
+            auto found = cNames.find(Coff::nameView(entry, coff.cStringTbl));
+            // Names no library defines stay out: they can never pick a member.
+            if (found == cNames.end() || found->second.cDefined || found->second.cLibrary == none)
                 return;
-            auto library = cLibraryOf.find(name);
-            if (library != cLibraryOf.end())
-                cSupplied.emplace(name, library->second);
+            cSupplied.try_emplace(found->first, found->second.cLibrary);
         });
     }
 
     // A name an input defines; the view is the input's own.
     void define(std::string_view name)
     {
-        if (!cDefined.count(name))
-            cDefined.emplace(name);
+        auto [found, made] = cNames.try_emplace(name, State{none, true});
+        if (!made) {
+            if (found->second.cDefined)
+                return;
+            found->second.cDefined = true;
+        }
         auto supplied = cSupplied.find(name);
         if (supplied != cSupplied.end())
             cSupplied.erase(supplied);
@@ -170,7 +177,8 @@ public:
     // A name just supplied is defined from now on, whatever its member says.
     void markSupplied(const std::string &name)
     {
-        define(cDefined.count(name) ? std::string_view(name) : std::string_view(cOwnNames.emplace_back(name)));
+        auto found = cNames.find(name);
+        define(found != cNames.end() ? found->first : std::string_view(cOwnNames.emplace_back(name)));
     }
 
     // The smallest undefined name that a library defines, and that library;
@@ -185,12 +193,16 @@ public:
     }
 
 private:
-    // The names view the inputs' own tables and symbols, which neither move
-    // nor change while members are imported.
-    std::unordered_map<std::string_view, size_t, NameHash, std::equal_to<>> cLibraryOf;
-    std::unordered_set<std::string_view, NameHash, std::equal_to<>> cDefined;
+    static constexpr size_t none = SIZE_MAX;
+    struct State
+    {
+        size_t cLibrary;  // the first library that defines the name, or none
+        bool cDefined;    // an input defines it
+    };
+    // The names view the inputs' own tables and symbols and the libraries'
+    // indexes, which neither move nor change while members are imported.
+    std::unordered_map<std::string_view, State, NameHash, std::equal_to<>> cNames;
     // Undefined names that some library defines, to the first such library.
-    // Names no library defines stay out: they can never pick a member.
     std::map<std::string_view, size_t> cSupplied;
     // A name defined only by being supplied, when its member lacks it.
     std::deque<std::string> cOwnNames;
