@@ -37,7 +37,10 @@ public:
     {
         if (cSorted)
             return;
-        std::stable_sort(cEntries.begin(), cEntries.end(), byReference);
+        // The inputs' tables mostly lie in the order they were read: then
+        // there is nothing to sort.
+        if (!std::is_sorted(cEntries.begin(), cEntries.end(), byReference))
+            std::stable_sort(cEntries.begin(), cEntries.end(), byReference);
         std::vector<value_type> unique;
         unique.reserve(cEntries.size());
         for (const value_type &entry : cEntries) {
