@@ -288,6 +288,8 @@ public:
     // The directives by name, made again when the list has grown.
     mutable std::unordered_map<std::string_view, const SectionDesc *> cDescIndex;
     mutable size_t cDescIndexed = 0;
+    // The memories allocateRelUnassigned weighs, kept between its calls.
+    std::vector<std::pair<Memory *, uint32_t>> cCandidates;
     std::vector<std::string> cLibPath;
     bool cStrip = false;
 

@@ -65,12 +65,17 @@ bool Linker::allocateRelUnassigned(std::list<Memory> &memories, ScnRecord &scn, 
     if (trace)
         std::cout << "Linker::allocateRelUnassigned(): looking for a Memory for section '" << section
                   << "' with length=" << hexPrint(size, 4) << '\n';
-    std::vector<std::pair<Memory *, uint32_t>> candidates;
+    // Kept from call to call: one allocation per section would cost more
+    // than the choice itself.
+    std::vector<std::pair<Memory *, uint32_t>> &candidates = cCandidates;
+    candidates.clear();
     for (Memory &memory : memories)
-        if (!memory.isProtected() && memory.largestHole() != 0)
-            candidates.emplace_back(&memory, memory.largestHole());
+        if (!memory.isProtected())
+            if (const uint32_t largest = memory.largestHole())
+                candidates.emplace_back(&memory, largest);
     // The memory with the smallest largest hole that takes the section wins.
-    std::stable_sort(candidates.begin(), candidates.end(), memsize_less());
+    if (candidates.size() > 1)
+        std::stable_sort(candidates.begin(), candidates.end(), memsize_less());
     if (trace) {
         std::cout << "Linker::allocateRelUnassigned():\n  ********** \n"
                      "  dumping memory's sorted by increasing largest hole size: \n";
