@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,9 +17,36 @@ struct Noted
     FileIdentity cId;
 };
 
+// Inputs are existing files, known by device and inode alone: a link
+// notes thousands, so each is found by one lookup.
+struct InodeKey
+{
+    uint64_t cDevice;
+    uint64_t cInode;
+    bool operator==(const InodeKey &) const = default;
+};
+
+struct InodeHash
+{
+    size_t operator()(const InodeKey &key) const
+    {
+        return std::hash<uint64_t>{}(key.cInode * 0x9E3779B97F4A7C15ull ^ key.cDevice);
+    }
+};
+
 std::mutex gLock;
 std::vector<Noted> gInputs;
+std::unordered_map<InodeKey, size_t, InodeHash> gInputAt;  // index in gInputs
 std::vector<Noted> gOutputs;
+
+// The noted input that is the file `id`, or null.
+const Noted *findInput(const FileIdentity &id)
+{
+    if (!id.exists())
+        return nullptr;
+    auto found = gInputAt.find({id.cDevice, id.cInode});
+    return found == gInputAt.end() ? nullptr : &gInputs[found->second];
+}
 
 } // namespace
 
@@ -29,10 +57,8 @@ void noteInput(const std::string &name, uint64_t device, uint64_t inode)
     id.cInode = inode;
     id.cKnown = true;
     std::lock_guard<std::mutex> hold(gLock);
-    for (const Noted &input : gInputs)
-        if (sameFile(input.cId, id))
-            return;
-    gInputs.push_back({name, id});
+    if (gInputAt.emplace(InodeKey{device, inode}, gInputs.size()).second)
+        gInputs.push_back({name, id});
 }
 
 void noteInput(const std::string &name)
@@ -58,9 +84,8 @@ Verdict planOutput(const std::string &path)
         return verdict;
     }
     std::lock_guard<std::mutex> hold(gLock);
-    for (const Noted &input : gInputs)
-        if (sameFile(input.cId, id))
-            return {Problem::isInput, input.cName};
+    if (const Noted *input = findInput(id))
+        return {Problem::isInput, input->cName};
     for (const Noted &output : gOutputs)
         if (sameFile(output.cId, id))
             return {Problem::isOutput, output.cName};
@@ -85,6 +110,7 @@ void reset()
 {
     std::lock_guard<std::mutex> hold(gLock);
     gInputs.clear();
+    gInputAt.clear();
     gOutputs.clear();
 }
 
