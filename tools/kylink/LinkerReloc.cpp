@@ -13,7 +13,6 @@
 #include <iostream>
 #include <map>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 bool Linker::indexSections(std::string &)
@@ -27,18 +26,24 @@ bool Linker::indexSections(std::string &)
         total += coff->cScnIndex.size();
     cInputScn.reserve(total);
     cInputScnFirst.reserve(cCoff.size());
-    // The output's sections by their records: one name, one record.
-    std::unordered_map<const ScnRecord *, uint32_t> placeOf;
-    placeOf.reserve(total + 2);
+    // At most each input section and its image, the table and the stack.
+    cOutputScn.reserve(2 * total + 2);
+
+    // One name, one record: the record holds its section's place, which is
+    // this run's when the place holds the record.
+    const auto placeOf = [this](ScnRecord &record) {
+        const uint32_t place = record.cOutputPlace;
+        return place < cOutputScn.size() && cOutputScn[place].cRecord == &record ? place : UINT32_MAX;
+    };
 
     // A section the linker adds: placed later than the inputs' sections are
     // loaded, so its record and memory are looked up when the output is built.
     const auto add = [&](std::string name, OutputScn::Role role, Coff::ScnType type) {
-        const ScnRecord *record = cScn.find(name);
+        ScnRecord *record = cScn.find(name);
         if (record) {
-            const auto [entry, fresh] = placeOf.try_emplace(record, uint32_t(cOutputScn.size()));
-            if (!fresh)
-                return entry->second;
+            if (placeOf(*record) != UINT32_MAX)
+                return placeOf(*record);
+            record->cOutputPlace = uint32_t(cOutputScn.size());
         }
         cAddedScnNames.push_back(std::move(name));
         OutputScn scn;
@@ -55,12 +60,12 @@ bool Linker::indexSections(std::string &)
         const std::string key = inputKey(input);
         cInputScnFirst.push_back(cInputScn.size());
         for (const Coff::ScnRef &ref : coff.cScnIndex) {
-            const ScnRecord *record = cScn.find(input, ref.number, *ref.name);
+            ScnRecord *record = cScn.find(input, ref.number, *ref.name);
             // Every section of a link is placed.
             KY_ASSERT(record && record->isPlaced());
-            const auto [entry, fresh] = placeOf.try_emplace(record, uint32_t(cOutputScn.size()));
-            const uint32_t place = entry->second;
-            if (fresh) {
+            uint32_t place = placeOf(*record);
+            if (place == UINT32_MAX) {
+                place = record->cOutputPlace = uint32_t(cOutputScn.size());
                 OutputScn scn;
                 scn.cName = &record->cName;
                 scn.cType = record->type();
@@ -84,13 +89,20 @@ bool Linker::indexSections(std::string &)
     if (cStackDescSet)
         add(cStackName, OutputScn::stack, Coff::bss);
 
+    // The name order: the records' own, when every section has a record.
+    cOutputOrder.clear();
+    cOutputOrder.reserve(cOutputScn.size());
+    for (ScnRecord *record : cScn.ordered())
+        if (const uint32_t place = placeOf(*record); place != UINT32_MAX)
+            cOutputOrder.push_back(place);
+    if (cOutputOrder.size() == cOutputScn.size())
+        return true;
     std::vector<std::pair<std::string_view, uint32_t>> byName;
     byName.reserve(cOutputScn.size());
     for (uint32_t place = 0; place < cOutputScn.size(); ++place)
         byName.emplace_back(*cOutputScn[place].cName, place);
     std::sort(byName.begin(), byName.end());
     cOutputOrder.clear();
-    cOutputOrder.reserve(byName.size());
     for (const auto &entry : byName)
         cOutputOrder.push_back(entry.second);
     return true;

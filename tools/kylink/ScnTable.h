@@ -78,6 +78,9 @@ struct ScnRecord
     // Where placement put it: the memory, and the allocation there.
     Memory *cMem = nullptr;
     Memory::Slot cSlot = 0;
+    // Its place among the output's sections once the output is indexed
+    // (Linker::indexSections, which tells a stale one by the place's record).
+    uint32_t cOutputPlace = UINT32_MAX;
 };
 
 class ScnTable
