@@ -86,8 +86,10 @@ struct Hex3
     char text[8];
 };
 
-void sectionRow(MapText &out, std::string_view a, std::string_view b, std::string_view c, std::string_view d,
-                std::string_view e)
+// A row of five columns: the first four right-aligned, the last as the
+// table wants it (sizes right-aligned in 10, file names left in 25).
+void tableRow(MapText &out, std::string_view a, std::string_view b, std::string_view c, std::string_view d,
+              std::string_view e, bool lastLeft)
 {
     out.right(a, 25);
     out << ' ';
@@ -97,8 +99,17 @@ void sectionRow(MapText &out, std::string_view a, std::string_view b, std::strin
     out << ' ';
     out.right(d, 10);
     out << ' ';
-    out.right(e, 10);
+    if (lastLeft)
+        out.left(e, 25);
+    else
+        out.right(e, 10);
     out.endRow();
+}
+
+void sectionRow(MapText &out, std::string_view a, std::string_view b, std::string_view c, std::string_view d,
+                std::string_view e)
+{
+    tableRow(out, a, b, c, d, e, false);
 }
 
 void runRow(MapText &out, std::string_view start, std::string_view end)
@@ -114,16 +125,7 @@ void runRow(MapText &out, std::string_view start, std::string_view end)
 void symbolRow(MapText &out, std::string_view a, std::string_view b, std::string_view c, std::string_view d,
                std::string_view e)
 {
-    out.right(a, 25);
-    out << ' ';
-    out.right(b, 10);
-    out << ' ';
-    out.right(c, 10);
-    out << ' ';
-    out.right(d, 10);
-    out << ' ';
-    out.left(e, 25);
-    out.endRow();
+    tableRow(out, a, b, c, d, e, true);
 }
 
 const std::string_view hyphens = "---------";
