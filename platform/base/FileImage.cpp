@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -153,11 +152,9 @@ std::shared_ptr<const FileImage> FileImage::load(const std::string &name)
             return image;
         }
     }
-    FILE *stream = fcntl(fd, F_SETFL, 0) == 0 ? fdopen(fd, "rb") : nullptr;
-    if (!stream) {
-        close(fd);
+    FILE *stream = openInputStream(fd);
+    if (!stream)
         return nullptr;
-    }
     auto image = read(stream, 0);
     std::fclose(stream);
     return image;

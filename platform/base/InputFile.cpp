@@ -26,21 +26,23 @@ int openInputDescriptor(const std::string &name, uint64_t &size)
     return fd;
 }
 
-FILE *openInputFile(const std::string &name)
+FILE *openInputStream(int fd)
 {
-    uint64_t size = 0;
-    const int fd = openInputDescriptor(name, size);
     if (fd < 0)
         return nullptr;
     // Back to blocking reads for the stream. Of the flags F_SETFL can
     // change, the open set only O_NONBLOCK, so clearing them all asks the
     // system once, not twice.
     FILE *stream = fcntl(fd, F_SETFL, 0) == 0 ? fdopen(fd, "rb") : nullptr;
-    if (!stream) {
+    if (!stream)
         close(fd);
-        return nullptr;
-    }
     return stream;
+}
+
+FILE *openInputFile(const std::string &name)
+{
+    uint64_t size = 0;
+    return openInputStream(openInputDescriptor(name, size));
 }
 
 bool readInputFile(const std::string &name, std::string &bytes, uint64_t limit)

@@ -18,6 +18,11 @@ FILE *openInputFile(const std::string &name);
 // is the file's length when it was opened.
 int openInputDescriptor(const std::string &name, uint64_t &size);
 
+// A binary stream on a descriptor from openInputDescriptor, set back to
+// blocking reads; null, with the descriptor closed, when that fails (a
+// negative descriptor gives null).
+FILE *openInputStream(int fd);
+
 // Reads a whole named input, opened as above, into `bytes`. False when it
 // cannot be opened, a read fails, or it holds more than `limit` bytes (then
 // `bytes` holds nothing of it).
