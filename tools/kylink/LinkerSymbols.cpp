@@ -13,6 +13,20 @@
 
 namespace {
 
+// How many symbols' own entries of all inputs pass `test` (aux entries
+// skipped): the size a table keyed by them is given up front.
+template <class Test>
+size_t countSymbols(const std::vector<std::unique_ptr<Coff>> &coffs, Test test)
+{
+    size_t count = 0;
+    for (const auto &coff : coffs) {
+        const Coff::SymbolTbl &table = coff->cSymbolTbl;
+        for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1)
+            count += test(table[i]) ? 1 : 0;
+    }
+    return count;
+}
+
 void setOffset(char *name, uint32_t offset)
 {
     putLe32(reinterpret_cast<unsigned char *>(name) + 4, offset);
@@ -137,13 +151,7 @@ bool Linker::buildExtSymDef(std::string &error)
         cExtSymDef["_stksize"] = &cStksizeSym;
     }
     const bool trace = bool(Debug("Linker::buildExtSymDef"));
-    size_t definitions = cExtSymDef.size();
-    for (const auto &coff : cCoff) {
-        const Coff::SymbolTbl &table = coff->cSymbolTbl;
-        for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1)
-            definitions += Coff::isExtDefinition(table[i]) ? 1 : 0;
-    }
-    cExtSymDef.reserve(definitions);
+    cExtSymDef.reserve(cExtSymDef.size() + countSymbols(cCoff, Coff::isExtDefinition));
     for (const auto &coff : cCoff) {
         Coff::SymbolTbl &table = coff->cSymbolTbl;
         for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
@@ -164,13 +172,7 @@ bool Linker::buildExtSymDef(std::string &error)
 
 bool Linker::buildExtRefDef(std::string &error)
 {
-    size_t references = 0;
-    for (const auto &coff : cCoff) {
-        const Coff::SymbolTbl &table = coff->cSymbolTbl;
-        for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1)
-            references += Coff::isExtReference(table[i]) ? 1 : 0;
-    }
-    cExtRefDef.reserve(references);
+    cExtRefDef.reserve(countSymbols(cCoff, Coff::isExtReference));
     for (const auto &coff : cCoff) {
         Coff::SymbolTbl &table = coff->cSymbolTbl;
         for (size_t i = 0; i < table.size(); i += size_t(table[i].n_numaux) + 1) {
